@@ -155,11 +155,12 @@ TEST(SheafCommand, badInputEndsWithAMessageNeverAHangOrAnAbort)
     };
     const Case cases[] = {
         {"no command", {}, 2, "usage: sheaf"},
-        {"unknown command", {"frobnicate", "x"}, 2, "usage: sheaf"},
-        {"missing project argument", {"list"}, 2, "usage: sheaf"},
-        {"two projects", {"tree", "good.shf3", "good.shf3"}, 2, "usage: sheaf"},
-        {"an option-like operand is a usage error for list", {"list", "-lead.shf3"}, 2, "usage: sheaf"},
-        {"and for html alike", {"html", "-lead.shf3"}, 2, "usage: sheaf"},
+        {"unknown command", {"frobnicate", "x"}, 2, "sheaf: unknown command 'frobnicate'\n"},
+        {"missing project argument", {"list"}, 2, "sheaf list: missing operand: expected PROJECT\n"},
+        {"two projects", {"tree", "good.shf3", "good.shf3"}, 2, "sheaf tree: unexpected operand 'good.shf3'\n"},
+        {"an option-like operand is a usage error for list", {"list", "-lead.shf3"}, 2,
+         "sheaf list: unknown option '-lead.shf3'"},
+        {"and for html alike", {"html", "-lead.shf3"}, 2, "sheaf html: unknown option '-lead.shf3'"},
         {"after -- it is an operand", {"tree", "--", "-lead.shf3"}, 0, ""},
         {"after -- for html too", {"html", "--yes", "--", "-lead.shf3"}, 1, "a.txt が存在しません。"},
         {"missing file", {"tree", "none.shf3"}, 1, "指定の SHF ファイルをオープンできませんでした\n"},
@@ -209,6 +210,79 @@ TEST(SheafCommand, newKeepsTheNameAndVersionIsPrinted)
     r = sheafCommand(dir, {"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string("sheaf ") + SHEAF_VERSION + "\n");
+}
+
+TEST(SheafCommand, helpGoesToStdoutAndEachCommandHasItsOwn)
+{
+    TempDir dir;
+    for (const char* help : {"--help", "-h"}) {
+        CommandResult r = sheafCommand(dir, {help});
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.out.rfind("usage: sheaf COMMAND", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+        for (const char* command : {"new", "list", "tree", "check", "html", "help", "search", "replace", "renumber",
+                                    "split", "clean", "tag2", "size", "output"})
+            EXPECT_NE(r.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+    }
+    // A command's help is its own, and needs none of its operands or
+    // required options; "help" is a command too.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"list", "--help"}, {"renumber", "-h"}, {"--help", "renumber"}, {"help", "--help"}, {"search", "x", "-h"}}) {
+        CommandResult r = sheafCommand(dir, args);
+        const std::string command = args[0] == "--help" ? args[1] : args[0];
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_EQ(r.out.rfind("usage: sheaf " + command + " ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find("Commands:"), std::string::npos) << "not the whole usage";
+        EXPECT_NE(r.out.find("-h, --help"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_NE(sheafCommand(dir, {"renumber", "--help"}).out.find("--prefix P"), std::string::npos);
+    EXPECT_FALSE(stdfs::exists(dir.file("x"))) << "help does not run the command";
+}
+
+TEST(SheafCommand, optionsTakeTheirValueEitherWayAndUsageErrorsNameTheFault)
+{
+    TempDir dir;
+    CommandResult r = sheafCommand(dir, {"new", "--dir=a b", "One"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dir.file("a b/One.shf3") + "\n");
+    r = sheafCommand(dir, {"new", "Two", "--dir", "--odd"});
+    EXPECT_EQ(r.status, 0) << "a value may begin with a dash: " << r.err;
+    EXPECT_TRUE(stdfs::exists(dir.file("--odd/Two.shf3")));
+    r = sheafCommand(dir, {"search", "--under=0", "a b/One.shf3", "--case", "P0000001"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "(0000) P0000001\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string err; // all of stderr
+    };
+    const auto error = [](const std::string& command, const std::string& message) {
+        return command + ": " + message + "\nTry '" + command + " --help' for more information.\n";
+    };
+    const Case cases[] = {
+        {{"--bogus"}, error("sheaf", "unknown option '--bogus'")},
+        {{"--help", "frob"}, error("sheaf", "unknown command 'frob'")},
+        {{"--version", "x"}, error("sheaf", "unexpected operand 'x'")},
+        {{"list", "--bogus=1", "x.shf3"}, error("sheaf list", "unknown option '--bogus'")},
+        {{"list", "x.shf3", "-q"}, error("sheaf list", "unknown option '-q' (an operand that begins with '-' goes after '--')")},
+        {{"html", "--yes=no", "x.shf3"}, error("sheaf html", "option '--yes' takes no value")},
+        {{"new", "x", "--dir"}, error("sheaf new", "option '--dir' needs a value (DIR)")},
+        {{"renumber", "x.shf3", "--start", "2"}, error("sheaf renumber", "missing option '--prefix P'")},
+        {{"split", "x.txt", "--prefix=p"}, error("sheaf split", "missing option '--keyword K'")},
+        {{"split", "x.txt", "--pre=p"}, error("sheaf split", "missing option '--keyword K'")}, // an abbreviation
+        {{"search", "x.shf3", "t", "--under", "z"}, error("sheaf search", "--under wants an item number, not 'z'")},
+        {{"search", "x.shf3", ""}, error("sheaf search", "the text to search for is empty")},
+        {{"output", "pages", "x.shf3"}, error("sheaf output", "unknown output 'pages' (titles, all or paths)")},
+        {{"tag2", "x.shf3"}, error("sheaf tag2", "missing operand: expected PROJECT REFERENCE")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        r = sheafCommand(dir, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST(SheafCommand, aWriteLimitGivesTheMessageNotADeath)

@@ -14,65 +14,8 @@
 #include <unistd.h>
 
 namespace sheaf::cli {
-namespace {
 
 using sjis::sj;
-
-const char* const kUsageText =
-    "usage: sheaf COMMAND [OPTIONS] [--] OPERANDS\n"
-    "  new NAME [--dir DIR]   create DIR/NAME.shf3 with its first page\n"
-    "  list PROJECT           list the items with their page files\n"
-    "  tree PROJECT           print the outline, one title per line\n"
-    "  check PROJECT          look for duplicate page file names and serial numbers\n"
-    "  html PROJECT [--yes] [--keep-going]\n"
-    "                         convert every page into the project's html folder\n"
-    "                         (--yes: go on when the HTML settings file is missing;\n"
-    "                         --keep-going: go on after a failing page, list them all)\n"
-    "  help PROJECT [--set-keywords] [--compiler PATH] [--no-compile]\n"
-    "                         write the help project (.hhc, .hhk, .hhp) and compile it;\n"
-    "                         --set-keywords first fills keyword 1 from the title\n"
-    "  search PROJECT TEXT [--case] [--under N]\n"
-    "                         the items whose page holds TEXT, one \"(NNNN) title\" line each\n"
-    "  replace PROJECT SEARCH REPLACE [--case] [--under N]\n"
-    "                         replace in the page files; prints every page rewritten\n"
-    "  renumber PROJECT --prefix P [--start S]\n"
-    "                         new serials from S and page files named P + number\n"
-    "  split FILE --keyword K --prefix P\n"
-    "                         cut FILE at lines beginning with K; prints the pieces\n"
-    "  clean PROJECT FOLDER   move FOLDER's files that no item uses into the backup folder\n"
-    "  tag2 PROJECT REFERENCE set tag 2 of the items whose page REFERENCE uses\n"
-    "  size PROJECT [--save FILE]\n"
-    "                         the size of the page files per top-level branch\n"
-    "  output titles|all|paths PROJECT\n"
-    "                         write PROJECT_Node.txt, _All.txt or _PathList.txt beside it\n"
-    "  --version              print the version\n"
-    "Commands that change a project refuse while another program has it open;\n"
-    "--force goes on all the same. \"--\" ends the options.\n";
-
-} // namespace
-
-std::optional<Arguments> parseArguments(const std::vector<std::string>& args, const std::set<std::string>& flagNames,
-                                        const std::set<std::string>& valueNames)
-{
-    Arguments a;
-    bool options = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            if (flagNames.count(arg))
-                a.flags.insert(arg);
-            else if (valueNames.count(arg) && i + 1 < args.size())
-                a.values[arg] = args[++i];
-            else
-                return std::nullopt;
-        } else {
-            a.operands.push_back(arg);
-        }
-    }
-    return a;
-}
 
 // Shift-JIS text to stdout / stderr as UTF-8.
 void out(const std::string& sjisText) { std::fputs(sjis::toUtf8(sjisText).c_str(), stdout); }
@@ -80,12 +23,6 @@ void err(const std::string& sjisText)
 {
     std::fflush(stdout);
     std::fputs((sjis::toUtf8(sjisText) + "\n").c_str(), stderr);
-}
-
-int usage()
-{
-    std::fputs(kUsageText, stderr);
-    return kUsage;
 }
 
 std::string currentFolder()

@@ -17,7 +17,8 @@
 #include "search/searchpages.h"
 #include "utility/itemlisting.h"
 
-#include <functional>
+#include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace sheaf::cli {
@@ -25,14 +26,11 @@ namespace {
 
 using sjis::sj;
 
-int cmdNew(const std::vector<std::string>& args)
+int cmdNew(const Arguments& a)
 {
-    const auto a = parseArguments(args, {}, {"--dir"});
-    if (!a || a->operands.size() != 1)
-        return usage();
-    const auto dir = a->values.find("--dir");
+    const std::string* dir = a.value("--dir");
     Project project;
-    project.create(argumentPath(dir == a->values.end() ? currentFolder() : dir->second), fs::fromNative(a->operands[0]));
+    project.create(argumentPath(dir ? *dir : currentFolder()), fs::fromNative(a.operands[0]));
     out(project.paths.projectPath + "\n");
     return kSuccess;
 }
@@ -56,8 +54,9 @@ bool readForUtility(const std::string& path, ItemList& items, bool& complete)
     return true;
 }
 
-int cmdList(const std::string& path)
+int cmdList(const Arguments& a)
 {
+    const std::string path = argumentPath(a.operands[0]);
     ItemList items;
     bool complete = false;
     if (!readForUtility(path, items, complete))
@@ -84,8 +83,9 @@ int cmdList(const std::string& path)
     return complete ? kSuccess : kFailure;
 }
 
-int cmdTree(const std::string& path)
+int cmdTree(const Arguments& a)
 {
+    const std::string path = argumentPath(a.operands[0]);
     ItemList items;
     CReadSHFFile reader(items, path);
     const bool complete = reader.ReadFile(isCurrentLayoutPath(path));
@@ -125,8 +125,9 @@ void reportGroups(const std::vector<std::vector<std::size_t>>& groups, const Ite
     }
 }
 
-int cmdCheck(const std::string& path)
+int cmdCheck(const Arguments& a)
 {
+    const std::string path = argumentPath(a.operands[0]);
     ItemList items;
     bool complete = false;
     if (!readForUtility(path, items, complete))
@@ -144,13 +145,10 @@ int cmdCheck(const std::string& path)
     return names.empty() && serials.empty() && complete ? kSuccess : kFailure;
 }
 
-int cmdHtml(const std::vector<std::string>& args)
+int cmdHtml(const Arguments& a)
 {
-    const auto a = parseArguments(args, {"--yes", "--keep-going"}, {});
-    if (!a || a->operands.size() != 1)
-        return usage();
-    const bool yes = a->has("--yes");
-    const std::string path = argumentPath(a->operands[0]);
+    const bool yes = a.has("--yes");
+    const std::string path = argumentPath(a.operands[0]);
 
     Project project;
     const OpenResult opened = project.open(path);
@@ -173,7 +171,7 @@ int cmdHtml(const std::vector<std::string>& args)
         err(name + sj(" が存在しません。"));
         return true;
     };
-    handler.keepGoing = a->has("--keep-going");
+    handler.keepGoing = a.has("--keep-going");
     const html::BatchResult r = html::convertAll(project.outline, project.paths, handler);
     if (r.cancelled)
         return kFailure;
@@ -189,12 +187,9 @@ int cmdHtml(const std::vector<std::string>& args)
     return ok ? kSuccess : kFailure;
 }
 
-int cmdHelp(const std::vector<std::string>& args)
+int cmdHelp(const Arguments& a)
 {
-    const auto a = parseArguments(args, {"--set-keywords", "--no-compile", "--force"}, {"--compiler"});
-    if (!a || a->operands.size() != 1)
-        return usage();
-    const std::string path = argumentPath(a->operands[0]);
+    const std::string path = argumentPath(a.operands[0]);
     if (extensionLower(path) != ".shf3") {
         err(sj("SHF3 ファイルではありません。"));
         return kFailure;
@@ -210,8 +205,8 @@ int cmdHelp(const std::vector<std::string>& args)
         err("CCreateTree:Execute error");
         return kFailure;
     }
-    if (a->has("--set-keywords")) {
-        if (!mayWrite(path, a->has("--force")))
+    if (a.has("--set-keywords")) {
+        if (!mayWrite(path, a.has("--force")))
             return kFailure;
         help::fillKeywordsFromTitles(items);
         rewriteKeepingHeader(path, items);
@@ -222,14 +217,14 @@ int cmdHelp(const std::vector<std::string>& args)
         return kFailure;
     }
     const help::HelpFiles files = help::writeHelpProject(path, items);
-    if (a->has("--no-compile")) {
+    if (a.has("--no-compile")) {
         out(files.hhp + "\n");
         return kSuccess;
     }
 
     std::string compiler;
-    if (const auto given = a->values.find("--compiler"); given != a->values.end())
-        compiler = argumentPath(given->second);
+    if (const std::string* given = a.value("--compiler"))
+        compiler = argumentPath(*given);
     else
         compiler = IniFile(settingsIniPath()).readString("Tool", "HHC Path", "");
     if (compiler.empty())
@@ -255,25 +250,25 @@ int cmdHelp(const std::vector<std::string>& args)
     return kSuccess;
 }
 
-// The item range of --under N, else every item; false after a usage error.
-bool searchRange(const Arguments& a, const Outline& outline, search::IndexRange& range)
+// Tells whether --under, when given, names an item number.
+bool validUnder(const Arguments& a)
 {
-    const auto under = a.values.find("--under");
-    if (under == a.values.end()) {
-        range = search::rangeFor(outline, search::Range::AllPages, 0);
-        return true;
-    }
-    const std::string& n = under->second;
-    if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos || n.size() > 9)
-        return false;
-    const std::size_t index = std::stoul(n);
+    const std::string* n = a.value("--under");
+    return !n || (!n->empty() && n->find_first_not_of("0123456789") == std::string::npos && n->size() <= 9);
+}
+
+// The item range of --under N (checked by validUnder), else every item.
+search::IndexRange searchRange(const Arguments& a, const Outline& outline)
+{
+    const std::string* under = a.value("--under");
+    if (!under)
+        return search::rangeFor(outline, search::Range::AllPages, 0);
+    const std::size_t index = std::stoul(*under);
     if (index >= outline.size()) {
-        err(sj("番号 ") + n + sj(" の項目はありません（項目数 ") + std::to_string(outline.size()) + sj("）"));
-        range = {};
-        return true;
+        err(sj("番号 ") + *under + sj(" の項目はありません（項目数 ") + std::to_string(outline.size()) + sj("）"));
+        return {};
     }
-    range = search::rangeFor(outline, search::Range::SelectedAndBelow, index);
-    return true;
+    return search::rangeFor(outline, search::Range::SelectedAndBelow, index);
 }
 
 // The project of a search or a replacement, and the items it goes through.
@@ -288,25 +283,25 @@ struct SearchTarget {
 // nullopt to go on, else the command's exit code.
 std::optional<int> openSearchTarget(const Arguments& a, SearchTarget& t)
 {
+    if (a.operands[1].empty())
+        return usageError(a.command, "the text to search for is empty");
+    if (!validUnder(a))
+        return usageError(a.command, "--under wants an item number, not '" + *a.value("--under") + "'");
     t.path = argumentPath(a.operands[0]);
     loadOutline(t.path, t.items, t.outline);
-    if (!searchRange(a, t.outline, t.range))
-        return usage();
+    t.range = searchRange(a, t.outline);
     if (t.range.empty)
         return kFailure;
     return std::nullopt;
 }
 
-int cmdSearch(const std::vector<std::string>& args)
+int cmdSearch(const Arguments& a)
 {
-    const auto a = parseArguments(args, {"--case"}, {"--under"});
-    if (!a || a->operands.size() != 2 || a->operands[1].empty())
-        return usage();
     SearchTarget t;
-    if (const auto exit = openSearchTarget(*a, t))
+    if (const auto exit = openSearchTarget(a, t))
         return *exit;
     const Outline& outline = t.outline;
-    const auto r = search::SearchPages(outline, t.range.first, t.range.last, sjis::fromUtf8(a->operands[1]), a->has("--case"));
+    const auto r = search::SearchPages(outline, t.range.first, t.range.last, sjis::fromUtf8(a.operands[1]), a.has("--case"));
     std::string text;
     for (std::size_t i : r.found)
         text += search::resultLine(i, outline.nodeAt(i)->data->sTitle) + "\n";
@@ -317,18 +312,15 @@ int cmdSearch(const std::vector<std::string>& args)
     return r.found.empty() ? kFailure : kSuccess;
 }
 
-int cmdReplace(const std::vector<std::string>& args)
+int cmdReplace(const Arguments& a)
 {
-    const auto a = parseArguments(args, {"--case", "--force"}, {"--under"});
-    if (!a || a->operands.size() != 3 || a->operands[1].empty())
-        return usage();
     SearchTarget t;
-    if (const auto exit = openSearchTarget(*a, t))
+    if (const auto exit = openSearchTarget(a, t))
         return *exit;
-    if (!mayWrite(t.path, a->has("--force")))
+    if (!mayWrite(t.path, a.has("--force")))
         return kFailure;
-    const auto r = search::ReplacePages(t.outline, t.range.first, t.range.last, sjis::fromUtf8(a->operands[1]),
-                                        sjis::fromUtf8(a->operands[2]), a->has("--case"));
+    const auto r = search::ReplacePages(t.outline, t.range.first, t.range.last, sjis::fromUtf8(a.operands[1]),
+                                        sjis::fromUtf8(a.operands[2]), a.has("--case"));
     std::string text;
     for (const auto& p : r.rewritten)
         text += p + "\n";
@@ -340,35 +332,106 @@ int cmdReplace(const std::vector<std::string>& args)
 
 } // namespace
 
+// One entry per subcommand: its operands, its options and what it does. The
+// usage, each command's --help and the reading of its command line all come
+// from here.
+const std::vector<CommandSpec>& commandTable()
+{
+    static const OptionSpec force{"--force", nullptr, "go on while another program has the project open"};
+    static const std::vector<CommandSpec> table{
+        {"new", "NAME", 1, 1, {{"--dir", "DIR", "the folder to create it in (default: the current folder)"}},
+         "create DIR/NAME.shf3 with its folders and first page", cmdNew},
+        {"list", "PROJECT", 1, 1, {},
+         "one tab-separated line per item: title, number,\n"
+         "serial, level, tags 1-3, page size, file name,\n"
+         "folder, last-write time",
+         cmdList},
+        {"tree", "PROJECT", 1, 1, {}, "the outline, one title per line indented with tabs", cmdTree},
+        {"check", "PROJECT", 1, 1, {}, "look for duplicate page file names and serial numbers", cmdCheck},
+        {"html", "PROJECT", 1, 1,
+         {{"--yes", nullptr, "go on with the default settings when the HTML settings\nfile is missing"},
+          {"--keep-going", nullptr, "convert the other pages after one fails and list\nevery failure at the end"}},
+         "convert every page into the project's html folder", cmdHtml},
+        {"help", "PROJECT", 1, 1,
+         {{"--set-keywords", nullptr, "first fill keyword 1 of every item from its title"},
+          {"--compiler", "PATH", "the help compiler (default: the settings, then\nchmcmd on the PATH)"},
+          {"--no-compile", nullptr, "write the help project only; print the .hhp file"},
+          force},
+         "write the help project (.hhc, .hhk, .hhp), compile\nit, check the compiled file and print its path",
+         cmdHelp},
+        {"search", "PROJECT TEXT", 2, 2,
+         {{"--case", nullptr, "tell capitals from small letters"},
+          {"--under", "N", "only item N (0 is the first) and the items below it"}},
+         "\"(NNNN) title\" for every item whose page holds\nTEXT; exit status 1 when none does", cmdSearch},
+        {"replace", "PROJECT SEARCH REPLACE", 3, 3,
+         {{"--case", nullptr, "tell capitals from small letters"},
+          {"--under", "N", "only item N (0 is the first) and the items below it"},
+          force},
+         "replace in the page files; prints every page rewritten", cmdReplace},
+        {"renumber", "PROJECT", 1, 1,
+         {{"--prefix", "P", "the page files' new names: P + number", true},
+          {"--start", "S", "the first serial number (default 1)"},
+          force},
+         "new serial numbers from S, page files named\nP + number; prints every file renamed", cmdRenumber},
+        {"split", "FILE", 1, 1,
+         {{"--keyword", "K", "cut before every line that begins with K", true},
+          {"--prefix", "P", "the pieces' names: P + number", true}},
+         "cut FILE at lines beginning with K; prints the\npieces written", cmdSplit},
+        {"clean", "PROJECT FOLDER", 2, 2, {force},
+         "move FOLDER's files that no item uses into the\npage folder's Backup folder; prints them", cmdClean},
+        {"tag2", "PROJECT REFERENCE", 2, 2, {force},
+         "set tag 2 of the items whose page file the\nREFERENCE project also uses", cmdTag2},
+        {"size", "PROJECT", 1, 1, {{"--save", "FILE", "write the report into FILE (Shift-JIS, CR LF)"}},
+         "the size of the page files per top-level branch", cmdSize},
+        {"output", "titles|all|paths PROJECT", 2, 2, {},
+         "write the titles (PROJECT_Node.txt), all pages\n(_All.txt) or the page paths (_PathList.txt)\nbeside the project; prints the file written", cmdOutput},
+    };
+    return table;
+}
+
 int run(const std::vector<std::string>& args)
 {
-    if (args.empty())
-        return usage();
-    const std::string& command = args[0];
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (args.empty()) {
+        std::fputs(fullUsage().c_str(), stderr);
+        return kUsage;
+    }
+    const std::string& first = args[0];
+    const auto& table = commandTable();
+    const auto find = [&](const std::string& name) {
+        return std::find_if(table.begin(), table.end(), [&](const CommandSpec& c) { return name == c.name; });
+    };
     // No failure may end the program without its message: every exception
     // that reaches here is reported and the command fails.
     try {
-        if (command == "--version" && rest.empty()) {
+        if (first == "--help" || first == "-h") {
+            if (args.size() == 1) {
+                std::fputs(fullUsage().c_str(), stdout);
+                return kSuccess;
+            }
+            const auto command = find(args[1]);
+            if (command == table.end())
+                return usageError("", "unknown command '" + args[1] + "'");
+            if (args.size() > 2)
+                return usageError("", "unexpected operand '" + args[2] + "'");
+            std::fputs(commandUsage(*command).c_str(), stdout);
+            return kSuccess;
+        }
+        if (first == "--version") {
+            if (args.size() > 1)
+                return usageError("", "unexpected operand '" + args[1] + "'");
             out(std::string("sheaf ") + SHEAF_VERSION + "\n");
             return kSuccess;
         }
-        // list, tree and check take one project and nothing else.
-        const auto project = [](int (*fn)(const std::string&)) {
-            return [fn](const std::vector<std::string>& operands) {
-                const auto a = parseArguments(operands, {}, {});
-                return a && a->operands.size() == 1 ? fn(argumentPath(a->operands[0])) : usage();
-            };
-        };
-        const std::map<std::string, std::function<int(const std::vector<std::string>&)>> commands{
-            {"new", cmdNew},       {"list", project(cmdList)}, {"tree", project(cmdTree)},
-            {"check", project(cmdCheck)}, {"html", cmdHtml},   {"help", cmdHelp},
-            {"search", cmdSearch}, {"replace", cmdReplace},    {"size", cmdSize},
-            {"output", cmdOutput}, {"renumber", cmdRenumber},  {"split", cmdSplit},
-            {"clean", cmdClean},   {"tag2", cmdTag2},
-        };
-        const auto it = commands.find(command);
-        return it == commands.end() ? usage() : it->second(rest);
+        if (first.size() > 1 && first[0] == '-')
+            return usageError("", "unknown option '" + first.substr(0, first.find('=')) + "'");
+        const auto command = find(first);
+        if (command == table.end())
+            return usageError("", "unknown command '" + first + "'");
+        Arguments parsed;
+        int exit = kUsage;
+        if (!parseCommandLine(*command, std::vector<std::string>(args.begin() + 1, args.end()), parsed, exit))
+            return exit;
+        return command->run(parsed);
     } catch (const SheafError& e) {
         err(e.what());
     } catch (const std::bad_alloc&) {

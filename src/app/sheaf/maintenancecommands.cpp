@@ -21,19 +21,16 @@ int inputRefused(const utility::InputError& e)
 
 } // namespace
 
-int cmdRenumber(const std::vector<std::string>& args)
+int cmdRenumber(const Arguments& a)
 {
-    const auto a = parseArguments(args, {"--force"}, {"--prefix", "--start"});
-    if (!a || a->operands.size() != 1 || !a->values.count("--prefix"))
-        return usage();
-    const std::string path = argumentPath(a->operands[0]);
-    const std::string prefix = fs::fromNative(a->values.at("--prefix"));
-    const std::string start = a->values.count("--start") ? a->values.at("--start") : "1";
+    const std::string path = argumentPath(a.operands[0]);
+    const std::string prefix = fs::fromNative(*a.value("--prefix"));
+    const std::string start = a.value("--start") ? *a.value("--start") : "1";
     checkProjectFile(path);
     const auto state = utility::projectState(path);
     if (const auto refused = utility::checkRenumberInput(std::to_string(state.itemCount), start, prefix))
         return inputRefused(*refused);
-    if (!mayWrite(path, a->has("--force")))
+    if (!mayWrite(path, a.has("--force")))
         return kFailure;
     const auto r = utility::renumber(path, prefix, std::stoi(start));
     std::string text;
@@ -43,14 +40,11 @@ int cmdRenumber(const std::vector<std::string>& args)
     return kSuccess;
 }
 
-int cmdSplit(const std::vector<std::string>& args)
+int cmdSplit(const Arguments& a)
 {
-    const auto a = parseArguments(args, {}, {"--keyword", "--prefix"});
-    if (!a || a->operands.size() != 1 || !a->values.count("--keyword") || !a->values.count("--prefix"))
-        return usage();
-    const std::string file = argumentPath(a->operands[0]);
-    const std::string keyword = fs::fromNative(a->values.at("--keyword"));
-    const std::string prefix = fs::fromNative(a->values.at("--prefix"));
+    const std::string file = argumentPath(a.operands[0]);
+    const std::string keyword = fs::fromNative(*a.value("--keyword"));
+    const std::string prefix = fs::fromNative(*a.value("--prefix"));
     if (const auto refused = utility::checkSplitInput(file, keyword, prefix))
         return inputRefused(*refused);
     std::string text;
@@ -60,16 +54,13 @@ int cmdSplit(const std::vector<std::string>& args)
     return kSuccess;
 }
 
-int cmdClean(const std::vector<std::string>& args)
+int cmdClean(const Arguments& a)
 {
-    const auto a = parseArguments(args, {"--force"}, {});
-    if (!a || a->operands.size() != 2)
-        return usage();
-    const std::string path = argumentPath(a->operands[0]);
+    const std::string path = argumentPath(a.operands[0]);
     checkProjectFile(path);
-    if (!mayWrite(path, a->has("--force")))
+    if (!mayWrite(path, a.has("--force")))
         return kFailure;
-    const auto r = utility::moveUnneededFiles(path, argumentPath(a->operands[1]));
+    const auto r = utility::moveUnneededFiles(path, argumentPath(a.operands[1]));
     std::string text;
     for (const auto& moved : r.moved)
         text += moved + "\n";
@@ -79,35 +70,29 @@ int cmdClean(const std::vector<std::string>& args)
     return kSuccess;
 }
 
-int cmdTag2(const std::vector<std::string>& args)
+int cmdTag2(const Arguments& a)
 {
-    const auto a = parseArguments(args, {"--force"}, {});
-    if (!a || a->operands.size() != 2)
-        return usage();
-    const std::string path = argumentPath(a->operands[0]);
-    const std::string reference = argumentPath(a->operands[1]);
+    const std::string path = argumentPath(a.operands[0]);
+    const std::string reference = argumentPath(a.operands[1]);
     checkProjectFile(path);
     checkProjectFile(reference);
-    if (!mayWrite(path, a->has("--force")))
+    if (!mayWrite(path, a.has("--force")))
         return kFailure;
     const std::size_t tagged = utility::adjustTag2(path, reference);
     out(sj("タグ２をオンにした項目: ") + std::to_string(tagged) + "\n");
     return kSuccess;
 }
 
-int cmdSize(const std::vector<std::string>& args)
+int cmdSize(const Arguments& a)
 {
-    const auto a = parseArguments(args, {}, {"--save"});
-    if (!a || a->operands.size() != 1)
-        return usage();
     ItemList items;
     Outline outline;
-    loadOutline(argumentPath(a->operands[0]), items, outline);
+    loadOutline(argumentPath(a.operands[0]), items, outline);
     std::string text;
     for (const auto& line : reports::sizeReport(outline))
         text += line + "\r\n";
-    if (const auto save = a->values.find("--save"); save != a->values.end()) {
-        fs::writeFileAtomic(argumentPath(save->second), text, sj("ファイルに保管できませんでした"));
+    if (const std::string* save = a.value("--save")) {
+        fs::writeFileAtomic(argumentPath(*save), text, sj("ファイルに保管できませんでした"));
         return kSuccess;
     }
     std::string plain;
@@ -118,17 +103,14 @@ int cmdSize(const std::vector<std::string>& args)
     return kSuccess;
 }
 
-int cmdOutput(const std::vector<std::string>& args)
+int cmdOutput(const Arguments& a)
 {
-    const auto a = parseArguments(args, {}, {});
-    if (!a || a->operands.size() != 2)
-        return usage();
     const std::map<std::string, reports::Output> kinds{
         {"titles", reports::Output::Titles}, {"all", reports::Output::AllPages}, {"paths", reports::Output::PathList}};
-    const auto kind = kinds.find(a->operands[0]);
+    const auto kind = kinds.find(a.operands[0]);
     if (kind == kinds.end())
-        return usage();
-    const std::string path = argumentPath(a->operands[1]);
+        return usageError(a.command, "unknown output '" + a.operands[0] + "' (titles, all or paths)");
+    const std::string path = argumentPath(a.operands[1]);
     ItemList items;
     Outline outline;
     loadOutline(path, items, outline);
