@@ -27,11 +27,11 @@ struct ItemRow {
 
 // Levels 0,1,2,1,0,1,2 (the last item at level 2); keyword groups with
 // sub-entries, one keyword of a full-width space, one empty, equal keywords
-// in tree order, and a title holding a double quote and an ampersand.
+// in tree order, and a title and a keyword holding markup characters.
 const ItemRow kItems[] = {
     {"はじめに", 0, "印刷", "設定"},  {"A \"quoted\" & title", 1, "印刷", "プレビュ"}, {"深い", 2, "\u3000", ""},
     {"次", 1, "Alpha", ""},           {"最後", 0, "印刷", ""},                      {"末尾", 1, "", ""},
-    {"最深", 2, "Alpha", "beta"},
+    {"最深", 2, "Alpha", "<ページ> & \"書式\""},
 };
 
 ItemList makeProject(const TempDir& dir, bool withPages = true)
@@ -169,11 +169,13 @@ TEST(HelpCompiler, aRealCompileIsReadBack)
     ASSERT_EQ(contents.size(), 7u);
     EXPECT_EQ(contents[0].name, sj("はじめに")) << "Shift-JIS titles are stored as they are";
     EXPECT_EQ(contents[1].local, "html/P0000002.htm");
+    EXPECT_EQ(contents[1].name, "A \"quoted\" & title") << "markup characters survive the round trip";
     EXPECT_EQ(contents[6].depth, 2);
     const auto index = help::parseSitemap(chm.read(chm.indexFile()).value_or(""));
     ASSERT_EQ(index.size(), 5u);
     EXPECT_EQ(index[2].name, sj("印刷"));
     EXPECT_EQ(index[3].depth, 1);
+    EXPECT_EQ(index[1].name, sj("<ページ> & \"書式\""));
     EXPECT_NE(chm.read("/html/P0000002.htm").value_or("").find("title"), std::string::npos);
 
     // A page that disappears between the check and the compile fails it.

@@ -2,6 +2,7 @@
 
 #include "common/fsutil.h"
 #include "common/text.h"
+#include "publish/htmltext.h"
 
 #include <chm_lib.h>
 
@@ -118,9 +119,9 @@ std::vector<SitemapEntry> parseSitemap(const std::string& text)
         } else if (inObject && lower.rfind("<param", 0) == 0) {
             const std::string name = asciiLower(attribute(tag, "name"));
             if (name == "name" && current.name.empty())
-                current.name = attribute(tag, "value");
+                current.name = publish::decodeEntitiesSjis(attribute(tag, "value"));
             else if (name == "local" && current.local.empty())
-                current.local = attribute(tag, "value");
+                current.local = publish::decodeEntitiesSjis(attribute(tag, "value"));
         } else if (inObject && lower.rfind("</object", 0) == 0) {
             inObject = false;
             entries.push_back(current);

@@ -43,7 +43,8 @@ struct SitemapEntry {
     std::string local;
     int depth = 0;
 };
-// Entries of a contents or index file, in order.
+// Entries of a contents or index file, in order; names and paths with their
+// character references decoded.
 std::vector<SitemapEntry> parseSitemap(const std::string& text);
 
 } // namespace sheaf::help

@@ -19,13 +19,15 @@ void line(std::string& out, std::string_view text)
     out += kCrLf;
 }
 
-// One entry of the contents or the index; names are written as stored, without escaping.
+// One entry of the contents or the index. A name is written as stored except
+// for the four characters that would end the attribute or start markup in
+// every reader; no Shift-JIS trail byte is one of them, so a byte walk is safe.
 void entryLine(std::string& out, const std::string& name, const std::string& local)
 {
     out += "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"";
-    out += name;
+    out += escapeAttribute(name);
     out += "\"><param name=\"Local\" value=\"";
-    out += local;
+    out += escapeAttribute(local);
     out += "\"></OBJECT>";
     out += kCrLf;
 }
@@ -49,6 +51,22 @@ bool noIndexEntry(const std::string& keyword)
 }
 
 } // namespace
+
+std::string escapeAttribute(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "&quot;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
 
 void fillKeywordsFromTitles(ItemList& items)
 {
