@@ -42,6 +42,36 @@ TEST_F(UiTest, startsWithoutAProject)
     EXPECT_TRUE(stdfs::exists(home.file("data/mime/packages/duvoror.shf3.xml")));
 }
 
+TEST_F(UiTest, theFileTypeIsThePackagesOneAndNotRegisteredTwice)
+{
+    // A system data folder that maps .shf3 to some program, as an installed package does.
+    ::setenv("XDG_DATA_DIRS", home.file("system").c_str(), 1);
+    const auto installSystemEntry = [&](const std::string& program) {
+        writeBytes(home.file("system/mime/globs2"), "# comment\n50:application/x-sheaf3-project:*.shf3\n");
+        writeBytes(home.file("system/applications/sheaf3.desktop"),
+                   "[Desktop Entry]\nType=Application\nName=Sheaf3\nExec=" + program +
+                       " %f\nMimeType=application/x-sheaf3-project;\n");
+    };
+    const std::string userEntry = home.file("data/applications/duvoror.shf3.desktop");
+    const std::string userMime = home.file("data/mime/packages/duvoror.shf3.xml");
+
+    installSystemEntry("/usr/bin/some-other-build");
+    start();
+    EXPECT_NE(readBytes(userMime).find("type=\"application/x-sheaf3-project\""), std::string::npos) << readBytes(userMime);
+    EXPECT_NE(readBytes(userEntry).find("MimeType=application/x-sheaf3-project;\n"), std::string::npos);
+    window->close();
+    window.reset();
+
+    // The system's entry starts this very program: the home folder's
+    // registration would list it twice, so it is taken away.
+    installSystemEntry("\"" + QCoreApplication::applicationFilePath().toStdString() + "\"");
+    start();
+    EXPECT_FALSE(stdfs::exists(userEntry));
+    EXPECT_FALSE(stdfs::exists(userMime));
+    EXPECT_TRUE(script->messages.empty()) << "no warning";
+    ::unsetenv("XDG_DATA_DIRS");
+}
+
 TEST_F(UiTest, commandLineProjectIsChecked)
 {
     const std::string good = writeProject(home, "Good", {{0, "a"}});

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -52,6 +53,52 @@ void runIfPresent(const QString& program, const QStringList& args)
     QProcess p;
     p.start(exe, args);
     p.waitForFinished(10000);
+}
+
+QStringList xdgFolders(const char* homeVariable, const QString& homeDefault, const char* dirsVariable,
+                       const QString& dirsDefault, const QString& sub)
+{
+    QStringList folders;
+    const QString home = qEnvironmentVariable(homeVariable, homeDefault);
+    folders << home + sub;
+    for (const QString& d : qEnvironmentVariable(dirsVariable, dirsDefault).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders << d + sub;
+    return folders;
+}
+
+QStringList systemDataFolders()
+{
+    QStringList folders;
+    for (const QString& d : qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"))
+                                .split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders << d;
+    return folders;
+}
+
+// The values of a desktop entry's [Desktop Entry] group.
+QMap<QString, QString> desktopEntryValues(const QString& path)
+{
+    QMap<QString, QString> values;
+    QFile entry(path);
+    if (!entry.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    bool inEntry = false;
+    while (!entry.atEnd()) {
+        const QString line = QString::fromUtf8(entry.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inEntry = line == QLatin1String("[Desktop Entry]");
+        else if (const auto eq = line.indexOf(QLatin1Char('=')); inEntry && eq > 0)
+            values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return values;
+}
+
+// The program an Exec line starts, as a canonical path; empty when it is not found.
+QString execProgram(const QString& exec)
+{
+    const QString first = QProcess::splitCommand(exec).value(0);
+    const QString program = first.startsWith(QLatin1Char('/')) ? first : QStandardPaths::findExecutable(first);
+    return program.isEmpty() ? QString() : QFileInfo(program).canonicalFilePath();
 }
 
 } // namespace
@@ -115,9 +162,40 @@ bool CShortcutLink::CreateLink(QWidget* parent)
 
 QString CExtAssociate::mimeType() const
 {
+    if (!MimeType.isEmpty())
+        return MimeType;
     QString name = FileType;
     name.replace(QLatin1Char('.'), QLatin1Char('-'));
     return QStringLiteral("application/x-") + name;
+}
+
+bool CExtAssociate::systemOpensWithApplication() const
+{
+    const QString ext = Extension.startsWith(QLatin1Char('.')) ? Extension : QLatin1Char('.') + Extension;
+    const QString glob = QLatin1Char('*') + ext;
+    const QString program = QFileInfo(Application).canonicalFilePath();
+    bool typed = false;
+    bool opened = false;
+    for (const QString& folder : systemDataFolders()) {
+        // globs2 is what update-mime-database made of the installed type
+        // definitions: "weight:type:glob[:flags]" per line.
+        QFile globs(folder + QStringLiteral("/mime/globs2"));
+        if (!typed && globs.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            while (!typed && !globs.atEnd()) {
+                const QStringList f = QString::fromUtf8(globs.readLine()).trimmed().split(QLatin1Char(':'));
+                typed = f.size() >= 3 && f[1] == mimeType() && f[2] == glob;
+            }
+        }
+        const QDir applications(folder + QStringLiteral("/applications"));
+        for (const QString& name : applications.entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
+            if (opened)
+                break;
+            const auto values = desktopEntryValues(applications.filePath(name));
+            opened = values.value(QStringLiteral("MimeType")).split(QLatin1Char(';')).contains(mimeType()) &&
+                     !program.isEmpty() && execProgram(values.value(QStringLiteral("Exec"))) == program;
+        }
+    }
+    return typed && opened;
 }
 
 bool CExtAssociate::Associate(QWidget* parent)
@@ -138,6 +216,19 @@ bool CExtAssociate::Associate(QWidget* parent)
     const QString mimeFile = data + QStringLiteral("/mime/packages/") + FileType + QStringLiteral(".xml");
     const QString desktopId = FileType + QStringLiteral(".desktop");
     const QString desktopFile = data + QStringLiteral("/applications/") + desktopId;
+
+    // An installed package already maps the extension to this program: a
+    // second registration in the home folder would only list the program
+    // twice, so an earlier one is taken away.
+    if (systemOpensWithApplication()) {
+        const bool hadMime = QFile::exists(mimeFile) && QFile::remove(mimeFile);
+        const bool hadEntry = QFile::exists(desktopFile) && QFile::remove(desktopFile);
+        if (hadMime)
+            runIfPresent(QStringLiteral("update-mime-database"), {data + QStringLiteral("/mime")});
+        if (hadEntry)
+            runIfPresent(QStringLiteral("update-desktop-database"), {data + QStringLiteral("/applications")});
+        return true;
+    }
 
     const QByteArray mime = QStringLiteral(
                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -173,18 +264,6 @@ bool CExtAssociate::Associate(QWidget* parent)
 }
 
 namespace {
-
-QStringList xdgFolders(const char* homeVariable, const QString& homeDefault, const char* dirsVariable,
-                       const QString& dirsDefault, const QString& sub)
-{
-    QStringList folders;
-    const QString home = qEnvironmentVariable(homeVariable, homeDefault);
-    folders << home + sub;
-    for (const QString& d : qEnvironmentVariable(dirsVariable, dirsDefault).split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        folders << d + sub;
-    return folders;
-}
-
 // The desktop entry that text/plain opens with, from the mimeapps.list files
 // in their order of precedence.
 QString defaultTextApplication()

@@ -36,13 +36,19 @@ public:
     QString FileType;    // "duvoror.shf3"
     QString Description; // "Sheaf3 Project"
     QString Application; // the program that opens such files
+    QString MimeType;    // the type to register; empty: derived from FileType
 
-    // Registers a MIME type for the extension and a desktop entry that opens
-    // it, under $XDG_DATA_HOME; the desktop databases are refreshed when the
-    // files changed. Throws SheafError for a missing field; answers false
-    // (after showing why) when a file cannot be written.
+    // Registers the MIME type for the extension and a desktop entry that
+    // opens it, under $XDG_DATA_HOME, named after FileType; the desktop
+    // databases are refreshed when the files changed. Nothing is registered
+    // (and an earlier registration is taken away) when the system already
+    // maps the extension to Application. Throws SheafError for a missing
+    // field; answers false (after showing why) when a file cannot be written.
     bool Associate(QWidget* parent);
     QString mimeType() const;
+    // Tells whether the system's data folders ($XDG_DATA_DIRS) give the
+    // extension this type and hold a desktop entry that opens it with Application.
+    bool systemOpensWithApplication() const;
 };
 
 // The command that opens a text file in the user's editor: the program the

@@ -237,6 +237,8 @@ void TfrmSheaf::registerFileType()
     assoc.Extension = QStringLiteral(".shf3");
     assoc.FileType = QStringLiteral("duvoror.shf3");
     assoc.Description = QStringLiteral("Sheaf3 Project");
+    // The type the package installs, so that one extension has one type.
+    assoc.MimeType = QStringLiteral("application/x-sheaf3-project");
     assoc.Application = QCoreApplication::applicationFilePath();
     bool ok = false;
     try {
