@@ -107,6 +107,14 @@ TEST(SheafCommand, treeShowsDepthsAndStopsAtALevelJump)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "a\n");
     EXPECT_EQ(r.err, "Execute:Execute error\n");
+
+    // The help project's contents follow the tree: a level jump is refused
+    // before anything is written.
+    r = sheafCommand(dir, {"help", "--no-compile", "bad.shf3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "2 番目の項目「b」のレベル 2 は前の項目のレベル 0 より 2 つ以上深いため、目次を作成できません。"
+                     "項目のレベルを直してください。\n");
+    EXPECT_FALSE(stdfs::exists(dir.file("bad.hhc")));
 }
 
 TEST(SheafCommand, checkListsDuplicates)

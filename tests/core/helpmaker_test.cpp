@@ -1,4 +1,5 @@
 // The help project files, byte for byte, and the compile that proves its result.
+#include "common/error.h"
 #include "common/sjis.h"
 #include "helpmaker/chmfile.h"
 #include "helpmaker/helpcompiler.h"
@@ -104,6 +105,81 @@ TEST(HelpProject, keywordsFromTitlesAndThePageCheck)
     stdfs::remove(dir.file("html/P0000003.htm"));
     EXPECT_EQ(help::firstMissingPage(items, dir.file("html")), std::optional<std::size_t>(2));
     EXPECT_EQ(help::missingPageMessage(2), "3" + sj(" 番目のファイルに対応する HTML ファイルがありません。"));
+}
+
+ItemList itemsAtLevels(std::initializer_list<int> levels)
+{
+    ItemList items;
+    int n = 1;
+    for (int level : levels) {
+        items.push_back(std::make_unique<FILEDATA>());
+        items.back()->nLevel = level;
+        items.back()->sTitle = "T" + std::to_string(n);
+        items.back()->sFileName = "/p/Manual/P" + std::to_string(1000000 + n++) + ".txt";
+    }
+    return items;
+}
+
+std::vector<std::string> sitemapLines(const std::string& text, const std::string& from)
+{
+    std::vector<std::string> out;
+    std::size_t pos = text.find(from);
+    while (pos < text.size()) {
+        const std::size_t end = text.find("\r\n", pos);
+        std::string l = text.substr(pos, end - pos);
+        out.push_back(l.rfind("<LI>", 0) == 0 ? "LI" : l);
+        pos = end + 2;
+    }
+    return out;
+}
+
+TEST(HelpProject, theContentsFollowTheOutline)
+{
+    // A first item below the top level is still a top-level node, and a
+    // negative level counts as 0: every <UL> is closed.
+    EXPECT_EQ(sitemapLines(help::contentsFile(itemsAtLevels({2, 1, -1, 1})), "</OBJECT>\r\n<UL>"),
+              (std::vector<std::string>{"</OBJECT>", "<UL>", "LI", "<UL>", "LI", "</UL>", "LI", "<UL>", "LI", "</UL>",
+                                        "</UL>", "</BODY>", "</HTML>"}));
+
+    // The outline stops at a level jump: refused, naming the item and its level.
+    TempDir dir;
+    const ItemList jumping = itemsAtLevels({0, 1, 3, 0});
+    const std::string expected = "3" + sj(" 番目の項目「T3」のレベル 3 は前の項目のレベル 1 より 2 つ以上深いため、"
+                                          "目次を作成できません。項目のレベルを直してください。");
+    EXPECT_EQ(help::brokenLevelMessage(jumping), std::optional<std::string>(expected));
+    EXPECT_FALSE(help::brokenLevelMessage(itemsAtLevels({0, 1, 2, 0})).has_value());
+    try {
+        help::writeHelpProject(dir.file("Manual.shf3"), jumping);
+        ADD_FAILURE() << "written";
+    } catch (const SheafError& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+    EXPECT_FALSE(stdfs::exists(dir.file("Manual.hhc")));
+    EXPECT_FALSE(stdfs::exists(dir.file("Manual.hhk")));
+}
+
+TEST(HelpProject, eachPassReportsBeforeItsFileIsWritten)
+{
+    struct Recorder : help::HelpProgress {
+        std::string dir;
+        std::vector<std::string> log;
+        void startPass(Pass pass, std::size_t entries) override
+        {
+            const char* names[] = {"contents", "index", "project"};
+            std::string written;
+            for (const char* ext : {".hhc", ".hhk", ".hhp"})
+                written += stdfs::exists(dir + "/Manual" + ext) ? ext : "";
+            log.push_back(std::string(names[static_cast<int>(pass)]) + " " + std::to_string(entries) + " [" + written + "]");
+        }
+        void step() override { log.back() += "."; }
+        void endPass() override { log.back() += " end"; }
+    };
+    TempDir dir;
+    Recorder recorder;
+    recorder.dir = dir.path();
+    help::writeHelpProject(dir.file("Manual.shf3"), makeProject(dir, false), &recorder);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"contents 7 []....... end", "index 7 [.hhc]....... end",
+                                                      "project 7 [.hhc.hhk]....... end"}));
 }
 
 TEST(HelpCompiler, onlyKnownCompilerNamesAreAccepted)

@@ -13,10 +13,12 @@
 #include "support/uifixture.h"
 
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -124,6 +126,26 @@ TEST_F(HelpMakerTest, pasteAsksAboutLongKeywordsAndCopyFillsKeyword2)
     EXPECT_EQ(cell(1, 1), QString(21, QChar(0x3042)));
     EXPECT_EQ(cell(2, 1), QStringLiteral("c"));
     EXPECT_EQ(cell(0, 1), QString()) << "outside the range";
+}
+
+TEST_F(HelpMakerTest, selectingAnItemPutsItsRowHalfAPageBelowTheTop)
+{
+    std::vector<std::pair<int, std::string>> items;
+    for (int i = 1; i <= 80; ++i)
+        items.push_back({0, "Item " + std::to_string(i)});
+    openProject(items);
+    QApplication::processEvents(); // the grid's scroll range follows its new rows
+    auto* tree = maker->findChild<QTreeView*>();
+    ASSERT_NE(tree, nullptr);
+    QTableWidget* grid = maker->grid();
+    const int half = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize() / 2;
+    ASSERT_GE(half, 2);
+    // Grid row r counts from 1 below the header; row r - h comes to the top.
+    tree->setCurrentIndex(tree->model()->index(2 * half + 9, 0));
+    EXPECT_EQ(grid->rowAt(0) + 1, 2 * half + 10 - half);
+    EXPECT_EQ(grid->currentRow(), 2 * half + 9);
+    tree->setCurrentIndex(tree->model()->index(half - 1, 0));
+    EXPECT_EQ(grid->rowAt(0), 0) << "r not above h: the first row";
 }
 
 TEST_F(HelpMakerTest, clearEmptiesEveryKeywordAndSaves)

@@ -108,6 +108,14 @@ TEST_F(UtilityTest, listingSortingChecksAndTheNextButtons)
     next->click();
     EXPECT_EQ(util->listView()->currentItem(), util->listView()->topLevelItem(1));
 
+    // Sorting by the file name, as the message suggests, keeps the marks.
+    util->sortByColumn(8);
+    QStringList marked;
+    for (const QTreeWidgetItem* item : util->listView()->selectedItems())
+        marked << item->text(0);
+    marked.sort();
+    EXPECT_EQ(marked, (QStringList{"a", "d"}));
+
     util->btnCheckSerialClick();
     EXPECT_TRUE(script->takeTexts().front().startsWith(u8("シリアル番号の重複があります。")));
     EXPECT_TRUE(child<QToolButton>("sbtnSerial")->isEnabled());

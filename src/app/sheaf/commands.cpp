@@ -211,6 +211,10 @@ int cmdHelp(const Arguments& a)
         help::fillKeywordsFromTitles(items);
         rewriteKeepingHeader(path, items);
     }
+    if (const auto broken = help::brokenLevelMessage(items)) {
+        err(*broken);
+        return kFailure;
+    }
     const ProjectPaths paths = projectPathsFor(path);
     if (const auto missing = help::firstMissingPage(items, paths.htmlFolder)) {
         err(help::missingPageMessage(*missing));

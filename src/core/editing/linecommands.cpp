@@ -1,5 +1,6 @@
 #include "editing/linecommands.h"
 
+#include "common/collate.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -8,8 +9,7 @@ namespace sheaf::editing {
 
 std::vector<std::string> sortLines(std::vector<std::string> lines, bool descending)
 {
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const std::string& a, const std::string& b) { return asciiLower(a) < asciiLower(b); });
+    lines = localeSorted(std::move(lines), LetterCase::Ignore);
     if (descending)
         std::reverse(lines.begin(), lines.end());
     return lines;

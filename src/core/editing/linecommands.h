@@ -5,7 +5,7 @@
 
 namespace sheaf::editing {
 
-// Sorted without regard to ASCII case (ties keep their order); descending
+// Sorted in the locale order without regard to case (ties keep their order); descending
 // is the ascending order reversed.
 std::vector<std::string> sortLines(std::vector<std::string> lines, bool descending);
 

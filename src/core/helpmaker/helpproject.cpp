@@ -1,5 +1,7 @@
 #include "helpmaker/helpproject.h"
 
+#include "common/collate.h"
+#include "common/error.h"
 #include "common/fsutil.h"
 #include "common/paths.h"
 #include "common/sjis.h"
@@ -44,6 +46,50 @@ void sitemapHead(std::string& out)
 }
 
 std::string localPath(const FILEDATA& item) { return "html/" + htmlPageName(item.sFileName); }
+
+// The depth of each item in the outline built from the levels: the first
+// item is at the top whatever its level, a negative level counts as 0, and
+// the outline stops before an item more than one level below the one before.
+std::vector<std::int32_t> outlineDepths(const ItemList& items)
+{
+    std::vector<std::int32_t> depths;
+    depths.reserve(items.size());
+    for (const auto& item : items) {
+        const std::int32_t level = std::max<std::int32_t>(item->nLevel, 0);
+        if (depths.empty())
+            depths.push_back(0);
+        else if (level > depths.back() + 1)
+            break;
+        else
+            depths.push_back(level);
+    }
+    return depths;
+}
+
+// One pass of the progress, ended however the pass ends.
+class PassProgress {
+public:
+    PassProgress(HelpProgress* progress, HelpProgress::Pass pass, std::size_t entries) : m_progress(progress)
+    {
+        if (m_progress)
+            m_progress->startPass(pass, entries);
+    }
+    ~PassProgress()
+    {
+        if (m_progress)
+            m_progress->endPass();
+    }
+    PassProgress(const PassProgress&) = delete;
+    PassProgress& operator=(const PassProgress&) = delete;
+    void step()
+    {
+        if (m_progress)
+            m_progress->step();
+    }
+
+private:
+    HelpProgress* m_progress;
+};
 
 bool noIndexEntry(const std::string& keyword)
 {
@@ -90,8 +136,23 @@ std::string missingPageMessage(std::size_t position)
     return std::to_string(position + 1) + sj(" 番目のファイルに対応する HTML ファイルがありません。");
 }
 
-std::string contentsFile(const ItemList& items)
+std::optional<std::string> brokenLevelMessage(const ItemList& items)
 {
+    const std::vector<std::int32_t> depths = outlineDepths(items);
+    if (depths.size() == items.size())
+        return std::nullopt;
+    const std::size_t i = depths.size();
+    return std::to_string(i + 1) + sj(" 番目の項目「") + items[i]->sTitle + sj("」のレベル ") +
+           std::to_string(items[i]->nLevel) + sj(" は前の項目のレベル ") + std::to_string(depths.back()) +
+           sj(" より 2 つ以上深いため、目次を作成できません。項目のレベルを直してください。");
+}
+
+std::string contentsFile(const ItemList& items, HelpProgress* progress)
+{
+    const std::vector<std::int32_t> depths = outlineDepths(items);
+    if (depths.size() != items.size())
+        throw SheafError(brokenLevelMessage(items).value_or(std::string()));
+    PassProgress pass(progress, HelpProgress::Pass::Contents, items.size());
     std::string out;
     sitemapHead(out);
     line(out, "<OBJECT type=\"text/site properties\">");
@@ -99,13 +160,15 @@ std::string contentsFile(const ItemList& items)
     line(out, "</OBJECT>");
     line(out, "<UL>");
     std::int32_t previous = 0;
-    for (const auto& item : items) {
-        if (item->nLevel > previous)
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::int32_t depth = depths[i];
+        if (depth > previous)
             line(out, "<UL>");
-        for (std::int32_t l = item->nLevel; l < previous; ++l)
+        for (std::int32_t l = depth; l < previous; ++l)
             line(out, "</UL>");
-        entryLine(out, item->sTitle, localPath(*item));
-        previous = item->nLevel;
+        entryLine(out, items[i]->sTitle, localPath(*items[i]));
+        previous = depth;
+        pass.step();
     }
     for (std::int32_t l = 0; l < previous; ++l)
         line(out, "</UL>");
@@ -121,22 +184,31 @@ std::vector<HelpEntry> sortedByKeyword(const ItemList& items)
     entries.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
         entries.push_back({items[i].get(), i});
-    // Bytes decide, and equal keywords keep their tree order: the index is
-    // the same on every run and on every machine.
-    std::stable_sort(entries.begin(), entries.end(), [](const HelpEntry& a, const HelpEntry& b) {
-        return a.item->sKeyword1 < b.item->sKeyword1;
-    });
-    return entries;
+    // The locale's order with letter case told apart, so that keywords equal
+    // byte for byte stay together for the index's sub-lists; equal keywords
+    // keep their tree order, so the index is the same on every run.
+    std::vector<std::string_view> keywords;
+    keywords.reserve(entries.size());
+    for (const HelpEntry& e : entries)
+        keywords.push_back(e.item->sKeyword1);
+    std::vector<HelpEntry> sorted;
+    sorted.reserve(entries.size());
+    for (std::size_t i : localeOrder(keywords, LetterCase::Respect))
+        sorted.push_back(entries[i]);
+    return sorted;
 }
 
-std::string indexFile(const ItemList& items)
+std::string indexFile(const ItemList& items, HelpProgress* progress)
 {
+    const std::vector<HelpEntry> sorted = sortedByKeyword(items);
+    PassProgress pass(progress, HelpProgress::Pass::Index, sorted.size());
     std::string out;
     sitemapHead(out);
     line(out, "<UL>");
     std::string previous;
     bool subList = false;
-    for (const HelpEntry& e : sortedByKeyword(items)) {
+    for (const HelpEntry& e : sorted) {
+        pass.step();
         const FILEDATA& item = *e.item;
         if (noIndexEntry(item.sKeyword1))
             continue;
@@ -165,8 +237,9 @@ std::string indexFile(const ItemList& items)
     return out;
 }
 
-std::string projectFile(const std::string& baseName, const ItemList& items)
+std::string projectFile(const std::string& baseName, const ItemList& items, HelpProgress* progress)
 {
+    PassProgress pass(progress, HelpProgress::Pass::Project, items.size());
     const std::string first = items.empty() ? std::string() : localPath(*items.front());
     std::string out;
     line(out, "[OPTIONS]");
@@ -185,8 +258,10 @@ std::string projectFile(const std::string& baseName, const ItemList& items)
     line(out, "Main=,\"" + baseName + ".hhc\",\"" + baseName + ".hhk\",\"" + first +
                   "\",,,,,,0x2520,,0x10200e,,,,,,,,0");
     line(out, "[FILES]");
-    for (const auto& item : items)
+    for (const auto& item : items) {
         line(out, localPath(*item));
+        pass.step();
+    }
     return out;
 }
 
@@ -196,13 +271,16 @@ HelpFiles helpFilesFor(const std::string& projectPath)
     return {base + ".hhc", base + ".hhk", base + ".hhp", base + ".chm"};
 }
 
-HelpFiles writeHelpProject(const std::string& projectPath, const ItemList& items)
+HelpFiles writeHelpProject(const std::string& projectPath, const ItemList& items, HelpProgress* progress)
 {
     const HelpFiles files = helpFilesFor(projectPath);
     const std::string cannotWrite = sj("ヘルプのプロジェクトファイルを書き込めませんでした");
-    fs::writeFileAtomic(files.hhc, contentsFile(items), cannotWrite);
-    fs::writeFileAtomic(files.hhk, indexFile(items), cannotWrite);
-    fs::writeFileAtomic(files.hhp, projectFile(BaseName(projectPath), items), cannotWrite);
+    // Refused before any file is written.
+    if (const auto broken = brokenLevelMessage(items))
+        throw SheafError(*broken);
+    fs::writeFileAtomic(files.hhc, contentsFile(items, progress), cannotWrite);
+    fs::writeFileAtomic(files.hhk, indexFile(items, progress), cannotWrite);
+    fs::writeFileAtomic(files.hhp, projectFile(BaseName(projectPath), items, progress), cannotWrite);
     return files;
 }
 

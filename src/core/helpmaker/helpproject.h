@@ -32,12 +32,31 @@ std::optional<std::size_t> firstMissingPage(const ItemList& items, const std::st
 // The message for it: "3 番目のファイルに対応する HTML ファイルがありません。"
 std::string missingPageMessage(std::size_t position);
 
-// The three files as Shift-JIS bytes with CR LF; items in tree order.
-std::string contentsFile(const ItemList& items);
-std::string indexFile(const ItemList& items);
-std::string projectFile(const std::string& baseName, const ItemList& items);
+// Told as the three files are written, so that a window can show each pass
+// (its status text before the file is written, then one step per entry).
+class HelpProgress {
+public:
+    enum class Pass { Contents, Index, Project };
+    virtual ~HelpProgress() = default;
+    virtual void startPass(Pass pass, std::size_t entries) = 0;
+    virtual void step() = 0;
+    virtual void endPass() = 0;
+};
 
-// Entries sorted by keyword 1 (bytes), equal keywords by tree position.
+// A level that jumps by more than one stops the outline there: the contents
+// would leave out the items after it. The refusal names that item and its
+// level; nullopt when the outline holds every item.
+std::optional<std::string> brokenLevelMessage(const ItemList& items);
+
+// The three files as Shift-JIS bytes with CR LF; items in tree order. The
+// contents nest by the outline's depths and throw SheafError with
+// brokenLevelMessage when the outline stops short.
+std::string contentsFile(const ItemList& items, HelpProgress* progress = nullptr);
+std::string indexFile(const ItemList& items, HelpProgress* progress = nullptr);
+std::string projectFile(const std::string& baseName, const ItemList& items, HelpProgress* progress = nullptr);
+
+// Entries sorted by keyword 1 in the locale order (letter case told apart),
+// equal keywords by tree position.
 std::vector<HelpEntry> sortedByKeyword(const ItemList& items);
 
 struct HelpFiles {
@@ -48,6 +67,6 @@ HelpFiles helpFilesFor(const std::string& projectPath);
 
 // Writes the three files (each replaced atomically). Throws SheafError
 // naming the file and the reason when one cannot be written.
-HelpFiles writeHelpProject(const std::string& projectPath, const ItemList& items);
+HelpFiles writeHelpProject(const std::string& projectPath, const ItemList& items, HelpProgress* progress = nullptr);
 
 } // namespace sheaf::help

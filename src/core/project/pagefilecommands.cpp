@@ -1,5 +1,6 @@
 #include "project/pagefilecommands.h"
 
+#include "common/collate.h"
 #include "common/error.h"
 #include "common/fsutil.h"
 #include "common/paths.h"
@@ -63,9 +64,7 @@ BranchMove movePageFilesOfBranch(const Outline& outline, const OutlineNode* node
 
 std::vector<std::string> sortedNoCase(std::vector<std::string> paths)
 {
-    std::stable_sort(paths.begin(), paths.end(),
-                     [](const std::string& a, const std::string& b) { return asciiLower(a) < asciiLower(b); });
-    return paths;
+    return localeSorted(std::move(paths), LetterCase::Ignore);
 }
 
 } // namespace sheaf

@@ -26,7 +26,7 @@ struct BranchMove {
 // their own names, and points the items at their new paths.
 BranchMove movePageFilesOfBranch(const Outline& outline, const OutlineNode* node, const std::string& folder);
 
-// Paths sorted without regard to ASCII case (the read-in order).
+// Paths in the locale order without regard to case (the read-in order).
 std::vector<std::string> sortedNoCase(std::vector<std::string> paths);
 
 } // namespace sheaf

@@ -1,5 +1,6 @@
 #include "tools/toolsettings.h"
 
+#include "common/collate.h"
 #include "common/inifile.h"
 #include "common/paths.h"
 #include "common/text.h"
@@ -91,8 +92,15 @@ void writeToolSettings(const IniFile& ini, const ToolSettings& settings)
 
 void sortByName(std::vector<APPSDATA>& scripts)
 {
-    std::stable_sort(scripts.begin(), scripts.end(),
-                     [](const APPSDATA& a, const APPSDATA& b) { return asciiLower(a.Name) < asciiLower(b.Name); });
+    std::vector<std::string_view> names;
+    names.reserve(scripts.size());
+    for (const APPSDATA& s : scripts)
+        names.push_back(s.Name);
+    std::vector<APPSDATA> sorted;
+    sorted.reserve(scripts.size());
+    for (std::size_t i : localeOrder(names, LetterCase::Ignore))
+        sorted.push_back(std::move(scripts[i]));
+    scripts = std::move(sorted);
 }
 
 std::string responseFileText(const Outline& outline, std::size_t first, std::size_t last)

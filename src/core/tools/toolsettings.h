@@ -31,7 +31,7 @@ struct ToolSettings {
 ToolSettings readToolSettings(const IniFile& ini);
 // Replaces the runner's keys of section Tool; "HHC Path" of the same section stays.
 void writeToolSettings(const IniFile& ini, const ToolSettings& settings);
-// Sorted by name without regard to ASCII case.
+// Sorted by name in the locale order without regard to case.
 void sortByName(std::vector<APPSDATA>& scripts);
 
 // The page file paths of the items first..last, one per line with CR LF.

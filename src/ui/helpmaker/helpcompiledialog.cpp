@@ -132,6 +132,11 @@ void TfrmHelpCompile::btnDoClick()
         return;
     }
 
+    if (const auto broken = help::brokenLevelMessage(m_items)) {
+        confirm(qs(*broken));
+        return;
+    }
+
     BusyCursor busy;
     {
         CProgressBar progress(m_status, 1);
@@ -143,11 +148,32 @@ void TfrmHelpCompile::btnDoClick()
             return;
         }
     }
+    // Each pass shows its status text before its file is written, and its
+    // own progress while it walks the entries.
+    class Passes : public help::HelpProgress {
+    public:
+        explicit Passes(TfrmHelpCompile* dialog) : m_dialog(dialog), m_bar(dialog->m_status, 1) {}
+        void startPass(Pass pass, std::size_t entries) override
+        {
+            m_dialog->setStatus(pass == Pass::Contents ? u8("目次の作成を開始...")
+                                : pass == Pass::Index  ? u8("索引の作成を開始...")
+                                                       : u8("プロジェクトファイルの作成を開始..."));
+            m_bar.Start(0, static_cast<int>(entries), 1);
+        }
+        void step() override { m_bar.StepIt(); }
+        void endPass() override
+        {
+            m_bar.Finish();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+
+    private:
+        TfrmHelpCompile* m_dialog;
+        CProgressBar m_bar;
+    };
     try {
-        setStatus(u8("目次の作成を開始..."));
-        setStatus(u8("索引の作成を開始..."));
-        setStatus(u8("プロジェクトファイルの作成を開始..."));
-        help::writeHelpProject(m_projectPath, m_items);
+        Passes passes(this);
+        help::writeHelpProject(m_projectPath, m_items, &passes);
     } catch (const SheafError& e) {
         showError(this, qs(e.what()));
         return;

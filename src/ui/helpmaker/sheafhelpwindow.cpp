@@ -361,11 +361,14 @@ void TfrmSheafhelp::treeSelectionChanged()
     const OutlineNode* node = m_model->nodeOf(m_tree->currentIndex());
     if (!node)
         return;
-    // The item's keywords about half a page below the top of the grid.
+    // The item's keywords about half a page below the top of the grid: its
+    // grid row r counts from 1 below the header, and row r - h goes to the
+    // top (h half the rows in view); table rows count from 0.
     const int row = static_cast<int>(m_outline.indexOf(node));
     const int rowHeight = std::max(1, m_grid->verticalHeader()->defaultSectionSize());
-    const int visible = m_grid->viewport()->height() / rowHeight;
-    const int top = row + 1 > visible / 2 ? row + 1 - visible / 2 : 0;
+    const int half = m_grid->viewport()->height() / rowHeight / 2;
+    const int r = row + 1;
+    const int top = r > half ? r - half - 1 : 0;
     if (m_grid->rowCount() > 0) {
         m_grid->verticalScrollBar()->setValue(std::min(top, m_grid->verticalScrollBar()->maximum()));
         m_grid->setCurrentCell(row, 0);

@@ -1,6 +1,7 @@
 #include "utility/utilitywindow.h"
 
 #include "common/busycursor.h"
+#include "common/collate.h"
 #include "common/error.h"
 #include "common/fsutil.h"
 #include "common/interaction.h"
@@ -428,15 +429,33 @@ void TfrmMain::sortByColumn(int column)
 {
     if (column < 0 || column >= 11)
         return;
-    QList<QTreeWidgetItem*> entries;
-    while (m_list->topLevelItemCount() > 0)
-        entries << m_list->takeTopLevelItem(0);
+    // Taking the items out drops their selection: the duplicate checks mark
+    // their finds by selection, and the user sorts to see them together.
+    const QList<QTreeWidgetItem*> marked = m_list->selectedItems();
+    QTreeWidgetItem* const current = m_list->currentItem();
+    struct Entry {
+        std::string key;
+        QTreeWidgetItem* item;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(m_list->topLevelItemCount()));
+    while (m_list->topLevelItemCount() > 0) {
+        QTreeWidgetItem* item = m_list->takeTopLevelItem(0);
+        entries.push_back({localeSortKey(sj(item->text(column)), LetterCase::Ignore), item});
+    }
     const bool descending = m_descending[static_cast<std::size_t>(column)];
-    std::stable_sort(entries.begin(), entries.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        const int order = QString::localeAwareCompare(a->text(column).toCaseFolded(), b->text(column).toCaseFolded());
-        return descending ? order > 0 : order < 0;
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        return descending ? b.key < a.key : a.key < b.key;
     });
-    m_list->addTopLevelItems(entries);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(entries.size()));
+    for (const Entry& e : entries)
+        items << e.item;
+    m_list->addTopLevelItems(items);
+    if (current)
+        m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* item : marked)
+        item->setSelected(true);
     m_descending[static_cast<std::size_t>(column)] = !descending;
 }
 
