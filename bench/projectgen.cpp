@@ -109,3 +109,77 @@ double peakRssMiB()
 }
 
 } // namespace sheaf::bench
+
+namespace sheaf::bench {
+
+std::string generateFuzzPage(std::uint32_t seed)
+{
+    std::uint32_t state = seed * 2654435761u + 12345u;
+    const auto next = [&state](std::uint32_t n) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state % n;
+    };
+    const auto sj = [](const char* s) { return sjis::sj(s); };
+    const std::string pieces[] = {
+        "a", "text ", " ", "  ", "\t", "\t\t", "&", "<", ">", "\"", ".", "1.", "12.3.", "1.5", "..", "#", "+", "=", "/",
+        "<b>", "</b>", "<i>", "</i>", "<h1>", "</h1>", "<h6>", "</h6>", "<code>", "</code>", "<br>", "<hr>", "</font>",
+        "</a>", "<B>", "<a href=\"P0000002.htm\">",
+        "<a href=x.htm>", "<a href=\"q?x=1\">", "<a href =\" a/b:c.d~e@f#g_h\">", "<font color=red>",
+        "<font size=\"+1\" color=\"#ff0000\">", "<font >", "<images/a.gif>", "<\"b.png\">", "< c d.jpg >", "<x.bmp>",
+        "<images/a.gif", ".gif", ".png>", "<img.jpg\">", "\x01", "\x02", "\x01h1\x02", "\x07", "\x08", "\x07" "b" "\x08",
+        "@~#", "@~#0", "@+1+@", "@+2+@", "=====", "======", "-----", "------", sj("・"), sj("注："), sj("＠"), sj("　"), sj("ソ"),
+        sj("表"), sj("能"), sj("予"), sj("十"), sj("日本語の文"), sj("ｱｲｳ"), "\x81", "\x81\x40", "\x82", "\x97",
+        "<", "<h", "<h2>Intro</h2>", "<hr>x", "x<pre><br>", "x</pre><br>", "SEARCH", "search", "Keyword", "key",
+    };
+    const std::size_t pieceCount = sizeof pieces / sizeof pieces[0];
+    // Pieces that make a page fail (unpaired block markers, stray token
+    // bytes) come rarely, so that most pages convert.
+    const std::string rare[] = {"<pre>", "</pre>", "<PRE>", "<pre class=x>", "</pre>x", "\x15", "\x16", "\x17",
+                                "\x15" "0" "\x15", "\x16" "1" "\x16", "\x17" "x" "\x17", "@~#1", "@~#x", "<pre><br>", "</pre><br>"};
+    const std::string breaks[] = {"\r\n", "\r\n", "\r\n", "\n", "\r"};
+    const std::string starts[] = {"", "", "", "", sj("・"), "1. ", "2.", sj("注："), "=====", "======", "-----",
+                                  "<pre>", "</pre>", "<PRE>", "@~#", " ", "\t", sj("　"), ".5"};
+    const std::string ends[] = {"", "", "", "", sj("＠"), " ", "\t", ">", sj("　")};
+    std::string page;
+    const std::uint32_t lines = 1 + next(40);
+    for (std::uint32_t l = 0; l < lines; ++l) {
+        if (next(12) == 0) {
+            page += next(2) ? "Keyword" : "";
+        } else if (next(15) == 0) {
+            // A whole block, its lines with any pieces.
+            page += (next(2) ? "<pre>" : "<PRE class=x>") + breaks[next(5)];
+            for (std::uint32_t k = next(4); k > 0; --k) {
+                for (std::uint32_t n = next(8); n > 0; --n)
+                    page += pieces[next(pieceCount)];
+                page += breaks[next(5)];
+            }
+            page += next(2) ? "</pre>" : "</PRE> after";
+        } else {
+            // Block markers now and then, so that most pages pair them up.
+            const std::uint32_t start = next(sizeof starts / sizeof starts[0]);
+            if (start < 11 || start > 14 || next(100) == 0)
+                page += starts[start];
+            const std::uint32_t n = next(10);
+            for (std::uint32_t k = 0; k < n; ++k)
+                page += next(150) == 0 ? rare[next(sizeof rare / sizeof rare[0])] : pieces[next(pieceCount)];
+            page += ends[next(sizeof ends / sizeof ends[0])];
+        }
+        if (l + 1 < lines || next(2))
+            page += breaks[next(5)];
+    }
+    return page;
+}
+
+std::string fuzzSettings()
+{
+    return "[General]\r\nQuoteImageFile=C:\\doc\\html\\images\\note.gif\r\n"
+           "[HtmlFontSize]\r\nFirstLineSize=2\r\nHeaderLineSize=5\r\nKeywordLineSize=6\r\n"
+           "[Header]\r\n1=<meta name=\"x\">\r\n"
+           "[Keyword]\r\n1=Keyword\r\n2=key\r\n"
+           "[Search]\r\n1=search\r\n2=<br>\r\n"
+           "[Replace]\r\n1=found\r\n2=<BR>\r\n";
+}
+
+} // namespace sheaf::bench

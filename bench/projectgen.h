@@ -20,6 +20,16 @@ std::string generateProject(const std::string& dir, const std::string& name, std
 // One page of about the given size in Shift-JIS, CR LF, using every markup rule.
 std::string generatePage(std::size_t index, std::size_t count, std::size_t bytes);
 
+// A page of random pieces of markup, tags, reserved bytes, Shift-JIS
+// characters (those with ASCII trail bytes among them), blanks and line
+// breaks of all three kinds: for comparing the converter's output before
+// and after a change. The same seed gives the same page.
+std::string generateFuzzPage(std::uint32_t seed);
+
+// The HTML settings that make the converter use every setting (keywords,
+// note image, replacement pairs, other heading levels), as an ini file's text.
+std::string fuzzSettings();
+
 // Peak resident set size of this process so far, in MiB.
 double peakRssMiB();
 
