@@ -433,3 +433,29 @@ TEST(SheafCommand, sizeAndOutputs)
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(stdfs::exists(dir.file("o_All.txt")));
 }
+
+TEST(SheafCommand, checkLinksFindsLinksLeftByARenumbering)
+{
+    TempDir dir;
+    writeProject(dir.file("h.shf3"), {{0, "a"}, {1, "b"}, {0, "c"}}, dir.file("h"));
+    writeBytes(dir.file("h/a.txt"), "Alpha\r\n<a href=\"b.htm\">Beta</a>\r\n");
+    writeBytes(dir.file("h/b.txt"), "Beta\r\n<a href=\"a.htm#none\">Alpha</a>\r\n");
+    writeBytes(dir.file("h/c.txt"), "Gamma\r\n<a href=\"http://example.org/\">out</a>\r\n");
+    ASSERT_EQ(sheafCommand(dir, {"html", "--yes", "h.shf3"}).status, 0);
+
+    CommandResult r = sheafCommand(dir, {"check", "h.shf3"});
+    EXPECT_EQ(r.status, 0) << "without --links the pages are not read";
+    r = sheafCommand(dir, {"check", "--links", "h.shf3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("リンク切れがあります。\n\tb.htm\ta.htm#none\tアンカーがありません\n"), std::string::npos) << r.out;
+
+    // The pages get new names; their texts still link to the old ones, whose
+    // HTML files are still in the html folder.
+    writeBytes(dir.file("h/b.txt"), "Beta\r\n");
+    ASSERT_EQ(sheafCommand(dir, {"renumber", "h.shf3", "--prefix", "n"}).status, 0);
+    ASSERT_EQ(sheafCommand(dir, {"html", "--yes", "h.shf3"}).status, 0);
+    r = sheafCommand(dir, {"check", "h.shf3", "--links"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\tn0000001.htm\tb.htm\tプロジェクトにないページです\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("example.org"), std::string::npos) << "external links are not checked";
+}

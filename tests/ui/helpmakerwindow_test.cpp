@@ -208,6 +208,7 @@ TEST_F(HelpMakerTest, compileChecksPagesAndProvesTheResult)
     EXPECT_FALSE(stdfs::exists(home.file("P.hhc")));
 
     writeHtmlPages(home, "P", 3);
+    writeBytes(home.file("html/P0000003.htm"), "<h3>Gamma</h3><a href=\"P0000001.htm\">ok</a><a href=\"P0000009.htm\">gone</a>");
     script->answers.push_back(ui::Yes); // all pages converted
     script->answers.push_back(ui::Ok);  // finished
     script->answers.push_back(ui::No);  // no viewer
@@ -218,7 +219,8 @@ TEST_F(HelpMakerTest, compileChecksPagesAndProvesTheResult)
     });
     maker->action(QStringLiteral("actExecute"))->trigger();
     texts = script->takeTexts();
-    EXPECT_TRUE(texts.contains(u8("終了しました。"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(u8("終了しました。\n\nリンク切れが 1 件あります:\nP0000003.htm → P0000009.htm (ファイルがありません)")))
+        << "the link check's findings, and the compile went on: " << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(u8("作成したヘルプファイルを表示しますか？")));
     help::ChmFile chm;
     ASSERT_TRUE(chm.open(home.file("P.chm")));

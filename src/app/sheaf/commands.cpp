@@ -10,6 +10,7 @@
 #include "helpmaker/helpproject.h"
 #include "html/batch.h"
 #include "project/createtree.h"
+#include "publish/linkcheck.h"
 #include "project/pagefiles.h"
 #include "project/project.h"
 #include "project/projectlock.h"
@@ -142,7 +143,17 @@ int cmdCheck(const Arguments& a)
     const auto serials = duplicateSerials(items);
     out(serials.empty() ? sj("シリアル番号の重複はありませんでした。\n") : sj("シリアル番号の重複があります。\n"));
     reportGroups(serials, items, false);
-    return names.empty() && serials.empty() && complete ? kSuccess : kFailure;
+    bool linksOk = true;
+    if (a.has("--links")) {
+        const auto broken = publish::checkLinks(items, projectPathsFor(path).htmlFolder);
+        out(broken.empty() ? sj("リンク切れはありませんでした。\n") : sj("リンク切れがあります。\n"));
+        std::string text;
+        for (const auto& link : broken)
+            text += "\t" + publish::findingLine(link) + "\n";
+        out(text);
+        linksOk = broken.empty();
+    }
+    return names.empty() && serials.empty() && linksOk && complete ? kSuccess : kFailure;
 }
 
 int cmdHtml(const Arguments& a)
@@ -351,7 +362,9 @@ const std::vector<CommandSpec>& commandTable()
          "folder, last-write time",
          cmdList},
         {"tree", "PROJECT", 1, 1, {}, "the outline, one title per line indented with tabs", cmdTree},
-        {"check", "PROJECT", 1, 1, {}, "look for duplicate page file names and serial numbers", cmdCheck},
+        {"check", "PROJECT", 1, 1,
+         {{"--links", nullptr, "also read the html folder's pages of the project and\nlist every link to a local page, anchor or image\nthat does not exist (page, target, reason)"}},
+         "look for duplicate page file names and serial numbers", cmdCheck},
         {"html", "PROJECT", 1, 1,
          {{"--yes", nullptr, "go on with the default settings when the HTML settings\nfile is missing"},
           {"--keep-going", nullptr, "convert the other pages after one fails and list\nevery failure at the end"}},

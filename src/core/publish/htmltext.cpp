@@ -104,6 +104,23 @@ std::size_t skipElement(std::u16string_view text, std::size_t at, std::u16string
     return text.size();
 }
 
+bool isInlineTag(std::u16string_view h, std::size_t at)
+{
+    std::size_t i = at + 1;
+    if (i < h.size() && h[i] == u'/')
+        ++i;
+    std::u16string name;
+    while (i < h.size() && name.size() < 8 && ((h[i] >= u'a' && h[i] <= u'z') || (h[i] >= u'A' && h[i] <= u'Z')))
+        name += static_cast<char16_t>(h[i++] | 0x20);
+    static constexpr std::u16string_view kInline[] = {u"a",    u"b",   u"i",   u"u",    u"em",  u"strong", u"span",
+                                                      u"font", u"code", u"small", u"big", u"sub", u"sup", u"tt",
+                                                      u"kbd",  u"var", u"s",  u"strike", u"ruby", u"rb"};
+    for (std::u16string_view n : kInline)
+        if (n == name)
+            return true;
+    return false;
+}
+
 std::u16string collapse(std::u16string_view text)
 {
     std::u16string out;
@@ -196,8 +213,10 @@ PageText extractText(std::string_view sjisHtml)
             inHeading = heading.empty();
         else if (startsWithNoCase(h, i, u"</h"))
             inHeading = false;
-        // A tag separates words (a table cell, a line break, a paragraph).
-        raw += u' ';
+        // A block tag separates words (a table cell, a line break, a
+        // paragraph); an inline one (<b>, <a>, <font>) does not.
+        if (!isInlineTag(h, i))
+            raw += u' ';
         i = end + 1;
     }
     PageText page;

@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "common/fsutil.h"
 #include "common/htmlhelp.h"
+#include "publish/linkcheck.h"
 #include "common/inifile.h"
 #include "common/interaction.h"
 #include "common/paths.h"
@@ -89,6 +90,26 @@ TfrmHelpCompile::~TfrmHelpCompile()
     }
 }
 
+namespace {
+
+// The link check's findings as lines under the result message; a long list
+// is cut, the command `sheaf check --links` gives all of it.
+QString linkFindings(const std::vector<publish::BrokenLink>& broken)
+{
+    if (broken.empty())
+        return {};
+    constexpr std::size_t kShown = 20;
+    QString text = u8("\n\nリンク切れが %1 件あります:").arg(broken.size());
+    for (std::size_t i = 0; i < broken.size() && i < kShown; ++i)
+        text += QLatin1Char('\n') + qs(broken[i].page) + u8(" → ") + qs(broken[i].target) + u8(" (") +
+                qs(publish::kindText(broken[i].kind)) + u8(")");
+    if (broken.size() > kShown)
+        text += u8("\nほか %1 件").arg(broken.size() - kShown);
+    return text;
+}
+
+} // namespace
+
 QString TfrmHelpCompile::statusText() const { return m_panels[0]->text(); }
 
 void TfrmHelpCompile::setStatus(const QString& text)
@@ -148,6 +169,10 @@ void TfrmHelpCompile::btnDoClick()
             return;
         }
     }
+    // Links are checked before every compile; what is found is listed with
+    // the result, and the compile goes on.
+    setStatus(u8("リンクを確認しています..."));
+    const QString links = linkFindings(publish::checkLinks(m_items, m_htmlFolder));
     // Each pass shows its status text before its file is written, and its
     // own progress while it walks the entries.
     class Passes : public help::HelpProgress {
@@ -181,7 +206,7 @@ void TfrmHelpCompile::btnDoClick()
     setStatus(u8("コンパイルを開始..."));
     const help::CompileResult r = help::compileHelp(compiler, m_projectPath, m_items);
     if (r.ok) {
-        showInformation(this, u8("終了しました。"));
+        showInformation(this, u8("終了しました。") + links);
         if (interaction().message(this, MessageKind::Confirmation, u8("作成したヘルプファイルを表示しますか？"), Yes | No, No) ==
             Yes) {
             CHtmlHelp viewer;
@@ -189,7 +214,7 @@ void TfrmHelpCompile::btnDoClick()
             viewer.ShowTopic(parentWidget(), QString());
         }
     } else {
-        QString text = qs(r.problem);
+        QString text = qs(r.problem) + links;
         if (!r.output.empty())
             text += u8("\n\nヘルプコンパイラの出力:\n") + QString::fromUtf8(r.output.data(), static_cast<qsizetype>(r.output.size()));
         showError(this, text);
