@@ -8,6 +8,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sheaf3"));
+    // Ties the windows to the installed desktop entry (its icon and name in the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("sheaf3"));
     sheaf::ui::prepareApplication(app);
     sheaf::ui::TfrmSheaf window(QApplication::arguments().mid(1));
     window.show();
