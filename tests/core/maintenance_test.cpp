@@ -143,6 +143,39 @@ TEST(Renumber, aTakenNameOrAFailedRenameChangesNothing)
         EXPECT_NE(e.path().filename().string().rfind(".sheafrenum", 0), 0u) << e.path();
 }
 
+TEST(Renumber, twoItemsOnOnePageFileAreNamedAndNothingChanges)
+{
+    TempDir dir;
+    const std::string path = writeUtilityProject(dir, "M", {dir.file("M/a.txt"), dir.file("M/b.txt"), dir.file("M/c.txt")});
+    ItemList items = read(path);
+    items[2]->sFileName = dir.file("M/A.TXT");
+    rewriteKeepingHeader(path, items);
+    const std::string before = readBytes(path);
+    try {
+        utility::renumber(path, "VA", 1);
+        ADD_FAILURE() << "renumbered";
+    } catch (const SheafError& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text.rfind(sj("2 つの項目が同じページファイルを使っているため"), 0), 0u) << text;
+        EXPECT_NE(text.find(dir.file("M/A.TXT")), std::string::npos) << text;
+        EXPECT_NE(text.find(sj("\n番号 0 ") + items[0]->sTitle), std::string::npos) << text;
+        EXPECT_NE(text.find(sj("\n番号 2 ") + items[2]->sTitle), std::string::npos) << text;
+    }
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_TRUE(stdfs::exists(dir.file("M/a.txt")));
+    EXPECT_FALSE(stdfs::exists(dir.file("M_shf.bak")));
+
+    // Without the shared file the run reports one step per item, a missing
+    // page and a page already named so included.
+    items[2]->sFileName = dir.file("M/missing.txt");
+    items[1]->sFileName = dir.file("M/VA000002.txt");
+    stdfs::rename(dir.file("M/b.txt"), dir.file("M/VA000002.txt"));
+    rewriteKeepingHeader(path, items);
+    int steps = 0;
+    utility::renumber(path, "VA", 1, [&steps] { ++steps; });
+    EXPECT_EQ(steps, 3);
+}
+
 TEST(Renumber, aLegacyProjectIsWrittenAsShf3)
 {
     TempDir dir;

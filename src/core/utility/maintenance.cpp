@@ -15,12 +15,20 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace sheaf::utility {
 namespace {
 
 using sjis::sj;
+
+// A failure while handling one entry: its text, then "番号 " and the entry's
+// 0-based position on a line of its own.
+std::string withPosition(const std::string& message, std::size_t position)
+{
+    return message + sj("\n番号 ") + std::to_string(position);
+}
 
 std::optional<std::int64_t> parseInteger(const std::string& text)
 {
@@ -119,7 +127,8 @@ std::optional<InputError> checkRenumberInput(const std::string& fileCount, const
     return std::nullopt;
 }
 
-RenumberResult renumber(const std::string& projectPath, const std::string& prefix, std::int32_t start)
+RenumberResult renumber(const std::string& projectPath, const std::string& prefix, std::int32_t start,
+                        const std::function<void()>& step)
 {
     RenumberResult result;
     result.backupPath = backupPathFor(projectPath);
@@ -129,8 +138,17 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
     // The whole plan first: which file goes where.
     std::vector<Rename> plan;
     std::unordered_set<std::string> sources;
-    for (const auto& item : items)
-        sources.insert(asciiLower(item->sFileName));
+    std::unordered_map<std::string, std::size_t> owner;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        sources.insert(asciiLower(items[i]->sFileName));
+        // Two items on one page file would each take a new name for it: the
+        // second rename would find the file gone.
+        const auto [first, fresh] = owner.emplace(asciiLower(items[i]->sFileName), i);
+        if (!fresh)
+            throw SheafError(sj("2 つの項目が同じページファイルを使っているため、番号を振り直せません。何も変更せずに中止します:\n") +
+                             items[i]->sFileName + sj("\n番号 ") + std::to_string(first->second) + " " +
+                             items[first->second]->sTitle + sj("\n番号 ") + std::to_string(i) + " " + items[i]->sTitle);
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string& from = items[i]->sFileName;
         const std::string to = joinPath(folderPart(from), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
@@ -156,7 +174,12 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
         if (!renameNative(r.temporary, r.to))
             fail(fs::failureText(sj("ファイル名を変更できませんでした"), r.to, fs::reasonText(errno)));
         r.stage = 2;
+        if (step)
+            step();
     }
+    // Items whose file keeps its name (or is missing) count as done too.
+    for (std::size_t i = plan.size(); i < items.size() && step; ++i)
+        step();
     for (std::size_t i = 0; i < items.size(); ++i) {
         items[i]->nSerial = start + static_cast<std::int32_t>(i);
         items[i]->sFileName = joinPath(folderPart(items[i]->sFileName), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
@@ -255,16 +278,20 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
     std::sort(names.begin(), names.end());
 
     CleanResult result;
-    for (const auto& name : names) {
-        const std::string path = joinPath(folder, name);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string path = joinPath(folder, names[i]);
         if (used.count(asciiLower(path)) != 0)
             continue;
-        const std::string target = joinPath(backup, name);
+        const std::string target = joinPath(backup, names[i]);
         if (fs::exists(target)) {
             result.kept.push_back(path);
             continue;
         }
-        movePageFile(path, target);
+        try {
+            movePageFile(path, target);
+        } catch (const SheafError& e) {
+            throw SheafError(withPosition(e.what(), i));
+        }
         result.moved.push_back(path);
     }
     return result;
@@ -284,7 +311,12 @@ std::size_t adjustTag2(const std::string& projectPath, const std::string& refere
         item->bTag2 = used.count(asciiLower(item->sFileName)) ? 1 : 0;
         tagged += item->bTag2;
     }
-    rewriteKeepingHeader(projectPath, items, std::nullopt, true);
+    try {
+        rewriteKeepingHeader(projectPath, items, std::nullopt, true);
+    } catch (const SheafError& e) {
+        // Every record has been handled by then: the last one is named.
+        throw SheafError(withPosition(e.what(), items.size() - 1));
+    }
     return tagged;
 }
 

@@ -7,6 +7,7 @@
 #include "project/filedata.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,7 +59,10 @@ struct RenumberResult {
 // renamed refuses the run before anything changes. Renames go through
 // temporary names; if one fails, those done are undone and the project file
 // is left as it was. Throws SheafError with the reason.
-RenumberResult renumber(const std::string& projectPath, const std::string& prefix, std::int32_t start);
+// Two items on one page file refuse the run, naming the file and both items.
+// step() runs once per item as its file gets its new name.
+RenumberResult renumber(const std::string& projectPath, const std::string& prefix, std::int32_t start,
+                        const std::function<void()>& step = {});
 
 // --- Splitting -------------------------------------------------------------
 
@@ -78,14 +82,16 @@ struct CleanResult {
 };
 // Moves every plain, visible file of folder that is no item's page file
 // (paths compared without regard to case) into the backup folder, never
-// replacing a file there and never deleting one. Throws SheafError.
+// replacing a file there and never deleting one. Throws SheafError; a failed
+// move ends with "\n番号 " and the candidate's 0-based position.
 CleanResult moveUnneededFiles(const std::string& projectPath, const std::string& folder);
 
 // --- Tag 2 -----------------------------------------------------------------
 
 // Sets tag 2 of every item of the first project whose page file (without
 // regard to case) is used by an item of the reference project, clears it
-// elsewhere, and rewrites the first project. Throws SheafError; the refusal
+// elsewhere, and rewrites the first project. Throws SheafError (a failed
+// rewrite ends with "\n番号 " and the last record's position); the refusal
 // when the reference is not smaller is an InputError.
 std::size_t adjustTag2(const std::string& projectPath, const std::string& referencePath);
 

@@ -538,7 +538,8 @@ void TfrmMain::btnSerialDoClick()
             return;
         BusyCursor busy;
         CProgressBar progress(statusBar(), 1);
-        utility::renumber(path, prefix, field("edtStartSerial")->text().toInt());
+        progress.Start(0, field("edtSerialFileNum")->text().toInt(), 1);
+        utility::renumber(path, prefix, field("edtStartSerial")->text().toInt(), [&progress] { progress.StepIt(); });
     } catch (const std::exception& e) {
         showError(this, qs(e.what()));
     }
