@@ -5,6 +5,8 @@
 #include "settings/keyboardwindow.h"
 #include "support/uifixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -139,4 +141,24 @@ TEST_F(UiTest, storedAssignmentsTogglesAndTheShortcutList)
     EXPECT_EQ(list->windowTitle(), u8("キーボードのショートカット一覧"));
     EXPECT_EQ(ui::TfrmKeyboard::rows().size(), 27u);
     EXPECT_STREQ(ui::TfrmKeyboard::rows()[2].first, "");
+    list->show();
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible()) << "Escape closes the list";
+}
+
+TEST_F(UiTest, aFunctionKeyRunsItsCommandAlsoWhenTheActionIsDisabled)
+{
+    const std::string path = writeProject(home, "P", {{0, "one"}});
+    start({q(path)});
+    textEditor()->setText(QStringLiteral("plain\r\n"));
+    pages()->setCurrentIndex(1);
+    htmlEditor()->setFocus();
+    htmlEditor()->setSelection(0, 0, 0, 4);
+    QApplication::processEvents();
+    ASSERT_FALSE(window->action("actEditCopy")->isEnabled()) << "the copy action follows the text editor";
+    QApplication::clipboard()->clear();
+    QTest::keyClick(htmlEditor(), Qt::Key_F9); // F9 copies by default
+    EXPECT_EQ(QApplication::clipboard()->text(), htmlEditor()->selectedText());
+    EXPECT_FALSE(QApplication::clipboard()->text().isEmpty());
+    EXPECT_FALSE(window->action("actEditCopy")->isEnabled()) << "its state is kept";
 }

@@ -88,6 +88,15 @@ TEST_F(UiTest, textSearchFillsTheResultListAndAClickSelects)
     ASSERT_EQ(stored.size(), 20u);
     EXPECT_EQ(stored[0].second, "word21");
     EXPECT_EQ(stored[18].second, "word3") << "kept its place and its case";
+
+    // A page that cannot be read is reported, not taken for "not found".
+    stdfs::remove(home.file("P/P0000003.txt"));
+    stdfs::create_directories(home.file("P/P0000003.txt"));
+    script->dialogs.push_back(runSearch(false, 2, QStringLiteral("me")));
+    trigger("actSearchText");
+    EXPECT_EQ(results->count(), 2);
+    EXPECT_EQ(script->takeTexts(),
+              QStringList{u8("1 個のページファイルを開けなかったため、検索していません（番号 2 ほか）")});
 }
 
 TEST_F(UiTest, replaceRewritesThePagesAndReloadsTheShownOne)

@@ -216,8 +216,18 @@ void TfrmSheaf::runFunctionKey(int key, bool fromButton)
 {
     QAction* command = action(QString::fromLatin1(functionCommands()[static_cast<std::size_t>(m_functionKeys[key])].action));
     try {
-        if (command && command->isEnabled())
+        // The key runs the command's handler as such: an action's enabled
+        // state follows the text editor (copy has no selection there while
+        // the HTML editor holds one), so it is let through for this run.
+        if (command) {
+            struct Restore {
+                QAction* action;
+                bool enabled;
+                ~Restore() { action->setEnabled(enabled); }
+            } restore{command, command->isEnabled()};
+            command->setEnabled(true);
             command->trigger();
+        }
     } catch (const std::exception& e) {
         if (!fromButton)
             throw;

@@ -153,6 +153,12 @@ void TfrmSearch::btnDoClick()
             const auto r = search::SearchPages(*m_setup.outline, bounds.first, bounds.last, m_searchText, matchCase, step);
             for (std::size_t i : r.found)
                 m_setup.results->addItem(qs(search::resultLine(i, m_setup.outline->nodeAt(i)->data->sTitle)));
+            progress.Finish();
+            // A page that could not be read was not searched: never a silent "not found".
+            if (!r.skipped.empty())
+                showWarning(this, QString::number(r.skipped.size()) +
+                                      u8(" 個のページファイルを開けなかったため、検索していません（番号 ") +
+                                      QString::number(r.skipped.front()) + u8(" ほか）"));
         }
         progress.Finish();
         done(mrYes);

@@ -6,6 +6,7 @@
 #include "common/windowposition.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -60,6 +61,20 @@ TfrmKeyboard::TfrmKeyboard(QWidget* owner, std::string iniPath) : QWidget(owner,
 }
 
 TfrmKeyboard::~TfrmKeyboard() = default;
+
+// OK is the default and the cancel button: Enter and Escape both close the list.
+void TfrmKeyboard::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_ok->click();
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
 
 int TfrmKeyboard::lineHeight() const { return fontMetrics().height() + 2; }
 
