@@ -1,5 +1,6 @@
 // The main window: start-up, project commands, pages, the HTML and preview
 // tabs, line colouring and settings.
+#include "common/colors.h"
 #include "common/inifile.h"
 #include "common/qtext.h"
 #include "main/linelexer.h"
@@ -11,7 +12,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
@@ -24,6 +30,125 @@ namespace stdfs = std::filesystem;
 
 namespace {
 QString u8(const char* s) { return QString::fromUtf8(s); }
+
+// A dark palette as desktops give it to Fusion.
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(53, 53, 53), base(42, 42, 42), text(238, 238, 236);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::Button, window);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, window);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+            p.setColor(group, role, text);
+        p.setColor(group, QPalette::Highlight, QColor(42, 130, 218));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+    return p;
+}
+
+// The mean colour of an icon's opaque pixels.
+QColor inkOf(const QIcon& icon)
+{
+    const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.alpha() > 200) {
+                r += c.red();
+                g += c.green();
+                b += c.blue();
+                ++n;
+            }
+    return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+} // namespace
+
+TEST(Colours, aDarkBackgroundGetsALighterVariantOfTheSameHue)
+{
+    const QColor dark(42, 42, 42);
+    struct Case {
+        const char* name;
+        QColor fore, back;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"navy on dark", QColor(0, 0, 128), dark, true},
+        {"green on dark", QColor(0, 128, 0), dark, true},
+        {"grey on dark", QColor(128, 128, 128), dark, true},
+        {"black on black", QColor(0, 0, 0), QColor(0, 0, 0), true},
+        {"silver reads on dark already", QColor(192, 192, 192), dark, false},
+        {"navy on white stays", QColor(0, 0, 128), QColor(255, 255, 255), false},
+        {"navy on a mid grey is not a dark background", QColor(0, 0, 128), QColor(160, 160, 160), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QColor shown = ui::readableOnDark(c.fore, c.back);
+        EXPECT_EQ(shown != c.fore, c.changes) << shown.name().toStdString();
+        if (c.changes) {
+            EXPECT_GE(ui::contrastRatio(shown, c.back), 4.5);
+            EXPECT_LT(ui::contrastRatio(shown, c.back), 5.5) << "the nearest variant that reads, not white";
+            if (c.fore.hslHue() >= 0)
+                EXPECT_NEAR(shown.hslHue(), c.fore.hslHue(), 2);
+        }
+    }
+    EXPECT_NEAR(ui::contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+}
+
+TEST_F(UiTest, aDarkPaletteKeepsTheLineColoursReadableAndTheIconsLight)
+{
+    const QPalette light = QApplication::palette();
+    // The offscreen platform names no icon folders; a desktop's does.
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths(searchPaths + QStringList{QStringLiteral("/usr/share/icons")});
+    ASSERT_TRUE(QIcon::hasThemeIcon(QStringLiteral("document-save-symbolic"))) << "the set-up installs the icon theme";
+    const auto lineColours = [&] {
+        ui::LineLexer* lexer = textEditor()->lineLexer();
+        return std::vector<std::pair<QColor, QColor>>{
+            {lexer->color(ui::LineLexer::Keyword), lexer->paper(ui::LineLexer::Keyword)},
+            {lexer->color(ui::LineLexer::AtMark), lexer->paper(ui::LineLexer::AtMark)},
+            {lexer->color(ui::LineLexer::Search), lexer->paper(ui::LineLexer::Search)},
+            {lexer->color(ui::LineLexer::LineEnd), lexer->paper(ui::LineLexer::LineEnd)}};
+    };
+
+    start();
+    EXPECT_EQ(textEditor()->lineLexer()->color(ui::LineLexer::Keyword), QColor(0, 0, 128)) << "as stored on a light desktop";
+    EXPECT_LT(inkOf(window->action("actFileSaveAll")->icon()).lightness(), 100);
+    window->close();
+    window.reset();
+
+    QApplication::setPalette(darkPalette());
+    start();
+    EXPECT_EQ(textEditor()->paper(), QColor(42, 42, 42)) << "the editor follows the palette";
+    for (const auto& [fore, back] : lineColours())
+        EXPECT_GE(ui::contrastRatio(fore, back), 4.5) << fore.name().toStdString() << " on " << back.name().toStdString();
+    EXPECT_GT(inkOf(window->action("actFileSaveAll")->icon()).lightness(), 180) << "icons follow the palette";
+    EXPECT_LT(inkOf(widget<QToolButton>("tbMark1")->icon()).lightness(), 128) << "a badge of the palette's buttons, not a white one";
+    window->close();
+    window.reset();
+    QApplication::setPalette(light);
+    QIcon::setThemeSearchPaths(searchPaths);
+}
+
+TEST_F(UiTest, theFunctionKeyCaptionsFitTheirButtons)
+{
+    start();
+    for (int width : {870, 640, 1400}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 600);
+        QApplication::processEvents();
+        for (int k = 1; k <= 12; ++k) {
+            auto* button = widget<QPushButton>(QStringLiteral("btnFuncKey%1").arg(k).toLatin1().constData());
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+            EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), room) << button->text().toStdString();
+            if (width == 1400)
+                EXPECT_EQ(button->font(), window->font()) << "a wide window keeps its font";
+        }
+    }
 }
 
 TEST_F(UiTest, startsWithoutAProject)

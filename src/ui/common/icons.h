@@ -1,5 +1,6 @@
 #pragma once
-// Tool bar icons: the freedesktop icon theme's, else a small drawn badge.
+// Tool bar icons: the freedesktop icon theme's, else a small drawn badge; under a
+// dark palette both take the palette's colours.
 #include <QIcon>
 #include <QString>
 

@@ -1,5 +1,6 @@
 #include "main/linelexer.h"
 
+#include "common/colors.h"
 #include "common/qtext.h"
 #include "common/sjis.h"
 #include "common/text.h"
@@ -31,11 +32,17 @@ void LineLexer::setSearch(bool on, std::string text)
     m_search = std::move(text);
 }
 
+void LineLexer::setForeground(const QColor& color, int style)
+{
+    m_foregrounds[style] = color;
+    setColor(displayForeground(color, paper(style)), style);
+}
+
 void LineLexer::setLineColors(const QColor& atMark, const QColor& keyword, const QColor& search)
 {
-    setColor(atMark, AtMark);
-    setColor(keyword, Keyword);
-    setColor(search, Search);
+    setForeground(atMark, AtMark);
+    setForeground(keyword, Keyword);
+    setForeground(search, Search);
 }
 
 void LineLexer::setBaseColors(const QColor& fore, const QColor& back)
@@ -45,12 +52,14 @@ void LineLexer::setBaseColors(const QColor& fore, const QColor& back)
     setColor(fore, Default);
     for (int s : {Default, AtMark, Keyword, Search, LineEnd, TagName})
         setPaper(back, s);
+    for (const auto& [style, color] : m_foregrounds)
+        setColor(displayForeground(color, back), style);
 }
 
 void LineLexer::setTagNames(std::vector<std::string> names, const QColor& color)
 {
     m_tagNames = std::move(names);
-    setColor(color, TagName);
+    setForeground(color, TagName);
 }
 
 LineLexer::Style LineLexer::styleFor(const std::string& line) const

@@ -5,6 +5,7 @@
 
 #include <QColor>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ public:
     void setSearch(bool on, std::string text);
     void setLineColors(const QColor& atMark, const QColor& keyword, const QColor& search);
     // Colour of the line-break marks.
-    void setMarkColor(const QColor& color) { setColor(color, LineEnd); }
+    void setMarkColor(const QColor& color) { setForeground(color, LineEnd); }
     // HTML tag names ("<br", "</body", ...) drawn in their own colour on lines
     // that have no line colour (the customize dialog's preview).
     void setTagNames(std::vector<std::string> names, const QColor& color);
@@ -40,7 +41,13 @@ public:
     Style styleFor(const std::string& line) const;
 
 private:
+    // Sets a style's text colour as it reads on the style's background (a
+    // dark palette lightens dark colours); kept to be set again when the
+    // background changes.
+    void setForeground(const QColor& color, int style);
+
     bool m_headingRules;
+    std::map<int, QColor> m_foregrounds;
     std::vector<std::string> m_keywords;
     bool m_searchOn = false;
     std::string m_search;

@@ -223,7 +223,8 @@ void TfrmSheaf::actCustomizeExecute()
         const IniFile ini(m_iniPath);
         m_tree->setFont(makeFont(qs(ini.readString("Customize", "TreeFontName", "MS UI Gothic")),
                                  ini.readInteger("Customize", "TreeFontSize", 10)));
-        m_model->setTag3Color(toQColor(m_colors[ColorSet::Tag3Fore]));
+        m_model->setTag3Color(
+            displayForeground(toQColor(m_colors[ColorSet::Tag3Fore]), m_tree->palette().color(QPalette::Base)));
         applyLineColouring();
         layoutWindow();
     } catch (const std::exception& e) {
@@ -283,7 +284,8 @@ void TfrmSheaf::readWindowSettings()
     else
         m_cmbSearch->setEditText(QString());
 
-    m_model->setTag3Color(toQColor(m_colors[ColorSet::Tag3Fore]));
+    m_model->setTag3Color(
+        displayForeground(toQColor(m_colors[ColorSet::Tag3Fore]), m_tree->palette().color(QPalette::Base)));
 }
 
 void TfrmSheaf::writeWindowSettings()

@@ -10,7 +10,12 @@
 #include "main/pageeditor.h"
 #include "settings/keyboardwindow.h"
 
+#include <QFontInfo>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
 
 namespace sheaf::ui {
 namespace {
@@ -235,15 +240,46 @@ void TfrmSheaf::runFunctionKey(int key, bool fromButton)
     }
 }
 
+namespace {
+
+// The font in which every caption fits a function-key button w pixels wide:
+// the window's font, else the largest smaller one (down to 6 pixels) in
+// which the widest caption fits.
+QFont functionKeyFont(const QFont& windowFont, QPushButton* const (&buttons)[12], int w)
+{
+    QStyleOptionButton option;
+    option.initFrom(buttons[0]);
+    option.rect = QRect(0, 0, w, 20);
+    const int room = buttons[0]->style()->subElementRect(QStyle::SE_PushButtonContents, &option, buttons[0]).width() - 4;
+    QFont font = windowFont;
+    const auto widest = [&](const QFont& f) {
+        const QFontMetrics metrics(f);
+        int most = 0;
+        for (const QPushButton* b : buttons)
+            most = std::max(most, metrics.horizontalAdvance(b->text()));
+        return most;
+    };
+    int pixels = QFontInfo(windowFont).pixelSize();
+    while (pixels > 6 && widest(font) > room)
+        font.setPixelSize(--pixels);
+    return font;
+}
+
+} // namespace
+
 void TfrmSheaf::layoutFunctionKeys()
 {
     const int mHeight = fontMetrics().height();
     const int w = (width() - 8) / 12;
     m_funcKeyPanel->setFixedHeight(action(QStringLiteral("actShowFuncKey"))->isChecked() ? mHeight + 15 : 0);
+    // A narrow window shows the captions smaller rather than cut off.
+    const QFont font = functionKeyFont(this->font(), m_funcButtons, w);
     int left = 2;
     for (int k = 0; k < 12; ++k) {
         if (k == 4 || k == 8)
             left += 4; // three groups of four
+        m_funcButtons[k]->setFont(font);
+        m_funcButtons[k]->setToolTip(m_funcButtons[k]->text());
         m_funcButtons[k]->setGeometry(left, 4, w, mHeight + 11);
         left += w;
     }
