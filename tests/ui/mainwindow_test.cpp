@@ -120,8 +120,12 @@ TEST_F(UiTest, aDarkPaletteKeepsTheLineColoursReadableAndTheIconsLight)
     window.reset();
 
     QApplication::setPalette(darkPalette());
-    start();
+    start({q(writeProject(home, "Dark", {{0, "a"}}))});
     EXPECT_EQ(textEditor()->paper(), QColor(42, 42, 42)) << "the editor follows the palette";
+    trigger("actPop1Tag3");
+    const QColor tag3 = tree()->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>();
+    EXPECT_GE(ui::contrastRatio(tag3, QColor(42, 42, 42)), 4.5) << "the tree's tag-3 green " << tag3.name().toStdString();
+    EXPECT_GT(tag3.green(), tag3.red() + 60) << "still green";
     for (const auto& [fore, back] : lineColours())
         EXPECT_GE(ui::contrastRatio(fore, back), 4.5) << fore.name().toStdString() << " on " << back.name().toStdString();
     EXPECT_GT(inkOf(window->action("actFileSaveAll")->icon()).lightness(), 180) << "icons follow the palette";

@@ -1,5 +1,6 @@
 #include "main/treedrag.h"
 
+#include "common/colors.h"
 #include "main/outlinemodel.h"
 #include "main/sheafwindow.h"
 
@@ -49,10 +50,13 @@ void TreeItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     QStyledItemDelegate::initStyleOption(option, index);
     const OutlineNode* node = m_model->nodeOf(index);
     if (node && node->data->bTag3 && (option->state & QStyle::State_Selected)) {
-        option->palette.setColor(QPalette::Highlight, QColor(0xC0, 0xC0, 0xC0));
-        // The tree's own text colour, not the tag-3 colour the model gives.
+        // The tree's own text colour, not the tag-3 colour the model gives,
+        // on silver; on a dark grey when the tree is dark, for its light text.
         const auto* view = qobject_cast<const QWidget*>(parent());
-        option->palette.setColor(QPalette::HighlightedText, (view ? view->palette() : QPalette()).color(QPalette::Text));
+        const QPalette treePalette = view ? view->palette() : QPalette();
+        option->palette.setColor(QPalette::Highlight,
+                                 paletteIsDark(treePalette) ? QColor(0x5A, 0x5A, 0x5A) : QColor(0xC0, 0xC0, 0xC0));
+        option->palette.setColor(QPalette::HighlightedText, treePalette.color(QPalette::Text));
     }
 }
 
