@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
 using namespace sheaf;
 using namespace sheaf::html;
@@ -198,4 +200,111 @@ TEST(BatchConversion, aSecondRunRewritesOnlyThePagesWhoseHtmlChanged)
     EXPECT_NE(stdfs::last_write_time(b), old);
     EXPECT_NE(readBytes(b), bBefore);
     EXPECT_NE(readBytes(b).find("other text"), std::string::npos);
+}
+
+namespace {
+
+// Every page's HTML as the folder holds it.
+std::map<std::string, std::string> htmlFiles(const BatchFixture& f)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : stdfs::directory_iterator(f.paths.htmlFolder))
+        if (e.path().extension() == ".htm")
+            files[e.path().filename().string()] = readBytes(e.path().string());
+    return files;
+}
+
+// Pages and HTML files written an hour ago, as a later run finds them.
+void age(const BatchFixture& f)
+{
+    const auto old = stdfs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& item : f.items)
+        if (stdfs::exists(item->sFileName))
+            stdfs::last_write_time(item->sFileName, old);
+}
+
+} // namespace
+
+TEST(BatchConversion, aRerunSkipsPagesAsTheLastRunLeftThemAndConvertsAnyChange)
+{
+    const std::vector<ItemShape> shapes{{0, "a"}, {0, "b"}, {0, "c"}};
+    const std::vector<std::string> pages{"A\r\n<b>x</b>\r\n", "B\r\nsearch me\r\n", "C\r\n"};
+    struct Case {
+        const char* change;
+        std::function<void(BatchFixture&)> apply;
+        std::size_t upToDate;
+    };
+    const auto later = [](const std::string& path) {
+        stdfs::last_write_time(path, stdfs::last_write_time(path) + std::chrono::seconds(1));
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](BatchFixture&) {}, 3},
+        {"a page rewritten, same size", [&](BatchFixture& f) {
+             writeBytes(f.items[0]->sFileName, "A\r\n<i>y</i>\r\n");
+             stdfs::last_write_time(f.items[0]->sFileName, stdfs::file_time_type::clock::now() - std::chrono::minutes(5));
+         }, 2},
+        {"a page's time only", [&](BatchFixture& f) { later(f.items[1]->sFileName); }, 2},
+        {"an HTML file edited by hand", [&](BatchFixture& f) {
+             const std::string path = f.paths.htmlFolder + "/c.htm";
+             const auto time = stdfs::last_write_time(path);
+             std::string html = readBytes(path);
+             html[0] = 'X';
+             writeBytes(path, html);
+             stdfs::last_write_time(path, time);
+         }, 2},
+        {"an HTML file removed", [](BatchFixture& f) { stdfs::remove(f.paths.htmlFolder + "/a.htm"); }, 2},
+        {"the settings changed", [](BatchFixture& f) { writeBytes(f.paths.htmlIniPath, "[Search]\r\n1=search\r\n[Replace]\r\n1=found\r\n"); }, 0},
+        {"the state cut short", [](BatchFixture& f) {
+             const std::string path = f.paths.htmlFolder + "/.sheaf-html-state";
+             writeBytes(path, readBytes(path).substr(0, 20));
+         }, 0},
+        {"the state of another page", [](BatchFixture& f) {
+             const std::string path = f.paths.htmlFolder + "/.sheaf-html-state";
+             std::string state = readBytes(path);
+             state.replace(state.find("b.htm"), 5, "x.htm");
+             writeBytes(path, state);
+         }, 2},
+    };
+    for (const Case& c : cases) {
+        BatchFixture f(shapes, pages);
+        age(f);
+        ASSERT_EQ(f.run(true, true).upToDate, 0u) << "a first run converts every page";
+        c.apply(f);
+        const BatchResult r = f.run(true, true);
+        EXPECT_EQ(r.converted, 3u) << c.change;
+        EXPECT_EQ(r.upToDate, c.upToDate) << c.change;
+        EXPECT_EQ(f.steps, 6u) << c.change;
+        const auto rerun = htmlFiles(f);
+        stdfs::remove(f.paths.htmlFolder + "/.sheaf-html-state");
+        for (const auto& [name, bytes] : rerun)
+            stdfs::remove(f.paths.htmlFolder + "/" + name);
+        EXPECT_EQ(f.run(true, true).upToDate, 0u);
+        EXPECT_EQ(rerun, htmlFiles(f)) << c.change << ": the same bytes as a full run";
+        EXPECT_EQ(f.run(true, true).upToDate, 3u) << c.change << ": the next run finds them all up to date";
+    }
+}
+
+TEST(BatchConversion, pagesJustWrittenOrSharingAnHtmlFileAreNeverTakenAsUpToDate)
+{
+    // Written this very moment: another write within the file system's time
+    // resolution could keep the stamp.
+    BatchFixture fresh({{0, "a"}}, {"A\r\n"});
+    fresh.run(true, true);
+    EXPECT_EQ(fresh.run(true, true).upToDate, 0u);
+
+    // Two folders' pages of one name write one HTML file: the last decides.
+    BatchFixture twice({{0, "a"}, {0, "b"}}, {"A\r\n", ""});
+    stdfs::create_directories(twice.paths.pageFolder + "/other");
+    twice.items[1]->sFileName = twice.paths.pageFolder + "/other/a.txt";
+    writeBytes(twice.items[1]->sFileName, "Other\r\n");
+    Outline outline;
+    CCreateTree(outline).Execute(twice.items);
+    age(twice);
+    BatchHandler h;
+    h.continueWithoutSettings = [] { return true; };
+    convertAll(outline, twice.paths, h);
+    const BatchResult r = convertAll(outline, twice.paths, h);
+    EXPECT_EQ(r.converted, 2u);
+    EXPECT_EQ(r.upToDate, 0u);
+    EXPECT_NE(readBytes(twice.paths.htmlFolder + "/a.htm").find("<title>Other</title>"), std::string::npos);
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Pieces of the file layer shared by its own sources; not for other callers.
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include "common/fsutil.h"
 
 #include <string>
 #include <string_view>
@@ -16,5 +19,7 @@ std::string temporaryNameBeside(const std::string& nativeTarget);
 // and named after it, with mode under the umask; answers its descriptor (-1
 // with errno) and its path.
 int createTemporaryBeside(const std::string& nativeTarget, std::string& temporary, mode_t mode = 0600);
+// The stamp of what st describes.
+FileStamp stampOf(const struct stat& st);
 
 } // namespace sheaf::fs::detail

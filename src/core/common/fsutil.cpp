@@ -52,13 +52,23 @@ std::string fromNative(std::string_view nativePath)
     return path;
 }
 
-FileKind fileKind(std::string_view path, std::int64_t* size)
+FileStamp detail::stampOf(const struct stat& st)
+{
+    return {static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+            static_cast<std::uint64_t>(st.st_ino)};
+}
+
+FileKind fileKind(std::string_view path, std::int64_t* size, FileStamp* stamp)
 {
     struct stat st {};
     if (path.empty() || !statPath(path, st))
         return FileKind::Missing;
     if (size)
         *size = static_cast<std::int64_t>(st.st_size);
+    if (stamp)
+        *stamp = detail::stampOf(st);
     if (S_ISREG(st.st_mode))
         return FileKind::Regular;
     if (S_ISDIR(st.st_mode))
@@ -70,6 +80,56 @@ FileKind fileKind(std::string_view path, std::int64_t* size)
     if (S_ISSOCK(st.st_mode))
         return FileKind::Socket;
     return FileKind::Other;
+}
+
+namespace {
+FileKind kindOf(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode))
+        return FileKind::Regular;
+    if (S_ISDIR(st.st_mode))
+        return FileKind::Directory;
+    if (S_ISFIFO(st.st_mode))
+        return FileKind::Fifo;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return FileKind::Device;
+    if (S_ISSOCK(st.st_mode))
+        return FileKind::Socket;
+    return FileKind::Other;
+}
+} // namespace
+
+FolderLooker::~FolderLooker()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FileKind FolderLooker::kind(std::string_view path, std::int64_t* size, FileStamp* stamp)
+{
+    const std::size_t slash = path.find_last_of('/');
+    // A name of its own is looked up from its folder; "." and ".." and paths
+    // without a folder go the ordinary way.
+    const std::string_view name = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || slash == 0)
+        return fileKind(path, size, stamp);
+    const std::string_view folder = path.substr(0, slash);
+    if (folder != m_folder || m_fd < 0) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_folder = std::string(folder);
+        m_fd = ::open(toNative(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return fileKind(path, size, stamp);
+    }
+    struct stat st {};
+    if (::fstatat(m_fd, toNative(name).c_str(), &st, 0) != 0)
+        return FileKind::Missing;
+    if (size)
+        *size = static_cast<std::int64_t>(st.st_size);
+    if (stamp)
+        *stamp = detail::stampOf(st);
+    return kindOf(st);
 }
 
 std::string fileKindText(FileKind kind)

@@ -22,8 +22,35 @@ std::string fromNative(std::string_view nativePath);
 inline constexpr std::int64_t kMaxReadBytes = 0x7FFFFFFF;
 
 enum class FileKind { Missing, Regular, Directory, Fifo, Device, Socket, Other };
-// What the path names, symbolic links followed.
-FileKind fileKind(std::string_view path, std::int64_t* size = nullptr);
+// What tells a file's content apart from its earlier ones without reading
+// it: its size, file number, last-write time and last-change time (in
+// nanoseconds; the change time moves on every write and every setting of the
+// write time, and nothing sets it back).
+struct FileStamp {
+    std::int64_t size = -1;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// What the path names, symbolic links followed; *stamp (when given) of what it names.
+FileKind fileKind(std::string_view path, std::int64_t* size = nullptr, FileStamp* stamp = nullptr);
+// Looks at many files of a few folders: each look starts from the open
+// folder of the look before when the folder is the same, so the folder's
+// path is walked once and not for every file.
+class FolderLooker {
+public:
+    FolderLooker() = default;
+    ~FolderLooker();
+    FolderLooker(const FolderLooker&) = delete;
+    FolderLooker& operator=(const FolderLooker&) = delete;
+    // As fileKind.
+    FileKind kind(std::string_view path, std::int64_t* size = nullptr, FileStamp* stamp = nullptr);
+
+private:
+    std::string m_folder; // Shift-JIS, as the paths give it
+    int m_fd = -1;
+};
 // "ディレクトリです", "名前付きパイプ (FIFO) です", ... for a kind that is no regular file.
 std::string fileKindText(FileKind kind);
 // The system's reason for errno, in Japanese where one is common.

@@ -71,6 +71,7 @@ public:
         struct stat st {};
         if (m_old >= 0 && ::fstat(m_old, &st) == 0 && S_ISREG(st.st_mode)) {
             m_replacesFile = true;
+            m_oldStamp = detail::stampOf(st);
             if (st.st_size > 0)
                 m_block = std::make_unique<char[]>(m_blockSize = std::min<std::size_t>(kBlock, st.st_size + 1));
         }
@@ -108,7 +109,7 @@ public:
     {
         if (m_fd < 0 && m_old >= 0 && m_blockPos == m_blockEnd && refill() == 0) {
             closeOld();
-            return {}; // the target holds exactly the output
+            return {m_target, {}, -1, m_replacesFile, m_oldStamp}; // the target holds exactly the output
         }
         if (m_fd < 0)
             startWriting();
@@ -215,6 +216,7 @@ private:
     std::string m_target;
     int m_old = -1;
     bool m_replacesFile = false;
+    FileStamp m_oldStamp;
     std::unique_ptr<char[]> m_block;
     std::size_t m_blockSize = 0, m_blockPos = 0, m_blockEnd = 0;
     std::int64_t m_matched = 0;
@@ -235,8 +237,9 @@ PreparedFile prepareReplacementStreamed(std::string_view path, const std::string
     return replacement.finish();
 }
 
-PreparedFile::PreparedFile(std::string target, std::string temporary, int descriptor, bool replacesFile)
-    : m_target(std::move(target)), m_temporary(std::move(temporary)), m_descriptor(descriptor), m_replacesFile(replacesFile)
+PreparedFile::PreparedFile(std::string target, std::string temporary, int descriptor, bool replacesFile, FileStamp stamp)
+    : m_target(std::move(target)), m_temporary(std::move(temporary)), m_descriptor(descriptor), m_replacesFile(replacesFile),
+      m_stamp(stamp)
 {
 }
 
@@ -250,6 +253,7 @@ PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept
         m_temporary = std::exchange(other.m_temporary, {});
         m_descriptor = std::exchange(other.m_descriptor, -1);
         m_replacesFile = other.m_replacesFile;
+        m_stamp = other.m_stamp;
     }
     return *this;
 }
@@ -272,11 +276,17 @@ void commitReplacement(PreparedFile& file, std::string_view path, const std::str
         file.release();
         throw SheafError(failureText(failureMessage, path, reasonText(err)));
     };
+    // The stamp of the file in place; a link or a rename changes its change time.
+    const auto stampAfter = [&](int fd) {
+        struct stat st {};
+        file.m_stamp = (fd >= 0 ? ::fstat(fd, &st) : ::stat(file.m_target.c_str(), &st)) == 0 ? detail::stampOf(st) : FileStamp{};
+    };
     if (file.m_descriptor >= 0) {
         // A name for the unnamed file: the target's own where it is still
         // free, else a temporary one to rename from.
         if (::linkat(AT_FDCWD, descriptorPath(file.m_descriptor).c_str(), AT_FDCWD, file.m_target.c_str(),
                      AT_SYMLINK_FOLLOW) == 0) {
+            stampAfter(file.m_descriptor);
             file.release();
             return;
         }
@@ -294,11 +304,13 @@ void commitReplacement(PreparedFile& file, std::string_view path, const std::str
     if (file.m_replacesFile &&
         ::renameat2(AT_FDCWD, file.m_temporary.c_str(), AT_FDCWD, file.m_target.c_str(), RENAME_EXCHANGE) == 0) {
         ::unlink(file.m_temporary.c_str());
+        stampAfter(-1);
         file.release();
         return;
     }
     if (::rename(file.m_temporary.c_str(), file.m_target.c_str()) != 0)
         fail(errno);
+    stampAfter(-1);
     file.release();
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/fsutil.h"
+
 namespace sheaf::fs {
 
 // The data on its way: in a temporary file beside the target, or (where the
@@ -14,7 +16,7 @@ namespace sheaf::fs {
 class PreparedFile {
 public:
     PreparedFile() = default;
-    PreparedFile(std::string target, std::string temporary, int descriptor, bool replacesFile);
+    PreparedFile(std::string target, std::string temporary, int descriptor, bool replacesFile, FileStamp stamp = {});
     PreparedFile(PreparedFile&& other) noexcept;
     PreparedFile& operator=(PreparedFile&& other) noexcept;
     ~PreparedFile(); // an unnamed file not put in place vanishes
@@ -22,6 +24,9 @@ public:
     PreparedFile& operator=(const PreparedFile&) = delete;
 
     bool unchanged() const { return m_temporary.empty() && m_descriptor < 0; }
+    // The stamp the target has after commitReplacement (the target's own
+    // when it held the data already); before, no stamp (size -1).
+    const FileStamp& stamp() const { return m_stamp; }
 
 private:
     friend void commitReplacement(PreparedFile&, std::string_view, const std::string&);
@@ -32,6 +37,7 @@ private:
     std::string m_temporary; // native path of the temporary file, or empty
     int m_descriptor = -1;   // the unnamed file, or -1
     bool m_replacesFile = false; // the target was a regular file when the data was prepared
+    FileStamp m_stamp;
 };
 
 // The data is produced piece by piece (through a buffer), so that a large

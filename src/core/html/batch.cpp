@@ -5,6 +5,7 @@
 #include "common/paths.h"
 #include "common/sjis.h"
 #include "common/text.h"
+#include "html/batchstate.h"
 #include "html/t2h.h"
 #include "project/outline.h"
 #include "project/project.h"
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace sheaf::html {
 
@@ -26,7 +28,7 @@ std::string batchFailureMessage(std::size_t lastConverted, const std::string& pa
 
 namespace {
 
-enum class PageKind { Convert, Missing, Tag1 };
+enum class PageKind { Convert, UpToDate, Missing, Tag1 };
 
 struct PageJob {
     PageKind kind;
@@ -34,6 +36,8 @@ struct PageJob {
     std::string htmlPath;
     std::int64_t size = 0;
     fs::Target html = fs::Target::MayExist;
+    fs::FileStamp pageStamp;
+    fs::FileStamp htmlStamp; // of an HTML file found up to date
 };
 
 // What the converter threads hand to the thread that puts pages in place.
@@ -61,21 +65,58 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
     std::vector<PageJob> jobs;
     std::vector<std::size_t> work;
     jobs.reserve(outline.size());
-    // One listing of the HTML folder spares a look at each HTML file that is not there yet.
-    const auto htmlNames = fs::nativeNamesIn(paths.htmlFolder);
+    // What the last run made: a page whose file and HTML file are as it left
+    // them is neither read nor converted.
+    const std::string fingerprint = conversionFingerprint(converter.settings());
+    const BatchState previous = BatchState::read(paths.htmlFolder, fingerprint);
+    BatchState state(fingerprint);
+    // Without a state, one listing of the HTML folder spares a look at each
+    // HTML file that is not there yet.
+    const auto htmlNames = previous.empty() ? fs::nativeNamesIn(paths.htmlFolder) : std::nullopt;
+    // Pages that write the same HTML file (same name in two folders) are
+    // always converted: the last of them decides what the file holds.
+    std::unordered_map<std::string, std::size_t> writers;
+    writers.reserve(outline.size());
+    fs::FolderLooker pageLooker;
     for (std::size_t i = 0; i < outline.size(); ++i) {
         const FILEDATA* item = outline.nodeAt(i)->data;
         std::int64_t size = 0;
-        const PageKind kind = fs::fileKind(item->sFileName, &size) != fs::FileKind::Regular ? PageKind::Missing
-                              : item->bTag1                                                    ? PageKind::Tag1
-                                                                                               : PageKind::Convert;
-        jobs.push_back({kind, item, kind == PageKind::Convert ? HtmlFileName(paths.htmlFolder, item->sFileName) : "", size});
+        fs::FileStamp pageStamp;
+        const PageKind kind = pageLooker.kind(item->sFileName, &size, &pageStamp) != fs::FileKind::Regular ? PageKind::Missing
+                              : item->bTag1 ? PageKind::Tag1
+                                            : PageKind::Convert;
+        jobs.push_back({kind, item, kind == PageKind::Convert ? HtmlFileName(paths.htmlFolder, item->sFileName) : "", size,
+                        fs::Target::MayExist, pageStamp, {}});
         if (kind == PageKind::Convert) {
-            work.push_back(i);
+            ++writers[fileNamePart(jobs.back().htmlPath)];
             if (htmlNames && !htmlNames->contains(fs::toNative(fileNamePart(jobs.back().htmlPath))))
                 jobs.back().html = fs::Target::Missing;
         }
     }
+    fs::FolderLooker htmlLooker;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        PageJob& job = jobs[i];
+        if (job.kind != PageKind::Convert)
+            continue;
+        const std::string name = fileNamePart(job.htmlPath);
+        // Such a page is written whatever the file holds when it is converted
+        // (an earlier page of the name may not be in place yet).
+        if (writers[name] > 1)
+            job.html = fs::Target::Missing;
+        if (job.html == fs::Target::MayExist && writers[name] == 1 && previous.knows(name) &&
+            htmlLooker.kind(job.htmlPath, nullptr, &job.htmlStamp) == fs::FileKind::Regular &&
+            previous.upToDate(name, job.item->sFileName, job.pageStamp, job.htmlStamp))
+            job.kind = PageKind::UpToDate;
+        else
+            work.push_back(i);
+    }
+    // However the run ends, the next one knows the pages this one put in place.
+    struct StateWriter {
+        const BatchState& state;
+        const std::string& folder;
+        const BatchState& previous;
+        ~StateWriter() { state.write(folder, previous); }
+    } stateWriter{state, paths.htmlFolder, previous};
 
     static const std::string cannotWrite = sjis::sj("HTML ファイルを書き込めませんでした");
     std::vector<Slot> slots(jobs.size());
@@ -168,6 +209,15 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
             ++result.skippedTag1;
             continue;
         }
+        if (job.kind == PageKind::UpToDate) {
+            state.note(fileNamePart(job.htmlPath), job.item->sFileName, job.pageStamp, job.htmlStamp);
+            lastConverted = i;
+            ++result.converted;
+            ++result.upToDate;
+            if (handler.step)
+                handler.step();
+            continue;
+        }
         Slot slot;
         {
             std::unique_lock<std::mutex> lock(mutex);
@@ -183,6 +233,8 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
             try {
                 fs::commitReplacement(slot.file, job.htmlPath, cannotWrite);
                 committed[i] = true;
+                if (writers[fileNamePart(job.htmlPath)] == 1)
+                    state.note(fileNamePart(job.htmlPath), job.item->sFileName, job.pageStamp, slot.file.stamp());
             } catch (const std::exception& e) {
                 error = e.what();
             }

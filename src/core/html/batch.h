@@ -36,6 +36,7 @@ struct BatchResult {
     bool cancelled = false;  // the settings question was answered No
     bool aborted = false;    // a missing page was answered Abort
     std::size_t converted = 0;
+    std::size_t upToDate = 0; // of converted: found as the last run left them, not read again
     std::size_t skippedTag1 = 0;
     std::size_t missing = 0;
     // A failed page ends the run: the message to show and the failure's own text.

@@ -13,6 +13,10 @@
 
 namespace sheaf::html {
 
+// Raised whenever a change makes any page convert to other bytes: HTML files
+// made by an earlier version are then made again, not taken as up to date.
+inline constexpr int kConverterVersion = 1;
+
 class clsT2H {
 public:
     // Reads the settings once; a failure while reading is kept as
