@@ -8,7 +8,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
 # The checkers, installed here only: building and testing do not need them.
-checkers=(dpkg-dev lintian desktop-file-utils appstream bash-completion man-db)
+checkers=(dpkg-dev lintian desktop-file-utils appstream bash-completion man-db mandoc)
 missing=()
 for p in "${checkers[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -42,7 +42,10 @@ for page in sheaf sheaf3 sheafhelp3 sheafutil3; do
   warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -Tutf8 -Z "$page" 2>&1 >/dev/null)"
   [ -z "$warnings" ] || { echo "man $page: $warnings" >&2; exit 1; }
 done
-echo "Manual pages read without warnings"
+for page in /usr/share/man/man1/sheaf*.1.gz; do
+  zcat "$page" | mandoc -T lint -W warning || { echo "mandoc: $page" >&2; exit 1; }
+done
+echo "Manual pages read without warnings (man, mandoc)"
 
 scratch="$(mktemp -d)"
 export SHEAF3_HOME="$scratch/settings" XDG_DATA_HOME="$scratch/data" QT_QPA_PLATFORM=offscreen
