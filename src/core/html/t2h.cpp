@@ -309,7 +309,11 @@ void clsT2H::ConvertPageTo(const std::string& pagePath, std::int64_t knownSize,
                            const std::function<void(std::string_view)>& out)
 {
     static const std::string cannotRead = sjis::sj("ページファイルを読み込めませんでした");
-    std::string text = knownSize < 0 ? fs::readFile(pagePath, cannotRead) : fs::readKnownFile(pagePath, knownSize, cannotRead);
+    ConvertTextTo(knownSize < 0 ? fs::readFile(pagePath, cannotRead) : fs::readKnownFile(pagePath, knownSize, cannotRead), out);
+}
+
+void clsT2H::ConvertTextTo(std::string&& text, const std::function<void(std::string_view)>& out)
+{
     // The lines are views into the page's bytes, and each line goes out as it
     // is finished: a large page is held once, never as a list of strings nor
     // as one HTML string.

@@ -46,6 +46,9 @@ public:
     void ConvertPageTo(const std::string& pagePath, std::int64_t knownSize,
                        const std::function<void(std::string_view)>& out);
 
+    // The same for page text already in memory.
+    void ConvertTextTo(std::string&& text, const std::function<void(std::string_view)>& out);
+
     // Empties the per-page stores; batch conversion calls it after each page.
     void ClearPageStores();
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
+#include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace sheaf {
 
@@ -18,21 +20,45 @@ std::string printfInt(const char* format, long long value)
     return buf;
 }
 
+// Items whose keys are equal, each group in item order, the groups in the
+// order of their first items. The items are sorted by a hash of their keys
+// (16 bytes an item, no table to grow), and only items of equal hashes have
+// their keys compared, so a million items take ten times as long as a
+// hundred thousand and little memory.
 template <typename Key, typename KeyOf>
 std::vector<std::vector<std::size_t>> groupDuplicates(const ItemList& items, KeyOf keyOf)
 {
-    std::unordered_map<Key, std::vector<std::size_t>> byKey;
-    std::vector<Key> firstSeen;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        auto [it, fresh] = byKey.try_emplace(keyOf(*items[i]));
-        if (fresh)
-            firstSeen.push_back(it->first);
-        it->second.push_back(i);
-    }
+    std::vector<std::pair<std::uint64_t, std::size_t>> hashed(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        hashed[i] = {std::hash<Key>{}(keyOf(*items[i])), i};
+    std::sort(hashed.begin(), hashed.end());
     std::vector<std::vector<std::size_t>> groups;
-    for (const auto& key : firstSeen)
-        if (auto& g = byKey[key]; g.size() > 1)
-            groups.push_back(std::move(g));
+    for (std::size_t a = 0; a < hashed.size();) {
+        std::size_t b = a + 1;
+        while (b < hashed.size() && hashed[b].first == hashed[a].first)
+            ++b;
+        if (b - a > 1) {
+            // Equal hashes: the keys decide (in item order, so each group is).
+            std::vector<std::pair<Key, std::size_t>> run;
+            for (std::size_t k = a; k < b; ++k)
+                run.emplace_back(keyOf(*items[hashed[k].second]), hashed[k].second);
+            std::vector<bool> taken(run.size(), false);
+            for (std::size_t x = 0; x < run.size(); ++x) {
+                if (taken[x])
+                    continue;
+                std::vector<std::size_t> group{run[x].second};
+                for (std::size_t y = x + 1; y < run.size(); ++y)
+                    if (!taken[y] && run[y].first == run[x].first) {
+                        taken[y] = true;
+                        group.push_back(run[y].second);
+                    }
+                if (group.size() > 1)
+                    groups.push_back(std::move(group));
+            }
+        }
+        a = b;
+    }
+    std::sort(groups.begin(), groups.end(), [](const auto& x, const auto& y) { return x.front() < y.front(); });
     return groups;
 }
 } // namespace
