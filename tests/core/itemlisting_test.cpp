@@ -44,4 +44,11 @@ TEST(ItemListing, duplicates)
     ItemList none = makeItems({{0, "a"}, {0, "b"}});
     EXPECT_TRUE(duplicateFileNames(none).empty());
     EXPECT_TRUE(duplicateSerials(none).empty());
+
+    // Several groups come in the order of their first items, each in item order.
+    ItemList many = makeItems({{0, "a"}, {0, "b"}, {0, "c"}, {0, "d"}, {0, "e"}, {0, "f"}, {0, "g"}});
+    const int serials[] = {70000, 5, 70000, 5, 3, 3, 70000};
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i]->nSerial = serials[i];
+    EXPECT_EQ(duplicateSerials(many), (std::vector<std::vector<std::size_t>>{{0, 2, 6}, {1, 3}, {4, 5}}));
 }
