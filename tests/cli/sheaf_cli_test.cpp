@@ -302,8 +302,14 @@ TEST(SheafCommand, aWriteLimitGivesTheMessageNotADeath)
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("ファイルサイズの上限を超えました"), std::string::npos) << r.err;
     EXPECT_FALSE(stdfs::exists(dir.file("html/a.htm")));
+    // The run's state file notes what was made; nothing else, and no temporary file, is left.
     for (const auto& e : stdfs::directory_iterator(dir.file("html")))
-        EXPECT_FALSE(e.is_regular_file()) << "no temporary file is left: " << e.path();
+        EXPECT_FALSE(e.is_regular_file() && e.path().filename() != ".sheaf-html-state")
+            << "no temporary file is left: " << e.path();
+    // The page the limit stopped is converted by the next run.
+    const CommandResult again = sheafCommand(dir, {"html", "--yes", "big.shf3"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(stdfs::exists(dir.file("html/a.htm")));
 }
 
 TEST(SheafCommand, htmlConvertsTheProject)
