@@ -1,4 +1,5 @@
 #include "common/error.h"
+#include "common/paths.h"
 #include "common/sjis.h"
 #include "project/pagefiles.h"
 #include "project/history.h"
@@ -176,6 +177,59 @@ TEST(Project, aTruncatedProjectIsNeverOpenedNorWrittenBack)
     EXPECT_EQ(p.paths.projectPath, dir.file("other/Current.shf3")) << "the project that was open stays open";
     p.save();
     EXPECT_EQ(readBytes(dir.file("Manual.shf3")), full.substr(0, full.size() - 20)) << "the damaged file is untouched";
+}
+
+TEST(Project, recordsAfterALevelJumpAreWrittenBackUnchanged)
+{
+    TempDir dir;
+    Project made;
+    made.create(dir.path(), "Manual");
+    // Levels 0, 2, 1, 0: the jump to 2 stops the tree after the first record.
+    for (int level : {2, 1, 0}) {
+        const std::string page = CreatePageFile(made.paths.pageFolder, made.nextSerial);
+        made.items.push_back(std::make_unique<FILEDATA>());
+        FILEDATA& d = *made.items.back();
+        d.nLevel = level;
+        d.nSerial = 10 + level;
+        d.sFileName = "C:\\elsewhere\\" + fileNamePart(page); // relocated when read
+        d.sTitle = "level " + std::to_string(level);
+        d.sKeyword1 = "k" + std::to_string(level);
+        d.bTag2 = 1;
+    }
+    const std::string full = readBytes(dir.file("Manual.shf3"));
+    std::string records;
+    for (std::size_t i = 1; i < made.items.size(); ++i)
+        records += encodeRecord(*made.items[i], made.items[i]->nLevel);
+    // The file as another program wrote it: four records.
+    std::string data = full + records;
+    data[24 + 4] = 4; // item count
+    writeBytes(dir.file("Manual.shf3"), data);
+
+    Project p;
+    const OpenResult r = p.open(dir.file("Manual.shf3"));
+    ASSERT_TRUE(r.treeWarning);
+    EXPECT_EQ(r.unattached, 3u);
+    EXPECT_EQ(p.outline.size(), 1u);
+    // The tree changes; the records without a node follow it as they were.
+    const std::string page = CreatePageFile(p.paths.pageFolder, p.nextSerial);
+    p.outline.insertAfter(p.outline.nodeAt(0), p.items[AddItemRecord(p.items, 0, page, p.nextSerial)].get());
+    p.save();
+
+    const std::string saved = readBytes(dir.file("Manual.shf3"));
+    EXPECT_EQ(saved.substr(saved.size() - records.size()), records) << "unchanged, paths included";
+    ItemList back;
+    CReadSHFFile reader(back, dir.file("Manual.shf3"));
+    ASSERT_TRUE(reader.ReadFile(true));
+    ASSERT_EQ(back.size(), 5u) << "never saved smaller";
+    EXPECT_EQ(back[1]->sFileName, page) << "the tree's own records first";
+    EXPECT_EQ(back[2]->nLevel, 2);
+    EXPECT_EQ(back[4]->sKeyword1, "k0");
+
+    // Opened again, the same three stay without a node and are kept again.
+    Project again;
+    EXPECT_EQ(again.open(dir.file("Manual.shf3")).unattached, 3u);
+    again.save();
+    EXPECT_EQ(readBytes(dir.file("Manual.shf3")).substr(saved.size() - records.size()), records);
 }
 
 TEST(Project, aFileThatIsNoProjectCreatesNothing)

@@ -47,6 +47,18 @@ TEST_F(UiTest, lineCommandsAreOneUndoStepEach)
         {"tab delete on lines without a tab", "a\r\n\tb\r\nc", 0, 0, 2, 0, "actPop2IndentTabDelete", "a\r\nb\r\nc"},
         {"space insert", "a\r\nb", 0, 0, 1, 1, "actPop2IndentSpaceInsert", "  a\r\n  b"},
         {"space delete", "  a\r\n  b", 0, 0, 1, 3, "actPop2IndentSpaceDelete", "a\r\nb"},
+        // A selection that ends at the start of a line does not take that line.
+        {"join up to a line start duplicates nothing", "ab\r\ncd\r\nef", 0, 0, 2, 0, "actPop2DeleteReturn0",
+         "abcd\r\nef"},
+        {"join with a space up to a line start", "ab\r\ncd\r\n\r\nef", 0, 0, 2, 0, "actPop2DeleteReturn1",
+         "ab cd\r\n\r\nef"},
+        {"sort leaves the empty line below", "b\r\na\r\n\r\nx", 0, 0, 2, 0, "actPop2Sort1", "a\r\nb\r\n\r\nx"},
+        {"space delete leaves the line below", "  a\r\n  b", 0, 0, 1, 0, "actPop2IndentSpaceDelete", "a\r\n  b"},
+        // Space indent touches spaces only: tabs separate table columns.
+        {"space insert keeps tabs", "\ta\tb\r\n\tc", 0, 0, 1, 2, "actPop2IndentSpaceInsert", "  \ta\tb\r\n  \tc"},
+        {"space delete keeps tabs", "  \ta\r\n\tb", 0, 0, 1, 2, "actPop2IndentSpaceDelete", "\ta\r\n\tb"},
+        {"space delete takes one indent's width", "    a\r\n b", 0, 0, 1, 2, "actPop2IndentSpaceDelete",
+         "  a\r\nb"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

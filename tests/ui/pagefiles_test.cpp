@@ -111,3 +111,22 @@ TEST_F(UiTest, reportsAndOutputsFromTheWindow)
     trigger("actFileSize");
     EXPECT_EQ(readBytes(home.file("report.txt")).substr(0, 10), "alpha    \t");
 }
+
+TEST_F(UiTest, textOutputsWriteThePageOnScreenAndKeepTheKeywords)
+{
+    const std::string path = writeProject(home, "P", {{0, "alpha"}, {1, "beta"}});
+    start({q(path)});
+    node(0)->data->sKeyword1 = "key one";
+    node(0)->data->sKeyword2 = "key two";
+    textEditor()->setText(QStringLiteral("alpha edited\r\nunsaved line\r\n"));
+    for (const char* command : {"actFileOutputAll", "actFileOutputTitle", "actFileOutputPageList"}) {
+        SCOPED_TRACE(command);
+        trigger(command);
+        EXPECT_EQ(node(0)->data->sKeyword1, "key one") << "an output changes no item";
+        EXPECT_EQ(node(0)->data->sKeyword2, "key two");
+    }
+    EXPECT_EQ(readBytes(home.file("P_All.txt")).substr(0, 30), "alpha edited\r\nunsaved line\r\n\r\n")
+        << "the page on screen is part of the output";
+    EXPECT_EQ(readBytes(home.file("P_Node.txt")), "alpha edited\r\n\tbeta\r\n");
+    EXPECT_TRUE(script->takeTexts().isEmpty());
+}

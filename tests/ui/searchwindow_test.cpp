@@ -210,3 +210,55 @@ TEST_F(UiTest, pageSearchBoxMovesItsTextToTheTop)
     EXPECT_EQ(box->itemText(0), QStringLiteral("second"));
     EXPECT_EQ(box->itemText(1), QStringLiteral("first"));
 }
+
+TEST_F(UiTest, historyBoxesKeepWhatWasTypedLetterForLetter)
+{
+    const std::string path = writeProject(home, "P", {{0, "alpha"}});
+    start({q(path)});
+    IniFile ini(home.file("settings/Sheaf3.ini"));
+    for (const char* section : {"SearchTextSearch", "SearchHtmlSearch", "SearchTree"})
+        ini.writeString(section, "0", "<BR>");
+    for (const char* section : {"SearchTextReplace", "SearchHtmlReplace"})
+        ini.writeString(section, "0", "<P class=x>");
+    // Types into each box as a user would, leaves it with Tab, and answers what it then holds.
+    QStringList typed;
+    const auto typeInto = [&](QDialog& d, const char* box, const QString& text) {
+        d.show();
+        auto* combo = d.findChild<QComboBox*>(QString::fromLatin1(box));
+        combo->setEnabled(true);
+        combo->setEditText(QString());
+        combo->setFocus();
+        QTest::keyClicks(combo->lineEdit(), text);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);
+        typed << combo->currentText();
+    };
+    script->dialogs.push_back([&](QDialog& d) {
+        typeInto(d, "cmbSearch", QStringLiteral("<br>"));
+        typeInto(d, "cmbReplace", QStringLiteral("<p"));
+        return int(QDialog::Rejected);
+    });
+    trigger("actSearchText");
+    pages()->setCurrentIndex(1);
+    script->dialogs.push_back([&](QDialog& d) {
+        typeInto(d, "cmbSearch", QStringLiteral("<br>"));
+        typeInto(d, "cmbReplace", QStringLiteral("<p"));
+        return int(QDialog::Rejected);
+    });
+    trigger("actSearchText");
+    script->dialogs.push_back([&](QDialog& d) {
+        typeInto(d, "cmbSearch", QStringLiteral("<br"));
+        return int(QDialog::Rejected);
+    });
+    trigger("actSearchTree");
+    EXPECT_EQ(typed, (QStringList{"<br>", "<p", "<br>", "<p", "<br"}));
+
+    // A completion in the same letter case is still offered.
+    typed.clear();
+    pages()->setCurrentIndex(0);
+    script->dialogs.push_back([&](QDialog& d) {
+        typeInto(d, "cmbSearch", QStringLiteral("<B"));
+        return int(QDialog::Rejected);
+    });
+    trigger("actSearchText");
+    EXPECT_EQ(typed, QStringList{"<BR>"});
+}

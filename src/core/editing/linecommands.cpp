@@ -7,6 +7,13 @@
 
 namespace sheaf::editing {
 
+LineSpan takenLines(int startLine, int endLine, int endColumn)
+{
+    if (endLine > startLine && endColumn == 0)
+        --endLine;
+    return {startLine, endLine};
+}
+
 std::vector<std::string> sortLines(std::vector<std::string> lines, bool descending)
 {
     lines = localeSorted(std::move(lines), LetterCase::Ignore);

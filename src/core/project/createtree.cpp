@@ -13,6 +13,7 @@ std::optional<std::string> CCreateTree::Execute(const ItemList& items)
         throw SheafError("CCreateTree:Execute error");
 
     std::optional<std::string> warning;
+    m_attached = 0;
     m_outline.beginBuild();
     // path[d] is the ancestor of the previous node at depth d (the node itself last).
     std::vector<OutlineNode*> path;
@@ -31,6 +32,7 @@ std::optional<std::string> CCreateTree::Execute(const ItemList& items)
             parent = level > 0 ? path.back() : nullptr;
         }
         path.push_back(m_outline.buildAppend(parent, item.get()));
+        ++m_attached;
     }
     m_outline.endBuild();
     return warning;

@@ -19,9 +19,13 @@ public:
     // the answer is the warning to show ("Execute:" + "Execute error").
     // Negative levels count as 0.
     std::optional<std::string> Execute(const ItemList& items);
+    // How many records, from the front of the list, the last Execute gave a
+    // node; the rest have none.
+    std::size_t attached() const { return m_attached; }
 
 private:
     Outline& m_outline;
+    std::size_t m_attached = 0;
 };
 
 } // namespace sheaf

@@ -126,12 +126,14 @@ void Project::create(const std::string& folder, const std::string& name, bool re
     for (int k = 0; k < 3; ++k)
         h.marks[static_cast<size_t>(k)] = {0, defaultMarkText(k)};
     h.nNextSerial = serial;
-    CWriteSHF3File(path).WriteFile(h, newOutline);
+    const FileIdentity written = CWriteSHF3File(path).WriteFile(h, newOutline);
     made.keep();
 
     outline.clear();
     items = std::move(newItems);
     paths = newPaths;
+    unattached = {};
+    fileIdentity = written;
     nextSerial = serial;
     header = h;
     outline.insertAfter(nullptr, items[index].get());
@@ -142,7 +144,8 @@ OpenResult Project::open(const std::string& path)
     checkProjectFile(path);
     ItemList newItems;
     CReadSHFFile reader(newItems, path);
-    if (!reader.ReadFile(isCurrentLayoutPath(path)))
+    FileIdentity identity;
+    if (!reader.ReadFile(isCurrentLayoutPath(path), &identity))
         throw SheafError(reader.errorMessage());
     if (newItems.empty())
         throw SheafError("CCreateTree:Execute error");
@@ -152,10 +155,20 @@ OpenResult Project::open(const std::string& path)
     outline.clear();
     items = std::move(newItems);
     paths = std::move(newPaths);
+    fileIdentity = identity;
     header = reader.header();
     nextSerial = reader.nNextSerial();
+    CCreateTree builder(outline);
+    result.treeWarning = builder.Execute(items);
+    // What the tree could not take is kept byte for byte, before relocation
+    // touches its paths: nothing in the window can reach these records.
+    unattached = {};
+    for (std::size_t i = builder.attached(); i < items.size(); ++i) {
+        unattached.bytes += encodeRecord(*items[i], items[i]->nLevel);
+        ++unattached.count;
+    }
+    result.unattached = static_cast<std::size_t>(unattached.count);
     result.relocated = relocatePageFiles(items, paths.pageFolder);
-    result.treeWarning = CCreateTree(outline).Execute(items);
     return result;
 }
 
@@ -177,11 +190,22 @@ std::size_t Project::removeTemporaries() const
     return n;
 }
 
-void Project::save() const
+void Project::save()
 {
     PROJECTHEADER h = header;
     h.nNextSerial = nextSerial;
-    CWriteSHF3File(paths.projectPath).WriteFile(h, outline);
+    fileIdentity = CWriteSHF3File(paths.projectPath).WriteFile(h, outline, unattached);
 }
+
+FileIdentity::Change Project::diskChange() const
+{
+    const std::string target = CWriteSHF3File(paths.projectPath).path();
+    if (fileIdentity.path() == target)
+        return fileIdentity.check();
+    // Another file than the one read (a legacy project's ".shf3", a new name).
+    return fs::exists(target) ? FileIdentity::Change::Changed : FileIdentity::Change::None;
+}
+
+void Project::acceptDiskFile() { fileIdentity = FileIdentity::current(CWriteSHF3File(paths.projectPath).path()); }
 
 } // namespace sheaf

@@ -41,6 +41,7 @@ void checkProjectFile(const std::string& path);
 
 struct OpenResult {
     std::optional<std::string> treeWarning; // "Execute:Execute error"
+    std::size_t unattached = 0;             // records without a node, kept for saving
     std::vector<std::size_t> relocated;     // records pointed at the local page folder
 };
 
@@ -51,6 +52,8 @@ public:
     Outline outline;
     std::int32_t nextSerial = 1;
     PROJECTHEADER header; // window bounds, tree width and marks as last read or set
+    KeptRecords unattached; // records the tree could not take, written back unchanged
+    FileIdentity fileIdentity; // the project file as last read or written
 
     bool isOpen() const { return !paths.projectPath.empty() && !items.empty(); }
 
@@ -65,6 +68,8 @@ public:
     // project as it was, so that it can never be written back shortened. Then
     // the folders are made, moved page files relocated and the outline built.
     // Throws SheafError "CCreateTree:Execute error" when the file holds no item.
+    // Records after a level jump get no node; they are kept as read and
+    // written back after the tree's records by save().
     OpenResult open(const std::string& path);
 
     // Removes the temporary files that an interrupted write left beside the
@@ -72,8 +77,17 @@ public:
     // other program has the project open.
     std::size_t removeTemporaries() const;
 
-    // Writes the project file from the outline (a legacy path as ".shf3" beside it).
-    void save() const;
+    // Writes the project file from the outline, then the unattached records
+    // (a legacy path as ".shf3" beside it), and remembers what it wrote.
+    void save();
+
+    // The file save() would write, as it differs from what this project last
+    // read or wrote there: None, or a change made by someone else meanwhile.
+    // A file this project never knew counts as changed when it exists.
+    FileIdentity::Change diskChange() const;
+    // The file save() would write becomes the one this project knows, as it
+    // is now: after the user agreed to replace it.
+    void acceptDiskFile();
 
     // The records as the project file holds them, in tree order with their
     // depths: equal images mean that nothing stored about the items changed.

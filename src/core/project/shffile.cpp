@@ -150,10 +150,19 @@ std::string readFailure(CReadSHFFile::Flavor flavor)
 }
 } // namespace
 
-bool CReadSHFFile::ReadFile(bool currentLayout)
+bool CReadSHFFile::ReadFile(bool currentLayout, FileIdentity* identity)
 {
     std::string reason;
-    const auto data = fs::tryReadFile(m_path, &reason);
+    std::optional<std::string> data;
+    if (identity) {
+        std::string bytes;
+        if (auto id = FileIdentity::read(m_path, &bytes, &reason)) {
+            *identity = *id;
+            data = std::move(bytes);
+        }
+    } else {
+        data = fs::tryReadFile(m_path, &reason);
+    }
     if (!data) {
         m_items.clear();
         m_headerComplete = false;
@@ -245,18 +254,20 @@ std::string encodeRecord(const FILEDATA& item, std::int32_t level)
 
 CWriteSHF3File::CWriteSHF3File(const std::string& path) : m_path(changeExtension(path, ".shf3")) {}
 
-void CWriteSHF3File::WriteFile(const PROJECTHEADER& header, const Outline& outline) const
+FileIdentity CWriteSHF3File::WriteFile(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept) const
 {
-    std::string out = encodeHeader(header, static_cast<std::int32_t>(outline.size()));
+    std::string out = encodeHeader(header, static_cast<std::int32_t>(outline.size()) + kept.count);
     for (size_t i = 0; i < outline.size(); ++i) {
         const OutlineNode* node = outline.nodeAt(i);
         out += encodeRecord(*node->data, outline.depth(node));
     }
+    out += kept.bytes;
     fs::writeFileAtomic(m_path, out, sj("SHF3 ファイルを作成できませんでした"));
+    return FileIdentity::written(m_path, out);
 }
 
 std::string rewriteKeepingHeader(const std::string& path, const ItemList& items, std::optional<std::int32_t> nextSerial,
-                                 bool toShf3)
+                                 bool toShf3, FileIdentity* written)
 {
     std::string reason;
     const auto old = fs::readPrefix(path, kHeaderSize, &reason);
@@ -273,6 +284,8 @@ std::string rewriteKeepingHeader(const std::string& path, const ItemList& items,
         out += encodeRecord(*item, item->nLevel);
     const std::string target = toShf3 ? changeExtension(path, ".shf3") : path;
     fs::writeFileAtomic(target, out, sj("SHF3 ファイルを作成できませんでした"));
+    if (written)
+        *written = FileIdentity::written(target, out);
     if (target != path)
         fs::removeFile(path);
     return target;

@@ -2,6 +2,7 @@
 // The binary project file. Current layout (".shf3"): records from offset 300,
 // three tag bytes and three extra strings per record. Legacy layout (".shf",
 // read only): records from offset 160, the tags packed into one byte.
+#include "project/fileidentity.h"
 #include "project/filedata.h"
 
 #include <array>
@@ -57,8 +58,9 @@ public:
     // Empties the item list and appends one record per item read. Answers true
     // when the whole file was read. On failure the records read so far stay in
     // the list, errorMessage() holds the text to show, and headerComplete()
-    // tells whether the header fields may be applied.
-    bool ReadFile(bool currentLayout);
+    // tells whether the header fields may be applied. identity (when given)
+    // receives the identity of the file as read.
+    bool ReadFile(bool currentLayout, FileIdentity* identity = nullptr);
     // The same on bytes already in memory.
     bool ReadData(std::string_view data, bool currentLayout);
 
@@ -84,6 +86,14 @@ private:
     std::string m_error;
 };
 
+// Records the tree does not hold (a level jump stopped its building), kept
+// as the file had them and written back after the tree's own, so that a
+// project is never saved smaller than it was read.
+struct KeptRecords {
+    std::string bytes;      // the records in the current layout, levels as stored
+    std::int32_t count = 0;
+};
+
 class CWriteSHF3File {
 public:
     // A path ending in another extension (".shf") is written beside it as ".shf3".
@@ -93,8 +103,9 @@ public:
     // Writes the header and one record per node of the outline in pre-order,
     // with the node's depth as its level. Mark texts are shortened so that the
     // header ends before the first record. Throws SheafError on failure, with
-    // the previous file left intact.
-    void WriteFile(const PROJECTHEADER& header, const Outline& outline) const;
+    // the previous file left intact. kept follows the tree's records.
+    // Answers the identity of the file written.
+    FileIdentity WriteFile(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept = {}) const;
 
 private:
     std::string m_path;
@@ -105,8 +116,10 @@ private:
 // with their stored levels. nextSerial, when given, is written at offset 24;
 // toShf3 makes a legacy path be written as ".shf3" and the legacy file removed
 // once the new one is in place. Answers the path written; throws SheafError.
+// written (when given) receives the identity of the file written.
 std::string rewriteKeepingHeader(const std::string& path, const ItemList& items,
-                                 std::optional<std::int32_t> nextSerial = std::nullopt, bool toShf3 = false);
+                                 std::optional<std::int32_t> nextSerial = std::nullopt, bool toShf3 = false,
+                                 FileIdentity* written = nullptr);
 
 // True when the file's first three bytes, lower-cased, are "shf". message
 // receives the text to show when the file cannot be opened.

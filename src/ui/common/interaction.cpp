@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <vector>
+
 namespace sheaf::ui {
 namespace {
 
@@ -42,6 +44,29 @@ public:
             if (box.standardButton(box.clickedButton()) == theirs)
                 return ours;
         return (buttons & Cancel) ? Cancel : (buttons & No) ? No : def;
+    }
+
+    int choose(QWidget* parent, MessageKind kind, const QString& text, const QStringList& labels, int defaultIndex) override
+    {
+        QMessageBox box(parent);
+        box.setText(text);
+        box.setWindowTitle(QStringLiteral("Sheaf3"));
+        box.setIcon(kind == MessageKind::Warning ? QMessageBox::Warning
+                    : kind == MessageKind::Error ? QMessageBox::Critical
+                                                 : QMessageBox::Question);
+        std::vector<QPushButton*> buttons;
+        for (int i = 0; i < labels.size(); ++i) {
+            // The default answer also takes Escape and the close button.
+            QPushButton* b = box.addButton(labels[i], i == defaultIndex ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+            if (i == defaultIndex)
+                box.setDefaultButton(b);
+            buttons.push_back(b);
+        }
+        box.exec();
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            if (box.clickedButton() == buttons[i])
+                return static_cast<int>(i);
+        return defaultIndex;
     }
 
     QString openFile(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,

@@ -36,6 +36,11 @@ public:
     // button has the focus).
     virtual Button message(QWidget* parent, MessageKind kind, const QString& text, Buttons buttons = Ok,
                            Button defaultButton = Ok) = 0;
+    // A question whose answers are named by the caller (labels, left to
+    // right); answers the index of the one chosen, defaultIndex when the box
+    // is closed without a choice.
+    virtual int choose(QWidget* parent, MessageKind kind, const QString& text, const QStringList& labels,
+                       int defaultIndex) = 0;
     // File and folder dialogs answer an empty string when cancelled. filter is
     // in the "Name|*.ext|Name|*.*" form.
     virtual QString openFile(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,

@@ -9,6 +9,7 @@
 #include "common/sjis.h"
 #include "main/pageeditor.h"
 #include "print/setprinterdialog.h"
+#include "search/historybox.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -313,10 +314,9 @@ void TfrmSheaf::createToolBar()
     m_toolBar->addSeparator();
     m_cmbSearch = new QComboBox(m_toolBar);
     m_cmbSearch->setObjectName(QStringLiteral("cmbSearch"));
-    m_cmbSearch->setEditable(true);
+    setUpHistoryBox(m_cmbSearch);
     m_cmbSearch->setMinimumWidth(110);
     m_cmbSearch->setMaximumWidth(180);
-    m_cmbSearch->setInsertPolicy(QComboBox::NoInsert);
     connect(m_cmbSearch, &QComboBox::editTextChanged, this, [this] { applyLineColouring(); });
     m_cmbSearch->lineEdit()->installEventFilter(this);
     m_toolBar->addWidget(m_cmbSearch);

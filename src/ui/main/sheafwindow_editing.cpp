@@ -22,13 +22,15 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-// The lines the selection touches (every selection of a box), and the rows
-// of its first and last character.
+// The lines the selection touches (every selection of a box), the lines a
+// command takes from it, and the rows of its first and last character.
 struct Touched {
     int firstLine = 0;
     int lastLine = 0;
+    int lastTaken = 0; // lastLine, or the line before when the selection ends at its start
+    long start = 0;
+    long end = 0;
     bool oneRow = true;
-    bool endsAtLineStart = false;
     bool box = false;
 };
 
@@ -45,7 +47,11 @@ Touched touchedLines(PageEditor* e)
     t.box = e->SendScintilla(Sci::SCI_SELECTIONISRECTANGLE) != 0;
     t.firstLine = static_cast<int>(e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
     t.lastLine = static_cast<int>(e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end)));
-    t.endsAtLineStart = !t.box && end > start && e->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(t.lastLine)) == end;
+    t.start = start;
+    t.end = end;
+    const long endColumn = end - e->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(t.lastLine));
+    // A box covers whole lines; a stream selection that ends at a line's start leaves it.
+    t.lastTaken = t.box ? t.lastLine : editing::takenLines(t.firstLine, t.lastLine, static_cast<int>(endColumn)).last;
     // A wrapped line has several rows: the same row is the same line and height.
     const long y1 = e->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, start);
     const long y2 = e->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, end);
@@ -94,8 +100,8 @@ void TfrmSheaf::sortSelection(bool descending)
     if (t.oneRow)
         return;
     m_editorText->beginUndoAction();
-    replaceLines(m_editorText, t.firstLine, t.lastLine,
-                 joinCrLf(editing::sortLines(linesOf(m_editorText, t.firstLine, t.lastLine), descending)));
+    replaceLines(m_editorText, t.firstLine, t.lastTaken,
+                 joinCrLf(editing::sortLines(linesOf(m_editorText, t.firstLine, t.lastTaken), descending)));
     m_editorText->endUndoAction();
 }
 
@@ -105,12 +111,19 @@ void TfrmSheaf::joinSelection(bool withSpace)
     const Touched t = touchedLines(m_editorText);
     if (t.oneRow)
         return;
-    const std::string joined = editing::joinLines(linesOf(m_editorText, t.firstLine, t.lastLine), withSpace ? " " : "");
+    const std::string joined = editing::joinLines(linesOf(m_editorText, t.firstLine, t.lastTaken), withSpace ? " " : "");
     m_editorText->beginUndoAction();
     if (t.box) {
         // A box covers whole lines: they are what is joined.
         replaceLines(m_editorText, t.firstLine, t.lastLine, joined);
     } else {
+        // The joined text takes the place of what was selected, up to the end
+        // of the last line read: a line the selection only reaches the start
+        // of keeps its text and the line break before it.
+        const long end = t.lastTaken < t.lastLine
+                             ? m_editorText->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(t.lastTaken))
+                             : t.end;
+        m_editorText->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(t.start), end);
         m_editorText->replaceSelectedBytes(joined);
     }
     m_editorText->endUndoAction();
@@ -127,26 +140,26 @@ void TfrmSheaf::indentSelection(bool tab, bool insert)
 {
     m_editorText->setFocus();
     const Touched t = touchedLines(m_editorText);
-    // A selection that ends at the start of a line leaves that line alone.
-    const int last = t.endsAtLineStart && t.lastLine > t.firstLine ? t.lastLine - 1 : t.lastLine;
+    const int last = t.lastTaken;
+    // Space indent inserts and deletes spaces only: leading tabs separate
+    // table columns and stay as they are.
+    const int width = m_editorText->indentationWidth() > 0 ? m_editorText->indentationWidth() : m_editorText->tabWidth();
+    const std::string spaces(static_cast<std::size_t>(std::max(1, width)), ' ');
     m_editorText->beginUndoAction();
     for (int line = t.firstLine; line <= last; ++line) {
         const long start = m_editorText->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        if (tab) {
-            if (insert) {
-                m_editorText->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(start), "\t");
-            } else if (m_editorText->SendScintilla(Sci::SCI_GETCHARAT, static_cast<unsigned long>(start)) == '\t') {
-                m_editorText->SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(start), 1L);
-            }
-        } else {
-            const bool tabs = m_editorText->indentationsUseTabs();
-            m_editorText->setIndentationsUseTabs(false);
-            if (insert)
-                m_editorText->indent(line);
-            else
-                m_editorText->unindent(line);
-            m_editorText->setIndentationsUseTabs(tabs);
+        const char unit = tab ? '\t' : ' ';
+        if (insert) {
+            m_editorText->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(start), tab ? "\t" : spaces.c_str());
+            continue;
         }
+        // A tab goes one at a time, spaces up to one indent's width.
+        const long most = tab ? 1 : static_cast<long>(spaces.size());
+        long n = 0;
+        while (n < most && m_editorText->SendScintilla(Sci::SCI_GETCHARAT, static_cast<unsigned long>(start + n)) == unit)
+            ++n;
+        if (n > 0)
+            m_editorText->SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(start), n);
     }
     m_editorText->endUndoAction();
     // The block stays selected, whole lines, so the command can be repeated.

@@ -33,8 +33,17 @@ void TfrmSheaf::writeOutput(int kind)
         return;
     BusyCursor busy;
     try {
-        // The page on screen is part of the output.
-        actFileSaveExecute();
+        // The page on screen is part of the output. It is written as leaving
+        // the item writes it: the outputs change no item, so the page-save
+        // command, which empties keyword 1, is not used.
+        if (OutlineNode* node = selectedNode()) {
+            QString error;
+            if (!SavePage(m_project.outline.indexOf(node), &error)) {
+                showError(this, u8("ページデータをファイルに保存を失敗しました") + QLatin1Char('\n') + error);
+                return;
+            }
+            SetTreeNodeCaption(node);
+        }
         const std::string path =
             reports::writeOutput(m_project.paths.projectPath, m_project.outline, static_cast<reports::Output>(kind));
         showPanelNote(u8("出力しました: ") + nativePath(path));

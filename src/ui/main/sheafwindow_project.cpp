@@ -28,7 +28,19 @@
 #include <QTreeView>
 
 namespace sheaf::ui {
+namespace {
 
+// What the tree warning adds when records were kept without a node.
+QString unattachedNote(std::size_t count)
+{
+    if (count == 0)
+        return {};
+    return u8("\n\n階層が 2 段以上深くなる項目があるため、%1 個の項目をツリーに入れられませんでした。"
+              "これらの項目はファイルに書かれていたとおりに残し、保存するときはツリーの項目の後ろに書き戻します。")
+        .arg(count);
+}
+
+} // namespace
 
 bool TfrmSheaf::confirmOpenDespiteLock(const std::string& path)
 {
@@ -89,6 +101,7 @@ void TfrmSheaf::resetProjectView()
     m_inSelectionChange = true;
     m_project.outline.clear();
     ClearItemList(m_project.items);
+    m_project.unattached = {};
     m_inSelectionChange = false;
     m_pageLoaded = false;
     m_lstSearch->clear();
@@ -186,7 +199,7 @@ void TfrmSheaf::openProject(const std::string& path)
     applyHeader(m_project.header);
     m_savedImage = m_project.recordsImage();
     if (opened.treeWarning)
-        showWarning(this, qs(*opened.treeWarning));
+        showWarning(this, qs(*opened.treeWarning) + unattachedNote(opened.unattached));
     if (!m_project.outline.empty())
         selectNode(m_project.outline.nodeAt(0));
     takeLock();

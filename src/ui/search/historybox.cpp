@@ -5,8 +5,16 @@
 #include "search/history.h"
 
 #include <QComboBox>
+#include <QCompleter>
 
 namespace sheaf::ui {
+
+void setUpHistoryBox(QComboBox* box)
+{
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->completer()->setCaseSensitivity(Qt::CaseSensitive);
+}
 
 std::vector<std::string> historyOf(const QComboBox* box)
 {

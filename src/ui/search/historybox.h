@@ -8,6 +8,12 @@ class QComboBox;
 
 namespace sheaf::ui {
 
+// Makes box an editable history box: typed text is never added to the list
+// by the box itself, and completion from the list matches letter case, so
+// what is searched is exactly what was typed (a case-blind completion turns
+// a typed "<br>" into a listed "<BR>").
+void setUpHistoryBox(QComboBox* box);
+
 // The items of the box, top first, in the settings file's encoding.
 std::vector<std::string> historyOf(const QComboBox* box);
 

@@ -65,8 +65,7 @@ TfrmSearch::TfrmSearch(QWidget* parent, Setup setup) : QDialog(parent), m_setup(
     m_replace = new QComboBox(this);
     m_replace->setObjectName(QStringLiteral("cmbReplace"));
     for (QComboBox* box : {m_search, m_replace}) {
-        box->setEditable(true);
-        box->setInsertPolicy(QComboBox::NoInsert);
+        setUpHistoryBox(box);
         box->setFont(fixed);
     }
     boxes->addWidget(new QLabel(u8("検索文字列(&S)"), this), 0, 0);

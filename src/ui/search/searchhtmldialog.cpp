@@ -30,10 +30,8 @@ TfrmSearchHtml::TfrmSearchHtml(QWidget* parent, CHtmlHelp* help, std::string ini
     m_search->setObjectName(QStringLiteral("cmbSearch"));
     m_replace = new QComboBox(this);
     m_replace->setObjectName(QStringLiteral("cmbReplace"));
-    for (QComboBox* box : {m_search, m_replace}) {
-        box->setEditable(true);
-        box->setInsertPolicy(QComboBox::NoInsert);
-    }
+    for (QComboBox* box : {m_search, m_replace})
+        setUpHistoryBox(box);
     layout->addWidget(new QLabel(u8("検索文字列"), this), 0, 0);
     layout->addWidget(m_search, 0, 1);
     layout->addWidget(new QLabel(u8("置換文字列"), this), 1, 0);

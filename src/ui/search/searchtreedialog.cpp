@@ -26,8 +26,7 @@ TfrmSearchTree::TfrmSearchTree(QWidget* parent, std::string iniPath, const QStri
     layout->addWidget(new QLabel(u8("検索文字列(&T)"), this));
     m_search = new QComboBox(this);
     m_search->setObjectName(QStringLiteral("cmbSearch"));
-    m_search->setEditable(true);
-    m_search->setInsertPolicy(QComboBox::NoInsert);
+    setUpHistoryBox(m_search);
     layout->addWidget(m_search);
     auto* note = new QLabel(u8("大文字と小文字の区別をしません。また、部分的一致で検索成功とします。\n"
                                "ダイアログボックスが閉じてから次を検索する場合は [F3] を押してください。"),
