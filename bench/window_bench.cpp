@@ -41,6 +41,7 @@ const Fixture& fixture()
 class Quiet : public ui::Interaction {
 public:
     ui::Button message(QWidget*, ui::MessageKind, const QString&, ui::Buttons, ui::Button d) override { return d; }
+    int choose(QWidget*, ui::MessageKind, const QString&, const QStringList&, int d) override { return d; }
     QString openFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
     bool setupPrinter(QWidget*, QPrinter&) override { return false; }
     QStringList openFiles(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }

@@ -5,11 +5,14 @@
 #include "project/history.h"
 #include "project/project.h"
 #include "project/projectlock.h"
+#include "project/fileidentity.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -230,6 +233,60 @@ TEST(Project, recordsAfterALevelJumpAreWrittenBackUnchanged)
     EXPECT_EQ(again.open(dir.file("Manual.shf3")).unattached, 3u);
     again.save();
     EXPECT_EQ(readBytes(dir.file("Manual.shf3")).substr(saved.size() - records.size()), records);
+}
+
+TEST(FileIdentity, tellsAChangeByItsBytesNotByItsStamp)
+{
+    TempDir dir;
+    const std::string path = dir.file("P.shf3");
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        FileIdentity::Change expected;
+    };
+    const Case cases[] = {
+        {"untouched", [] {}, FileIdentity::Change::None},
+        {"the same bytes in a new file", [&] { stdfs::remove(path); writeBytes(path, "SHF3 one"); }, FileIdentity::Change::None},
+        {"the same bytes with a new time", [&] { stdfs::last_write_time(path, stdfs::file_time_type::clock::now() + std::chrono::hours(1)); },
+         FileIdentity::Change::None},
+        {"other bytes of the same size", [&] { writeBytes(path, "SHF3 two"); }, FileIdentity::Change::Changed},
+        {"a longer file", [&] { writeBytes(path, "SHF3 one and more"); }, FileIdentity::Change::Changed},
+        {"removed", [&] { stdfs::remove(path); }, FileIdentity::Change::Removed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, "SHF3 one");
+        std::string bytes;
+        const auto id = FileIdentity::read(path, &bytes);
+        ASSERT_TRUE(id);
+        EXPECT_EQ(bytes, "SHF3 one");
+        c.meanwhile();
+        EXPECT_EQ(id->check(), c.expected);
+    }
+    // A file that was absent when looked at counts as changed once it is there.
+    stdfs::remove(path);
+    const FileIdentity absent = FileIdentity::current(path);
+    EXPECT_EQ(absent.check(), FileIdentity::Change::None);
+    writeBytes(path, "new");
+    EXPECT_EQ(absent.check(), FileIdentity::Change::Changed);
+    EXPECT_EQ(FileIdentity().check(), FileIdentity::Change::None) << "nothing known, nothing to compare";
+}
+
+TEST(Project, aSaveKnowsWhatItWroteAndSeesWhatOthersWrite)
+{
+    TempDir dir;
+    Project p;
+    p.create(dir.path(), "Manual");
+    EXPECT_EQ(p.diskChange(), FileIdentity::Change::None);
+    p.save();
+    EXPECT_EQ(p.diskChange(), FileIdentity::Change::None) << "its own write";
+    Project other;
+    other.open(dir.file("Manual.shf3"));
+    other.header.nWidth = 999;
+    other.save();
+    EXPECT_EQ(p.diskChange(), FileIdentity::Change::Changed);
+    p.acceptDiskFile();
+    EXPECT_EQ(p.diskChange(), FileIdentity::Change::None);
 }
 
 TEST(Project, aFileThatIsNoProjectCreatesNothing)

@@ -189,6 +189,24 @@ TEST_F(UiTest, aPageThatCannotBeWrittenKeepsTheItemAndItsText)
     EXPECT_EQ(textEditor()->text(), QStringLiteral("a\r\ntyped text\r\n"));
     EXPECT_EQ(readBytes(page), before) << "a read-only page is not replaced";
 
+    // A click on another item: the tree keeps showing the item being edited.
+    const auto shown = [this] {
+        QStringList rows;
+        for (const QModelIndex& i : tree()->selectionModel()->selectedIndexes())
+            rows << i.data().toString();
+        return rows;
+    };
+    const QModelIndex second = tree()->model()->index(1, 0);
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(second).center());
+    QApplication::processEvents();
+    EXPECT_EQ(script->takeTexts().size(), 1);
+    EXPECT_EQ(window->selectedNode(), node(0));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("a")}) << "the highlight stays with the editor";
+    EXPECT_EQ(tree()->currentIndex().row(), 0);
+    window->selectNode(node(1)); // the command path
+    script->takeTexts();
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("a")});
+
     // Once the page may be written again, leaving works.
     ::chmod(page.c_str(), 0644);
     window->selectNode(node(1));

@@ -2,11 +2,14 @@
 // settings file, and the external editor found through the MIME database.
 #include "common/inifile.h"
 #include "search/searchdialog.h"
+#include "common/shell.h"
 #include "tools/tooldialog.h"
 #include "tools/toolsettings.h"
 #include "support/uifixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -114,10 +117,115 @@ TEST_F(UiTest, theTextEditorComesFromTheMimeDatabase)
     stdfs::create_directories(home.file("config"));
     writeBytes(home.file("config/mimeapps.list"), "[Default Applications]\ntext/plain=fake.desktop\n");
     textEditor()->setText(QStringLiteral("a\r\nunsaved\r\n"));
+    window->project().outline.nodeAt(0)->data->sKeyword1 = "kept";
+    script->dialogs.push_back([](QDialog& d) { return d.exec(); }); // waits for the editor
     trigger("actToolTextEditor");
     EXPECT_TRUE(script->takeTexts().isEmpty());
     EXPECT_EQ(textEditor()->text(), QStringLiteral("a\r\nunsaved\r\nedited outside\r\n"))
         << "saved first, then reloaded after the editor ended";
+    EXPECT_EQ(window->project().outline.nodeAt(0)->data->sKeyword1, "kept") << "saving first changes no item";
+    ::unsetenv("XDG_DATA_DIRS");
+    ::unsetenv("XDG_CONFIG_DIRS");
+}
+
+namespace {
+
+// A desktop entry in the data folder's applications.
+void writeEntry(const TempDir& home, const std::string& id, const std::string& name, const std::string& exec, bool terminal)
+{
+    stdfs::create_directories(home.file("data/applications"));
+    writeBytes(home.file("data/applications/" + id), "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec +
+                                                         " %F\nTerminal=" + (terminal ? "true" : "false") + "\n");
+}
+
+std::string shellScript(const TempDir& home, const std::string& name, const std::string& body)
+{
+    const std::string path = home.file(name);
+    writeBytes(path, "#!/bin/sh\n" + body);
+    stdfs::permissions(path, stdfs::perms::owner_all);
+    return path;
+}
+
+} // namespace
+
+TEST_F(UiTest, terminalEditorsRunInATerminalAndGraphicalOnesComeFirst)
+{
+    ::unsetenv("VISUAL");
+    ::unsetenv("EDITOR");
+    ::setenv("XDG_DATA_DIRS", home.file("nowhere").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", home.file("nowhere").c_str(), 1);
+    const std::string savedPath = qEnvironmentVariable("PATH").toStdString();
+    ::setenv("PATH", home.file("nowhere").c_str(), 1); // no x-terminal-emulator
+    ::unsetenv("TERMINAL");
+    const std::string vim = shellScript(home, "fake-vim", "printf 'typed in a terminal\\r\\n' >> \"$1\"\n");
+    const std::string gui = shellScript(home, "fake-gui", "printf 'typed in a window\\r\\n' >> \"$1\"\n");
+    writeEntry(home, "vim.desktop", "Fake Vim", vim, true);
+    writeEntry(home, "gui.desktop", "Fake Gui", gui, false);
+    // What the system offers for text/plain, the terminal editor first.
+    writeBytes(home.file("data/applications/mimeinfo.cache"), "[MIME Cache]\ntext/plain=vim.desktop;gui.desktop;\n");
+    const std::string page = home.file("P/P0000001.txt");
+
+    const ui::EditorCommand offered = ui::textEditorCommand(q(page));
+    EXPECT_EQ(offered.command, (QStringList{q(gui), q(page)})) << "a graphical editor is preferred";
+
+    // The user's own choice stands; without a terminal emulator it cannot run.
+    stdfs::create_directories(home.file("config"));
+    writeBytes(home.file("config/mimeapps.list"), "[Default Applications]\ntext/plain=vim.desktop\n");
+    const ui::EditorCommand chosen = ui::textEditorCommand(q(page));
+    EXPECT_TRUE(chosen.command.isEmpty());
+    EXPECT_TRUE(chosen.terminal);
+    const std::string path = writeProject(home, "P", {{0, "a"}});
+    start({q(path)});
+    trigger("actToolTextEditor");
+    const QStringList texts = script->takeTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Fake Vim")) && texts[0].contains(QStringLiteral("x-terminal-emulator")))
+        << texts[0].toStdString();
+
+    // With $TERMINAL it runs inside the terminal, and the window says what it waits for.
+    const std::string term = shellScript(home, "fake-term", "echo \"$@\" > \"$0.args\"\n[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
+    ::setenv("TERMINAL", term.c_str(), 1);
+    EXPECT_EQ(ui::textEditorCommand(q(page)).command, (QStringList{q(term), QStringLiteral("-e"), q(vim), q(page)}));
+    QString shown;
+    script->dialogs.push_back([&](QDialog& d) {
+        shown = d.findChild<QLabel*>(QStringLiteral("lblEditor"))->text();
+        EXPECT_NE(d.findChild<QPushButton*>(QStringLiteral("btnStopWaiting")), nullptr);
+        return d.exec();
+    });
+    trigger("actToolTextEditor");
+    EXPECT_TRUE(shown.contains(QStringLiteral("Fake Vim"))) << shown.toStdString();
+    EXPECT_EQ(textEditor()->text(), QStringLiteral("a\r\nbody of a\r\ntyped in a terminal\r\n"));
+
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ::unsetenv("TERMINAL");
+    ::unsetenv("XDG_DATA_DIRS");
+    ::unsetenv("XDG_CONFIG_DIRS");
+}
+
+TEST_F(UiTest, stoppingTheWaitLeavesThePageToTheEditorUntilItEnds)
+{
+    ::unsetenv("VISUAL");
+    ::unsetenv("EDITOR");
+    ::setenv("XDG_DATA_DIRS", home.file("nowhere").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", home.file("nowhere").c_str(), 1);
+    // An editor that keeps the page until it is told to finish.
+    const std::string editor = shellScript(home, "slow-editor", "while [ ! -e \"$0.done\" ]; do sleep 0.05; done\n"
+                                                           "printf 'late edit\\r\\n' >> \"$1\"\n");
+    writeEntry(home, "slow.desktop", "Slow", editor, false);
+    stdfs::create_directories(home.file("config"));
+    writeBytes(home.file("config/mimeapps.list"), "[Default Applications]\ntext/plain=slow.desktop\n");
+    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
+    start({q(path)});
+    trigger("actToolTextEditor"); // the wait dialog is left at once (the script's default)
+    EXPECT_TRUE(textEditor()->isReadOnly()) << "the page is the editor's meanwhile";
+    window->selectNode(node(1));
+    window->selectNode(node(0));
+    EXPECT_TRUE(textEditor()->isReadOnly());
+    EXPECT_EQ(readBytes(home.file("P/P0000001.txt")), "a\r\nbody of a\r\n") << "this window never wrote it";
+
+    writeBytes(editor + ".done", "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !textEditor()->isReadOnly(); }, 10000));
+    EXPECT_EQ(textEditor()->text(), QStringLiteral("a\r\nbody of a\r\nlate edit\r\n")) << "read again when it ended";
     ::unsetenv("XDG_DATA_DIRS");
     ::unsetenv("XDG_CONFIG_DIRS");
 }

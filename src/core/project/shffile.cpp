@@ -280,6 +280,11 @@ std::string rewriteKeepingHeader(const std::string& path, const ItemList& items,
         putInt32(v, *nextSerial);
         out.replace(24, 4, v);
     }
+    // The count follows the records written: a header kept from a file that
+    // another program changed meanwhile may count others.
+    std::string count;
+    putInt32(count, static_cast<std::int32_t>(items.size()));
+    out.replace(28, 4, count);
     for (const auto& item : items)
         out += encodeRecord(*item, item->nLevel);
     const std::string target = toShf3 ? changeExtension(path, ".shf3") : path;

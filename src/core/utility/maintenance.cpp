@@ -72,11 +72,11 @@ void undo(std::vector<Rename>& plan)
 
 } // namespace
 
-ItemList readProject(const std::string& path, std::int32_t* nextSerial)
+ItemList readProject(const std::string& path, std::int32_t* nextSerial, FileIdentity* identity)
 {
     ItemList items;
     CReadSHFFile reader(items, path, CReadSHFFile::Flavor::Utility);
-    if (!reader.ReadFile(isCurrentLayoutPath(path)))
+    if (!reader.ReadFile(isCurrentLayoutPath(path), identity))
         throw SheafError(reader.errorMessage());
     if (nextSerial)
         *nextSerial = reader.nNextSerial();
@@ -86,7 +86,7 @@ ItemList readProject(const std::string& path, std::int32_t* nextSerial)
 ProjectState projectState(const std::string& path)
 {
     ProjectState state;
-    const ItemList items = readProject(path, &state.nextSerial);
+    const ItemList items = readProject(path, &state.nextSerial, &state.identity);
     state.itemCount = static_cast<std::int32_t>(items.size());
     if (!items.empty()) {
         const auto [low, high] = std::minmax_element(items.begin(), items.end(),

@@ -5,6 +5,7 @@
 // never leaves a project whose items point at the wrong pages.
 #include "common/error.h"
 #include "project/filedata.h"
+#include "project/fileidentity.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,8 +28,9 @@ public:
 };
 
 // Reads a project the utility's way (layout by extension); throws SheafError
-// with the reader's message when it was not read whole.
-ItemList readProject(const std::string& path, std::int32_t* nextSerial = nullptr);
+// with the reader's message when it was not read whole. identity (when
+// given) receives the identity of the file as read.
+ItemList readProject(const std::string& path, std::int32_t* nextSerial = nullptr, FileIdentity* identity = nullptr);
 
 // --- File-name adjustment -------------------------------------------------
 
@@ -36,6 +38,7 @@ struct ProjectState {
     std::int32_t itemCount = 0;
     std::int32_t nextSerial = 0;
     std::string serialRange; // "1 ～ 50", empty for a project without items
+    FileIdentity identity;   // the file these figures come from
 };
 ProjectState projectState(const std::string& path);
 

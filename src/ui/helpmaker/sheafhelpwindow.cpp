@@ -2,6 +2,7 @@
 
 #include "common/aboutbox.h"
 #include "common/busycursor.h"
+#include "common/diskchange.h"
 #include "common/error.h"
 #include "common/fsutil.h"
 #include "common/icons.h"
@@ -214,6 +215,7 @@ void TfrmSheafhelp::closeProject()
             Qt::UniqueConnection);
     m_grid->setRowCount(0);
     m_projectPath.clear();
+    m_identity = {};
     m_htmlFolder.clear();
     m_panels[0]->setText({});
     updateActions();
@@ -238,7 +240,8 @@ void TfrmSheafhelp::openProject(const std::string& path)
         ItemList items;
         CReadSHFFile reader(items, path);
         // A project that was not read whole is never opened: saving it would cut it short.
-        if (!reader.ReadFile(true)) {
+        FileIdentity identity;
+        if (!reader.ReadFile(true, &identity)) {
             showError(this, qs(reader.errorMessage()));
             return;
         }
@@ -250,6 +253,7 @@ void TfrmSheafhelp::openProject(const std::string& path)
         if (const auto warning = CCreateTree(m_outline).Execute(m_items))
             showWarning(this, qs(*warning));
         m_projectPath = path;
+        m_identity = identity;
         m_htmlFolder = projectPathsFor(path).htmlFolder;
         fs::makeDirectories(m_htmlFolder);
     } catch (const std::exception& e) {
@@ -296,8 +300,20 @@ bool TfrmSheafhelp::saveKeywords()
         copy->sKeyword2 = cell(static_cast<int>(i), 1);
         updated.push_back(std::move(copy));
     }
+    // A file another program changed since it was read is written over only
+    // when the writer says so.
+    if (const auto change = m_identity.check(); change != FileIdentity::Change::None) {
+        const DiskAnswer answer = askAboutChangedFile(this, m_projectPath, change,
+                                                      u8("このウィンドウで変えたキーワードは失われます。"));
+        if (answer == DiskAnswer::Reload) {
+            const std::string path = m_projectPath; // opening clears it first
+            openProject(path);
+        }
+        if (answer != DiskAnswer::Overwrite)
+            return false;
+    }
     try {
-        rewriteKeepingHeader(m_projectPath, updated);
+        rewriteKeepingHeader(m_projectPath, updated, std::nullopt, false, &m_identity);
     } catch (const SheafError& e) {
         showError(this, qs(e.what()));
         return false;

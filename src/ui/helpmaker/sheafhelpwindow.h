@@ -3,6 +3,7 @@
 // per item, saved into the project file, and the compile command.
 #include "common/htmlhelp.h"
 #include "project/filedata.h"
+#include "project/fileidentity.h"
 #include "project/outline.h"
 
 #include <QHash>
@@ -55,6 +56,7 @@ private:
 
     std::string m_iniPath;
     std::string m_projectPath;
+    FileIdentity m_identity; // the project file as last read or written
     std::string m_htmlFolder;
     ItemList m_items;
     Outline m_outline;

@@ -10,6 +10,7 @@
 #include "common/shell.h"
 #include "common/sjis.h"
 #include "main/customizeeditor.h"
+#include "main/guardedselection.h"
 #include "main/linelexer.h"
 #include "main/outlinemodel.h"
 #include "main/pageeditor.h"
@@ -27,6 +28,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -131,6 +133,18 @@ void TfrmSheaf::createWidgets()
     m_tree->installEventFilter(this);
     m_model = new OutlineModel(m_project.outline, this);
     m_tree->setModel(m_model);
+    // The item being left writes its page before the tree moves at all.
+    QItemSelectionModel* plain = m_tree->selectionModel();
+    m_tree->setSelectionModel(new GuardedSelectionModel(m_model, m_tree, [this](const QModelIndex& from, const QModelIndex&) {
+        if (m_inSelectionChange)
+            return true;
+        m_inSelectionChange = true;
+        const bool left = leaveItem(m_model->nodeOf(from));
+        m_inSelectionChange = false;
+        m_itemLeft = left;
+        return left;
+    }));
+    delete plain;
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmSheaf::currentNodeChanged);
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex& i) {
         if (OutlineNode* n = m_model->nodeOf(i))
@@ -410,7 +424,22 @@ void TfrmSheaf::closeEvent(QCloseEvent* e)
                 e->ignore();
                 return;
             }
-            saveProjectFile();
+            switch (saveProjectFile()) {
+            case SaveOutcome::Saved:
+                break;
+            case SaveOutcome::Declined:
+                // Read again or left alone on the writer's word: the window stays.
+                e->ignore();
+                return;
+            case SaveOutcome::Failed:
+                if (interaction().message(this, MessageKind::Confirmation,
+                                          u8("SHF3 ファイルを保存できませんでした。保存せずに終了しますか？"), Yes | No,
+                                          No) != Yes) {
+                    e->ignore();
+                    return;
+                }
+                break;
+            }
         }
     } catch (const std::exception& ex) {
         showError(this, qs(ex.what()));
@@ -421,6 +450,14 @@ void TfrmSheaf::closeEvent(QCloseEvent* e)
         showError(this, qs(ex.what()));
     }
     m_lock.release();
+    // An external editor still open keeps running: ending it could lose what
+    // the writer typed there.
+    if (m_editorProcess) {
+        m_editorProcess->disconnect(this);
+        m_editorProcess->setParent(nullptr);
+        m_editorProcess = nullptr;
+        m_editorPage.clear();
+    }
     QMainWindow::closeEvent(e);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QComboBox;
+class QProcess;
 class QKeyEvent;
 class QListWidget;
 class QPushButton;
@@ -94,13 +95,23 @@ private:
     void actFileSaveAllExecute();
     void actFileSaveAsExecute();
     void openProject(const std::string& path);
+    // Reads the project file into the window (the item being left is the
+    // caller's business) and selects the item with serial, else the first.
+    void loadProject(const std::string& path, std::int32_t serial = 0);
+    // Reads the project file again, after its page is written: what another
+    // program wrote replaces this window's tree.
+    void reloadProject();
     bool confirmOpenDespiteLock(const std::string& path);
     bool confirmReplace(const std::string& projectPath);
     // Leaves the current item and offers to save a changed tree; false when
     // the current project must stay (its page could not be written).
     bool leaveForAnotherProject();
     bool treeChangedSinceSave() const;
-    bool saveProjectFile();
+    enum class SaveOutcome { Saved, Declined, Failed };
+    // Writes the project file. A file that another program changed since this
+    // window read it gets the question first: Declined when the writer chose
+    // to read it again or to write nothing, Failed (after saying why).
+    SaveOutcome saveProjectFile();
     static QRect usableBounds(const QRect& stored);
     void applyHeader(const PROJECTHEADER& header);
     PROJECTHEADER currentHeader() const;
@@ -157,6 +168,8 @@ private:
     // Tools (sheafwindow_tools.cpp).
     void actToolPerlExecute();
     void actToolTextEditorExecute();
+    void externalEditorFinished();
+    void showEditorNote();
 
     // Reports and outputs (sheafwindow_outputs.cpp).
     void actFileSizeExecute();
@@ -219,11 +232,16 @@ private:
     QString m_panelNote;
     std::int32_t m_shownSerial = 0;
     bool m_inSelectionChange = false;
+    bool m_itemLeft = false; // the selection model left the current item before moving
     bool m_pageLoaded = false;
     bool m_treeSearchActive = false;
     std::string m_treeSearchText;
     std::size_t m_treeSearchNext = 0;  // the editor holds the selected item's page
     std::string m_savedImage;   // the records as last read or saved
+    // The external editor that has a page, while it runs.
+    QPointer<QProcess> m_editorProcess;
+    std::string m_editorPage; // the page file it has
+    QString m_editorName;
 
     QHash<QString, QAction*> m_actions;
     QToolBar* m_toolBar = nullptr;

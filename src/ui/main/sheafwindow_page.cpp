@@ -34,6 +34,8 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 
+#include <utility>
+
 namespace sheaf::ui {
 
 namespace {
@@ -64,7 +66,10 @@ void TfrmSheaf::currentNodeChanged(const QModelIndex& current, const QModelIndex
     if (m_inSelectionChange)
         return;
     m_inSelectionChange = true;
-    if (!leaveItem(m_model->nodeOf(previous))) {
+    // The selection model has had the item left before it moved; a change it
+    // did not ask about (rows removed) leaves the item here.
+    const bool left = std::exchange(m_itemLeft, false) || leaveItem(m_model->nodeOf(previous));
+    if (!left) {
         // What was typed could not be written: stay on the item, text and all.
         m_tree->setCurrentIndex(previous);
         m_inSelectionChange = false;
@@ -78,6 +83,8 @@ bool TfrmSheaf::writePageFile(const FILEDATA& item, QString* error)
 {
     if (!m_pageLoaded)
         return true; // the editor does not hold this page: nothing to write
+    if (!m_editorPage.empty() && item.sFileName == m_editorPage)
+        return true; // the external editor has the page: its file is what counts
     std::size_t unmappable = 0;
     const std::string bytes = m_editorText->pageBytes(&unmappable);
     // An unchanged page keeps its file as it is, date included.
@@ -166,6 +173,10 @@ void TfrmSheaf::enterItem(OutlineNode* node)
         SetHScroll(wrapOff);
         m_panelNote.clear();
         ShowPagePath(path, item.nSerial);
+        if (!m_editorPage.empty() && path == m_editorPage) {
+            m_editorText->setReadOnly(true);
+            showEditorNote();
+        }
 
         m_history.Record(static_cast<std::int32_t>(m_project.outline.indexOf(node)));
         syncHistoryActions();

@@ -2,6 +2,7 @@
 #include "main/sheafwindow.h"
 
 #include "common/busycursor.h"
+#include "common/diskchange.h"
 #include "common/error.h"
 #include "common/fsutil.h"
 #include "common/interaction.h"
@@ -83,7 +84,7 @@ bool TfrmSheaf::leaveForAnotherProject()
     if (treeChangedSinceSave() &&
         interaction().message(this, MessageKind::Confirmation,
                               u8("現在の SHF3 ファイルのツリーは変更されています。保存しますか？"), Yes | No, Yes) == Yes)
-        return saveProjectFile();
+        return saveProjectFile() == SaveOutcome::Saved;
     return true;
 }
 
@@ -124,6 +125,7 @@ void TfrmSheaf::actFileNewExecute()
             }
             resetProjectView();
             m_project.paths = SetProjectPaths(path);
+            m_project.acceptDiskFile(); // replacing it was agreed to above
             m_project.nextSerial = 1;
             for (int k = 0; k < 3; ++k)
                 setMark(k, 0, defaultMarkText(k));
@@ -182,7 +184,20 @@ void TfrmSheaf::openProject(const std::string& path)
     }
     if (!confirmOpenDespiteLock(path) || !leaveForAnotherProject())
         return;
+    loadProject(path);
+}
 
+void TfrmSheaf::reloadProject()
+{
+    OutlineNode* node = selectedNode();
+    if (node && !leaveItem(node))
+        return; // the page could not be written: keep everything as it is
+    loadProject(m_project.paths.projectPath, node ? node->data->nSerial : 0);
+}
+
+void TfrmSheaf::loadProject(const std::string& path, std::int32_t serial)
+{
+    BusyCursor busy;
     OpenResult opened;
     m_inSelectionChange = true;
     try {
@@ -200,8 +215,14 @@ void TfrmSheaf::openProject(const std::string& path)
     m_savedImage = m_project.recordsImage();
     if (opened.treeWarning)
         showWarning(this, qs(*opened.treeWarning) + unattachedNote(opened.unattached));
-    if (!m_project.outline.empty())
-        selectNode(m_project.outline.nodeAt(0));
+    OutlineNode* first = m_project.outline.nodeAt(0);
+    for (std::size_t i = 0; serial > 0 && i < m_project.outline.size(); ++i)
+        if (m_project.outline.nodeAt(i)->data->nSerial == serial) {
+            first = m_project.outline.nodeAt(i);
+            break;
+        }
+    if (first)
+        selectNode(first);
     takeLock();
     SetCaption(path);
     m_editorText->setBoxSelection(false);
@@ -269,17 +290,26 @@ void TfrmSheaf::actFileSaveAllExecute()
     saveProjectFile();
 }
 
-bool TfrmSheaf::saveProjectFile()
+TfrmSheaf::SaveOutcome TfrmSheaf::saveProjectFile()
 {
+    if (const auto change = m_project.diskChange(); change != FileIdentity::Change::None) {
+        const DiskAnswer answer =
+            askAboutChangedFile(this, CWriteSHF3File(m_project.paths.projectPath).path(), change,
+                                u8("このウィンドウでのツリーの変更は失われます（ページは保存済みです）。"));
+        if (answer == DiskAnswer::Reload)
+            reloadProject();
+        if (answer != DiskAnswer::Overwrite)
+            return SaveOutcome::Declined;
+    }
     BusyCursor busy;
     m_project.header = currentHeader();
     try {
         m_project.save();
         m_savedImage = m_project.recordsImage();
-        return true;
+        return SaveOutcome::Saved;
     } catch (const SheafError& e) {
         showError(this, qs(e.what()));
-        return false;
+        return SaveOutcome::Failed;
     }
 }
 
@@ -299,7 +329,10 @@ void TfrmSheaf::actFileSaveAsExecute()
         }
         if (path != m_project.paths.projectPath && !confirmReplace(path))
             return;
+        const bool sameFile = path == m_project.paths.projectPath;
         m_project.paths.projectPath = path;
+        if (!sameFile)
+            m_project.acceptDiskFile(); // absent, or replacing it was agreed to above
         actFileSaveAllExecute();
         m_project.paths = SetProjectPaths(path);
         takeLock();

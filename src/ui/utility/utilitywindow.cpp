@@ -2,6 +2,7 @@
 
 #include "common/busycursor.h"
 #include "common/collate.h"
+#include "common/diskchange.h"
 #include "common/error.h"
 #include "common/fsutil.h"
 #include "common/interaction.h"
@@ -326,6 +327,27 @@ bool TfrmMain::mayChange(const std::string& projectPath)
                                            qs(lockHeldMessage(*owner)) + u8("\nそれでも実行しますか？"), Yes | No, No) == Yes;
 }
 
+bool TfrmMain::stillAsRead(const std::string& projectPath)
+{
+    if (m_identity.path() != projectPath)
+        return true; // this window has not read it: the operation reads it afresh
+    const auto change = m_identity.check();
+    if (change == FileIdentity::Change::None)
+        return true;
+    switch (askAboutChangedFile(this, projectPath, change, u8("表示を新しい内容に更新し、処理は実行しません。"))) {
+    case DiskAnswer::Overwrite:
+        return true;
+    case DiskAnswer::Reload:
+        m_identity = FileIdentity::current(projectPath);
+        if (corePath(field("edtSerialFileName")->text()) == projectPath)
+            showState();
+        return false;
+    case DiskAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
 void TfrmMain::pageChanged(int index)
 {
     const auto enable = [this](const char* name, bool on) { findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(on); };
@@ -373,6 +395,7 @@ void TfrmMain::showState()
         field("edtSerialFileNum")->setText(QString::number(state.itemCount));
         field("edtSerialNum")->setText(QString::number(state.nextSerial));
         field("edtMaxSerial")->setText(qs(state.serialRange));
+        m_identity = state.identity;
     } catch (const std::exception& e) {
         showError(this, qs(e.what()));
     }
@@ -394,7 +417,7 @@ void TfrmMain::btnListupDoClick()
     std::size_t position = 0;
     try {
         CReadSHFFile reader(m_items, path, CReadSHFFile::Flavor::Utility);
-        if (!reader.ReadFile(isCurrentLayoutPath(path)))
+        if (!reader.ReadFile(isCurrentLayoutPath(path), &m_identity))
             showError(this, qs(reader.errorMessage()));
         CProgressBar progress(statusBar(), 1);
         progress.Start(0, static_cast<int>(m_items.size()), 1);
@@ -534,12 +557,19 @@ void TfrmMain::btnSerialDoClick()
     }
     try {
         const std::string path = corePath(field("edtSerialFileName")->text());
-        if (!mayChange(path))
+        if (!mayChange(path) || !stillAsRead(path))
             return;
-        BusyCursor busy;
-        CProgressBar progress(statusBar(), 1);
-        progress.Start(0, field("edtSerialFileNum")->text().toInt(), 1);
-        utility::renumber(path, prefix, field("edtStartSerial")->text().toInt(), [&progress] { progress.StepIt(); });
+        {
+            BusyCursor busy;
+            CProgressBar progress(statusBar(), 1);
+            progress.Start(0, field("edtSerialFileNum")->text().toInt(), 1);
+            utility::renumber(path, prefix, field("edtStartSerial")->text().toInt(), [&progress] { progress.StepIt(); });
+        }
+        // What the project holds now (a legacy project has become ".shf3").
+        if (QFileInfo(field("edtSerialFileName")->text()).isFile())
+            showState();
+        else
+            m_identity = {};
     } catch (const std::exception& e) {
         showError(this, qs(e.what()));
     }
@@ -587,10 +617,12 @@ void TfrmMain::btnTag2DoClick()
 {
     try {
         const std::string first = corePath(field("edtTag2FileName1")->text());
-        if (!mayChange(first))
+        if (!mayChange(first) || !stillAsRead(first))
             return;
         BusyCursor busy;
         utility::adjustTag2(first, corePath(field("edtTag2FileName2")->text()));
+        if (m_identity.path() == first)
+            m_identity = FileIdentity::current(first);
     } catch (const utility::InputRefused& e) {
         showWarning(this, qs(e.what()));
     } catch (const std::exception& e) {

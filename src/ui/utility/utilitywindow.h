@@ -2,6 +2,7 @@
 // The maintenance utility's window: six tabs over project files on disk.
 #include "common/htmlhelp.h"
 #include "project/filedata.h"
+#include "project/fileidentity.h"
 
 #include <QMainWindow>
 
@@ -57,6 +58,9 @@ private:
     QPushButton* button(QWidget* parent, const char* name, const char* caption);
     bool checkProject();
     bool mayChange(const std::string& projectPath);
+    // False when the project changed on disk since this window read it and
+    // the writer did not choose to go on.
+    bool stillAsRead(const std::string& projectPath);
     void showState();
     void confirm(const QString& text);
     void focusField(const std::string& name);
@@ -68,6 +72,7 @@ private:
     std::string m_iniPath;
     CHtmlHelp m_help;
     ItemList m_items;
+    FileIdentity m_identity; // the project file as the window last read it
     std::array<bool, 11> m_descending{};
     int m_nextMark = 0;
     QTabWidget* m_pages = nullptr;
