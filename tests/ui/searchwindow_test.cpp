@@ -224,12 +224,17 @@ TEST_F(UiTest, historyBoxesKeepWhatWasTypedLetterForLetter)
     QStringList typed;
     const auto typeInto = [&](QDialog& d, const char* box, const QString& text) {
         d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
         auto* combo = d.findChild<QComboBox*>(QString::fromLatin1(box));
         combo->setEnabled(true);
         combo->setEditText(QString());
         combo->setFocus();
         QTest::keyClicks(combo->lineEdit(), text);
+        // Leaving the box is where a case-blind completion takes the listed text.
         QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_NE(QApplication::focusWidget(), combo->lineEdit()) << "Tab left the box";
         typed << combo->currentText();
     };
     script->dialogs.push_back([&](QDialog& d) {
