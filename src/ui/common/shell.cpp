@@ -283,15 +283,27 @@ QStringList textApplications(bool userChoice)
     const QString home = QDir::homePath();
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+    // Each folder's desktop-specific list ("gnome-mimeapps.list") comes before its plain one.
+    QStringList names;
+    for (const QString& desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        names << desktop.toLower() + QStringLiteral("-mimeapps.list");
+    names << QStringLiteral("mimeapps.list");
     QStringList lists;
+    const auto add = [&](const QString& folder) {
+        for (const QString& name : names)
+            lists << folder + QLatin1Char('/') + name;
+    };
     if (userChoice) {
-        lists << configHome + QStringLiteral("/mimeapps.list") << dataHome + QStringLiteral("/applications/mimeapps.list");
+        add(configHome);
+        add(dataHome + QStringLiteral("/applications"));
     } else {
         const QStringList configDirs = xdgFolders("XDG_CONFIG_HOME", configHome, "XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"), {});
         for (const QString& f : configDirs.mid(1))
-            lists << f + QStringLiteral("/mimeapps.list");
-        for (const QString& f : systemDataFolders())
-            lists << f + QStringLiteral("/applications/mimeapps.list") << f + QStringLiteral("/applications/defaults.list");
+            add(f);
+        for (const QString& f : systemDataFolders()) {
+            add(f + QStringLiteral("/applications"));
+            lists << f + QStringLiteral("/applications/defaults.list");
+        }
     }
     QStringList ids;
     const auto take = [&ids](const QString& value) {
