@@ -6,8 +6,13 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace sheaf::html {
 namespace {
@@ -118,12 +123,40 @@ void unmaskProtectedTags(std::string& line)
     replaceTagForms(line, kMaskOpen, kMaskClose, protectedTagsPlain());
 }
 
+void unmaskProtectedTags(char* data, std::size_t size)
+{
+    constexpr std::size_t kLongestName = 5; // "/code", "/font"
+    const auto& names = tagNames();
+    char* const end = data + size;
+    for (char* hit = static_cast<char*>(std::memchr(data, kMaskOpen, size)); hit;) {
+        char* const close = static_cast<char*>(std::memchr(hit + 1, kMaskClose, static_cast<std::size_t>(end - hit - 1)));
+        if (!close)
+            break;
+        char* next = hit + 1;
+        const std::size_t length = static_cast<std::size_t>(close - hit - 1);
+        if (length <= kLongestName) {
+            const std::string_view inner(hit + 1, length);
+            for (const auto& name : names)
+                if (name == inner) {
+                    *hit = '<';
+                    *close = '>';
+                    next = close + 1;
+                    break;
+                }
+        }
+        hit = next < end ? static_cast<char*>(std::memchr(next, kMaskOpen, static_cast<std::size_t>(end - next))) : nullptr;
+    }
+}
+
 void escapeText(std::string& line)
 {
     std::size_t i = line.find_first_of("&<>\"");
     if (i == std::string::npos)
         return;
-    std::string out;
+    // Built in a buffer kept for the thread, which then trades buffers with
+    // the line: neither is made anew for the next line.
+    thread_local std::string out;
+    out.clear();
     out.reserve(line.size() + line.size() / 4);
     std::size_t run = 0;
     for (; i < line.size(); ++i) {
@@ -140,7 +173,7 @@ void escapeText(std::string& line)
         run = i + 1;
     }
     out.append(line, run);
-    line = std::move(out);
+    line.swap(out);
 }
 
 void embedFontTags(std::string& line, EmbeddedTagStore& store)
@@ -213,7 +246,7 @@ namespace {
 // one scan so that most lines of prose skip every step.
 enum : unsigned { kHasLess = 1, kHasDot = 2, kHasEscapable = 4, kHasRaw = 8, kHasMarker = 16 };
 
-unsigned scanLine(std::string_view line)
+unsigned scanBytes(const char* p, std::size_t n)
 {
     static const auto table = [] {
         std::array<unsigned char, 256> t{};
@@ -226,21 +259,57 @@ unsigned scanLine(std::string_view line)
         return t;
     }();
     unsigned flags = 0;
-    for (const char c : line)
-        flags |= table[static_cast<unsigned char>(c)];
+    for (std::size_t i = 0; i < n; ++i)
+        flags |= table[static_cast<unsigned char>(p[i])];
     return flags;
 }
+
+#ifdef __SSE2__
+// Sixteen bytes at a time: one comparison for each byte value of interest.
+unsigned scanLine(std::string_view line)
+{
+    const char* p = line.data();
+    std::size_t n = line.size();
+    __m128i less = _mm_setzero_si128(), dot = less, escapable = less, raw = less, marker = less;
+    const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    for (; n >= 16; p += 16, n -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        less = _mm_or_si128(less, is(v, '<'));
+        dot = _mm_or_si128(dot, is(v, '.'));
+        escapable = _mm_or_si128(escapable, _mm_or_si128(_mm_or_si128(is(v, '&'), is(v, '>')), is(v, '"')));
+        raw = _mm_or_si128(raw, _mm_or_si128(is(v, kRawLess), is(v, kRawGreater)));
+        marker = _mm_or_si128(marker, _mm_or_si128(_mm_or_si128(is(v, kFontMarker), is(v, kAnchorMarker)), is(v, kImageMarker)));
+    }
+    unsigned flags = scanBytes(p, n);
+    if (_mm_movemask_epi8(less))
+        flags |= kHasLess | kHasEscapable;
+    if (_mm_movemask_epi8(dot))
+        flags |= kHasDot;
+    if (_mm_movemask_epi8(escapable))
+        flags |= kHasEscapable;
+    if (_mm_movemask_epi8(raw))
+        flags |= kHasRaw;
+    if (_mm_movemask_epi8(marker))
+        flags |= kHasMarker;
+    return flags;
+}
+#else
+unsigned scanLine(std::string_view line) { return scanBytes(line.data(), line.size()); }
+#endif
 } // namespace
 
 void ConvertMarkToStringName(PageLines& lines, EmbeddedTagStore& store)
 {
     try {
         std::string line; // one working copy, its buffer reused line after line
+        // The lines the second pass has to look at: those with raw or marker
+        // bytes, and those the first pass may have given tokens.
+        std::vector<std::size_t> second;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].size() < 4)
-                continue;
             const unsigned flags = scanLine(lines[i]);
-            if (!(flags & (kHasLess | kHasEscapable)))
+            if (flags & (kHasRaw | kHasMarker | kHasLess))
+                second.push_back(i);
+            if (lines[i].size() < 4 || !(flags & (kHasLess | kHasEscapable)))
                 continue;
             line.assign(lines[i]);
             if (flags & kHasLess) {
@@ -254,7 +323,7 @@ void ConvertMarkToStringName(PageLines& lines, EmbeddedTagStore& store)
                 escapeText(line);
             lines.set(i, line);
         }
-        for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (const std::size_t i : second) {
             const unsigned flags = scanLine(lines[i]);
             if (!(flags & (kHasRaw | kHasMarker)))
                 continue;

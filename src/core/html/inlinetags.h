@@ -67,6 +67,8 @@ const std::vector<std::string>& protectedTagsMasked();
 // Plain protected tags replaced by their masks, and back.
 void maskProtectedTags(std::string& line);
 void unmaskProtectedTags(std::string& line);
+// The same on bytes in place: a mask is as long as its tag.
+void unmaskProtectedTags(char* data, std::size_t size);
 
 // & < > " as character references, in one pass.
 void escapeText(std::string& line);

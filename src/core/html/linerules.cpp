@@ -7,11 +7,6 @@
 
 namespace sheaf::html {
 
-bool startsWith(std::string_view line, std::string_view prefix)
-{
-    return line.size() >= prefix.size() && line.compare(0, prefix.size(), prefix) == 0;
-}
-
 bool endsWithAtMark(std::string_view line)
 {
     if (line.size() < 2 || static_cast<unsigned char>(line[line.size() - 2]) != 0x81 ||
@@ -52,17 +47,17 @@ LineStyle CheckPatternStyle(std::string_view line)
     return LineStyle::Plain;
 }
 
-std::vector<std::string> SplitWithTab(std::string_view line)
+std::vector<std::string_view> SplitWithTabViews(std::string_view line)
 {
-    std::vector<std::string> cells;
+    std::vector<std::string_view> cells;
     std::size_t i = 0;
     while (i <= line.size()) {
         const std::size_t tab = line.find('\t', i);
         if (tab == std::string_view::npos) {
-            cells.emplace_back(line.substr(i));
+            cells.push_back(line.substr(i));
             break;
         }
-        cells.emplace_back(line.substr(i, tab - i));
+        cells.push_back(line.substr(i, tab - i));
         i = line.find_first_not_of('\t', tab);
         if (i == std::string_view::npos) {
             cells.emplace_back();
@@ -70,6 +65,12 @@ std::vector<std::string> SplitWithTab(std::string_view line)
         }
     }
     return cells;
+}
+
+std::vector<std::string> SplitWithTab(std::string_view line)
+{
+    const auto views = SplitWithTabViews(line);
+    return {views.begin(), views.end()};
 }
 
 bool IsKeywordLine(std::string_view line, const std::vector<std::string>& keywords)

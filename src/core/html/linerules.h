@@ -14,6 +14,8 @@ LineStyle CheckPatternStyle(std::string_view line);
 
 // Cells separated by runs of tabs.
 std::vector<std::string> SplitWithTab(std::string_view line);
+// The same as views into the line.
+std::vector<std::string_view> SplitWithTabViews(std::string_view line);
 
 bool IsKeywordLine(std::string_view line, const std::vector<std::string>& keywords);
 
@@ -25,6 +27,10 @@ void TrimAllList(PageLines& lines);
 
 // True when the last character (not just the last byte) is the full-width "＠".
 bool endsWithAtMark(std::string_view line);
-bool startsWith(std::string_view line, std::string_view prefix);
+// The first bytes are compared before anything is called: most lines differ there.
+inline bool startsWith(std::string_view line, std::string_view prefix)
+{
+    return line.size() >= prefix.size() && (prefix.empty() || (line[0] == prefix[0] && line.compare(0, prefix.size(), prefix) == 0));
+}
 
 } // namespace sheaf::html

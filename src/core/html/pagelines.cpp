@@ -27,25 +27,45 @@ PageLines PageLines::fromText(std::string&& text)
 {
     PageLines page;
     page.m_storage->text = std::move(text);
-    const std::string_view t = page.m_storage->text;
+    const char* const begin = page.m_storage->text.data();
+    const char* const end = begin + page.m_storage->text.size();
+    // The breaks are found with memchr, the next CR and the next LF kept
+    // apart, so each byte is looked at once for each of the two.
+    const auto nextOf = [end](const char* from, char c) {
+        const void* hit = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
+        return hit ? static_cast<const char*>(hit) : end;
+    };
+    const auto forEachLine = [&](auto&& line) {
+        const char* cr = nextOf(begin, '\r');
+        const char* lf = nextOf(begin, '\n');
+        const char* start = begin;
+        while (cr != end || lf != end) {
+            if (lf < cr) {
+                line(start, lf);
+                start = lf + 1;
+                lf = nextOf(start, '\n');
+            } else if (cr + 1 == lf) { // CR LF
+                line(start, cr);
+                start = lf + 1;
+                cr = nextOf(start, '\r');
+                lf = nextOf(start, '\n');
+            } else {
+                line(start, cr);
+                start = cr + 1;
+                cr = nextOf(start, '\r');
+            }
+        }
+        if (start < end)
+            line(start, end);
+    };
     // One allocation for the list: growing it by doubling would hold the old
     // and the new list at once.
-    std::size_t breaks = 0;
-    for (std::size_t i = 0; i < t.size(); ++i)
-        if (t[i] == '\n' || (t[i] == '\r' && (i + 1 >= t.size() || t[i + 1] != '\n')))
-            ++breaks;
-    page.m_lines.reserve(breaks + 1);
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '\r' || t[i] == '\n') {
-            page.m_lines.push_back(lineOf(t.data() + start, i - start));
-            if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < t.size())
-        page.m_lines.push_back(lineOf(t.data() + start, t.size() - start));
+    std::size_t count = 0;
+    forEachLine([&count](const char*, const char*) { ++count; });
+    page.m_lines.reserve(count);
+    forEachLine([&page](const char* from, const char* to) {
+        page.m_lines.push_back(lineOf(from, static_cast<std::size_t>(to - from)));
+    });
     return page;
 }
 

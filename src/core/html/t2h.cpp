@@ -8,29 +8,21 @@
 #include "html/linerules.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 
 namespace sheaf::html {
 namespace {
 
-std::string heading(int level, std::string_view text)
+// Whether the line holds "pre><br>", looked for from its '<' bytes (few in
+// most lines, where 'p' is common).
+bool holdsPreBr(std::string_view line)
 {
-    const std::string n = std::to_string(level);
-    std::string out;
-    out.reserve(text.size() + 10);
-    out += "<h" + n + ">";
-    out += text;
-    out += "</h" + n + ">";
-    return out;
-}
-
-std::string wrapped(std::string_view before, std::string_view text, std::string_view after)
-{
-    std::string out;
-    out.reserve(before.size() + text.size() + after.size());
-    out += before;
-    out += text;
-    out += after;
-    return out;
+    static constexpr std::string_view kPreBr = "pre><br>";
+    for (std::size_t lt = line.find('<', 4); lt != std::string_view::npos; lt = line.find('<', lt + 1))
+        if (line.compare(lt - 4, kPreBr.size(), kPreBr) == 0)
+            return true;
+    return false;
 }
 
 const std::string& noteMark()
@@ -67,6 +59,94 @@ void clsT2H::ClearPageStores()
     m_pages.pages.clear();
 }
 
+// Finished HTML lines, gathered in one buffer: a line is put together in
+// place at the buffer's end and finished there (placeholders give way to
+// their blocks, masked tags are restored, the replacement pairs applied).
+// Batch conversion takes the buffer in chunks, each line with its CR LF;
+// ConvertLines takes the lines one by one.
+class clsT2H::LineOut {
+public:
+    LineOut(const clsT2H& converter, const std::function<void(std::string_view)>* chunks, std::vector<std::string>* lines)
+        : m_converter(converter), m_chunks(chunks), m_lines(lines)
+    {
+        m_buf.reserve(chunks ? kChunk + 4096 : 256);
+    }
+
+    template <typename... Parts>
+    void put(const Parts&... parts)
+    {
+        const std::size_t start = m_buf.size();
+        (m_buf.append(std::string_view(parts)), ...);
+        finish(start);
+    }
+    void heading(int level, std::string_view text)
+    {
+        char open[16], close[16];
+        const int o = std::snprintf(open, sizeof open, "<h%d>", level);
+        const int c = std::snprintf(close, sizeof close, "</h%d>", level);
+        put(std::string_view(open, static_cast<std::size_t>(o)), text, std::string_view(close, static_cast<std::size_t>(c)));
+    }
+    // What is left, at the end of the page.
+    void flush()
+    {
+        if (m_chunks && !m_buf.empty())
+            (*m_chunks)(m_buf);
+        m_buf.clear();
+    }
+
+private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+
+    void finish(std::size_t start)
+    {
+        if (const auto block = m_converter.placeholderBlock(std::string_view(m_buf).substr(start))) {
+            m_buf.resize(start);
+            const PreBlock& lines = m_converter.m_blocks[*block];
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                const std::size_t at = m_buf.size();
+                if (k == 0)
+                    m_buf.append(lines[k]);
+                else
+                    m_buf.append(escapePreLine(lines[k]));
+                restore(at);
+            }
+            return;
+        }
+        restore(start);
+    }
+
+    void restore(std::size_t start)
+    {
+        unmaskProtectedTags(m_buf.data() + start, m_buf.size() - start);
+        if (m_buf.size() - start >= 9 && holdsPreBr(std::string_view(m_buf).substr(start))) {
+            std::string line = m_buf.substr(start);
+            line = replaceAll(line, "<pre><br>", "<pre>");
+            line = replaceAll(line, "</pre><br>", "</pre>");
+            m_buf.replace(start, std::string::npos, line);
+        }
+        if (!m_converter.m_settings.searchStrings.empty()) {
+            std::string line = m_buf.substr(start);
+            m_converter.ApplySearchReplace(line);
+            m_buf.replace(start, std::string::npos, line);
+        }
+        if (m_lines) {
+            m_lines->emplace_back(m_buf, start);
+            m_buf.resize(start);
+            return;
+        }
+        m_buf += "\r\n";
+        if (m_buf.size() >= kChunk) {
+            (*m_chunks)(m_buf);
+            m_buf.clear();
+        }
+    }
+
+    const clsT2H& m_converter;
+    const std::function<void(std::string_view)>* m_chunks;
+    std::vector<std::string>* m_lines;
+    std::string m_buf;
+};
+
 void clsT2H::ConvertLines(const std::vector<std::string>& source, std::vector<std::string>& result)
 {
     collect(PageLines::fromLines(source), result);
@@ -83,11 +163,12 @@ void clsT2H::collect(PageLines&& page, std::vector<std::string>& result)
 {
     std::vector<std::string> out;
     out.reserve(page.size() + m_settings.headerLines.size() + 16);
-    convert(std::move(page), [&out](std::string&& line) { out.push_back(std::move(line)); });
+    LineOut lines(*this, nullptr, &out);
+    convert(std::move(page), lines);
     result = std::move(out);
 }
 
-void clsT2H::convert(PageLines&& lines, const Sink& sink)
+void clsT2H::convert(PageLines&& lines, LineOut& out)
 {
     m_pages.pages.push_back(std::move(lines));
     PageLines& w = m_pages.pages.back();
@@ -105,49 +186,51 @@ void clsT2H::convert(PageLines&& lines, const Sink& sink)
     ConvertMarkToStringName(w, m_tags);
     if (w.empty())
         throw SheafError("List index out of bounds (0)");
-    // Every failure of the later steps is found before the first line goes
-    // out: the lines are finished and handed on one by one from here.
+    // Every failure of the later steps but a placeholder in a written line
+    // is found before the first line goes out.
     checkPlaceholders(w);
     if (!m_settings.searchStrings.empty() && m_settings.replaceStrings.size() < m_settings.searchStrings.size())
         throw SheafError(sjis::sj("置換後の文字列がない検索文字列があります（HTML 化用初期化ファイルの [Search] と "
                                   "[Replace] の数が合いません）: ") +
                          m_settings.searchStrings[m_settings.replaceStrings.size()]);
 
-    const Emit emit = [&](std::string&& line) { finishLine(std::move(line), sink); };
-    emit("<html>");
-    emit("<head>");
+    out.put("<html>");
+    out.put("<head>");
     for (const auto& header : m_settings.headerLines)
-        emit(std::string(header));
-    emit(wrapped("<title>", w[0], "</title>"));
-    emit("</head>");
-    emit("<body>");
-    emit(heading(m_settings.firstLineSize, w[0]));
-    appendBody(w, emit);
-    emit("</body>");
-    emit("</html>");
+        out.put(header);
+    out.put("<title>", w[0], "</title>");
+    out.put("</head>");
+    out.put("<body>");
+    out.heading(m_settings.firstLineSize, w[0]);
+    appendBody(w, out);
+    out.put("</body>");
+    out.put("</html>");
+    out.flush();
 }
 
-void clsT2H::appendBody(const PageLines& w, const Emit& emit) const
+void clsT2H::appendBody(const PageLines& w, LineOut& out) const
 {
     bool inBullets = false;
     bool inNumbers = false;
     bool inTable = false;
     for (std::size_t j = 1; j < w.size(); ++j) {
         const std::string_view line = w[j];
-        if (IsKeywordLine(line, m_settings.keywords)) {
-            emit(heading(m_settings.keywordLineSize, line));
+        if (!m_settings.keywords.empty() && IsKeywordLine(line, m_settings.keywords)) {
+            out.heading(m_settings.keywordLineSize, line);
             continue;
         }
         if (startsWith(line, noteMark())) {
             const std::string_view rest = line.substr(noteMark().size());
-            emit("<blockquote>");
-            emit(m_noteImage.empty() ? std::string(rest)
-                                              : "<img src=\"" + m_noteImage + "\">  " + std::string(rest));
-            emit("</blockquote>");
+            out.put("<blockquote>");
+            if (m_noteImage.empty())
+                out.put(rest);
+            else
+                out.put("<img src=\"", m_noteImage, "\">  ", rest);
+            out.put("</blockquote>");
             continue;
         }
         if (endsWithAtMark(line)) {
-            emit(heading(m_settings.headerLineSize, line.substr(0, line.size() - 2)));
+            out.heading(m_settings.headerLineSize, line.substr(0, line.size() - 2));
             continue;
         }
 
@@ -159,75 +242,77 @@ void clsT2H::appendBody(const PageLines& w, const Emit& emit) const
         }
         // At most one open list closes on one line.
         if (inBullets && style != LineStyle::Bullet) {
-            emit("</ul>");
+            out.put("</ul>");
             inBullets = false;
         } else if (inNumbers && style != LineStyle::Numbered) {
-            emit("</ol>");
+            out.put("</ol>");
             inNumbers = false;
         } else if (inTable && style != LineStyle::TableRow) {
-            emit("</table>");
+            out.put("</table>");
             inTable = false;
         }
 
         switch (style) {
         case LineStyle::RawHeading: // written as it stands, like a placeholder
         case LineStyle::Placeholder:
-            emit(std::string(line));
+            out.put(line);
             break;
         case LineStyle::Rule:
-            emit("<hr>");
+            out.put("<hr>");
             break;
         case LineStyle::Bullet:
             if (!inBullets) {
-                emit("<ul>");
+                out.put("<ul>");
                 inBullets = true;
             }
-            emit(wrapped("<li>", line.substr(2), "</li>"));
+            out.put("<li>", line.substr(2), "</li>");
             break;
         case LineStyle::Numbered:
             if (!inNumbers) {
-                emit("<ol>");
+                out.put("<ol>");
                 inNumbers = true;
             }
             // The tags are masked here: their mark bytes are not blanks.
-            emit(wrapped("<li>", TrimExView(line.substr(line.find('.') + 1), true), "</li>"));
+            out.put("<li>", TrimExView(line.substr(line.find('.') + 1), true), "</li>");
             break;
         case LineStyle::TableRow: {
             if (!inTable) {
-                emit("<table border=\"1\">");
+                out.put("<table border=\"1\">");
                 inTable = true;
             }
-            std::vector<std::string> cells;
+            std::vector<std::string_view> cells;
             try {
-                cells = SplitWithTab(line);
+                cells = SplitWithTabViews(line);
             } catch (const std::exception& e) {
                 throw SheafError(std::string("SplitWithTab error ") + e.what());
             }
             const bool header = startsWith(cells[0], atMark());
             if (header)
-                cells[0].erase(0, atMark().size());
-            emit("<tr valign=\"top\">");
-            for (const auto& cell : cells)
-                emit(header ? wrapped("<th>", cell, "</th>") : wrapped("<td>", cell, "</td>"));
-            emit("</tr>");
+                cells[0].remove_prefix(atMark().size());
+            out.put("<tr valign=\"top\">");
+            for (const auto cell : cells) {
+                if (header)
+                    out.put("<th>", cell, "</th>");
+                else
+                    out.put("<td>", cell, "</td>");
+            }
+            out.put("</tr>");
             break;
         }
         case LineStyle::Empty:
-            emit("<p>");
+            out.put("<p>");
             break;
         case LineStyle::Plain:
-            // A new string of the exact size: growing the line in place
-            // would double its buffer.
-            emit(wrapped({}, line, "<br>"));
+            out.put(line, "<br>");
             break;
         }
     }
     if (inBullets)
-        emit("</ul>");
+        out.put("</ul>");
     if (inNumbers)
-        emit("</ol>");
+        out.put("</ol>");
     if (inTable)
-        emit("</table>");
+        out.put("</table>");
 }
 
 std::optional<std::size_t> clsT2H::placeholderBlock(std::string_view line) const
@@ -250,29 +335,6 @@ void clsT2H::checkPlaceholders(const PageLines& lines) const
 {
     for (std::size_t i = 0; i < lines.size(); ++i)
         placeholderBlock(lines[i]);
-}
-
-void clsT2H::finishLine(std::string&& line, const Sink& sink) const
-{
-    if (const auto block = placeholderBlock(line)) {
-        const PreBlock& lines = m_blocks[*block];
-        for (std::size_t k = 0; k < lines.size(); ++k)
-            restoreLine(k == 0 ? std::string(lines[k]) : escapePreLine(lines[k]), sink);
-        return;
-    }
-    restoreLine(std::move(line), sink);
-}
-
-void clsT2H::restoreLine(std::string&& line, const Sink& sink) const
-{
-    unmaskProtectedTags(line);
-    if (line.size() >= 9 && line.find("pre><br>") != std::string::npos) {
-        line = replaceAll(line, "<pre><br>", "<pre>");
-        line = replaceAll(line, "</pre><br>", "</pre>");
-    }
-    if (!m_settings.searchStrings.empty())
-        ApplySearchReplace(line);
-    sink(std::move(line));
 }
 
 void clsT2H::ApplySearchReplace(std::string& line) const
@@ -317,10 +379,8 @@ void clsT2H::ConvertTextTo(std::string&& text, const std::function<void(std::str
     // The lines are views into the page's bytes, and each line goes out as it
     // is finished: a large page is held once, never as a list of strings nor
     // as one HTML string.
-    convert(PageLines::fromText(std::move(text)), [&out](std::string&& line) {
-        out(line);
-        out("\r\n");
-    });
+    LineOut lines(*this, &out, nullptr);
+    convert(PageLines::fromText(std::move(text)), lines);
 }
 
 void clsT2H::ConvertFile(const std::string& pagePath, const std::string& htmlPath)

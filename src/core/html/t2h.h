@@ -56,21 +56,16 @@ public:
     const std::vector<PreBlock>& preBlocks() const { return m_blocks; }
 
 private:
-    using Sink = std::function<void(std::string&&)>;
-    using Emit = std::function<void(std::string&&)>;
+    class LineOut;
     // The HTML lines of the page into result.
     void collect(PageLines&& page, std::vector<std::string>& result);
-    // The whole conversion; every finished HTML line goes to sink in order.
-    void convert(PageLines&& lines, const Sink& sink);
+    // The whole conversion; every finished HTML line goes to out in order.
+    void convert(PageLines&& lines, LineOut& out);
     // The body lines (all but the first) as HTML lines.
-    void appendBody(const PageLines& lines, const Emit& emit) const;
+    void appendBody(const PageLines& lines, LineOut& out) const;
     void checkPlaceholders(const PageLines& lines) const;
     // The block a placeholder line stands for; throws when it names none.
     std::optional<std::size_t> placeholderBlock(std::string_view line) const;
-    // A line of the body: a placeholder becomes its block, masked tags are
-    // restored, the replacement pairs applied, and the result handed on.
-    void finishLine(std::string&& line, const Sink& sink) const;
-    void restoreLine(std::string&& line, const Sink& sink) const;
     void ApplySearchReplace(std::string& line) const;
 
     std::string m_settingsPath;
