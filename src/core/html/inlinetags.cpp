@@ -150,8 +150,11 @@ void unmaskProtectedTags(char* data, std::size_t size)
 
 void escapeText(std::string& line)
 {
-    std::size_t i = line.find_first_of("&<>\"");
-    if (i == std::string::npos)
+    const auto special = [](char c) { return c == '&' || c == '<' || c == '>' || c == '"'; };
+    std::size_t i = 0;
+    while (i < line.size() && !special(line[i]))
+        ++i;
+    if (i == line.size())
         return;
     // Built in a buffer kept for the thread, which then trades buffers with
     // the line: neither is made anew for the next line.
@@ -160,7 +163,7 @@ void escapeText(std::string& line)
     out.reserve(line.size() + line.size() / 4);
     std::size_t run = 0;
     for (; i < line.size(); ++i) {
-        const char* entity = nullptr;
+        std::string_view entity;
         switch (line[i]) {
         case '&': entity = "&amp;"; break;
         case '<': entity = "&lt;"; break;

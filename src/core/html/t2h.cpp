@@ -8,6 +8,10 @@
 #include "html/linerules.h"
 
 #include <charconv>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +27,25 @@ bool holdsPreBr(std::string_view line)
         if (line.compare(lt - 4, kPreBr.size(), kPreBr) == 0)
             return true;
     return false;
+}
+
+// Which of the mask-open byte and '<' a finished line holds, in one scan.
+enum : unsigned { kMaskByte = 1, kLessByte = 2 };
+unsigned scanForRestore(const char* p, std::size_t n)
+{
+    unsigned has = 0;
+#ifdef __SSE2__
+    __m128i mask = _mm_setzero_si128(), less = mask;
+    for (; n >= 16; p += 16, n -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        mask = _mm_or_si128(mask, _mm_cmpeq_epi8(v, _mm_set1_epi8(kMaskOpen)));
+        less = _mm_or_si128(less, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+    }
+    has = (_mm_movemask_epi8(mask) ? kMaskByte : 0u) | (_mm_movemask_epi8(less) ? kLessByte : 0u);
+#endif
+    for (std::size_t i = 0; i < n; ++i)
+        has |= p[i] == kMaskOpen ? kMaskByte : p[i] == '<' ? kLessByte : 0u;
+    return has;
 }
 
 const std::string& noteMark()
@@ -117,8 +140,10 @@ private:
 
     void restore(std::size_t start)
     {
-        unmaskProtectedTags(m_buf.data() + start, m_buf.size() - start);
-        if (m_buf.size() - start >= 9 && holdsPreBr(std::string_view(m_buf).substr(start))) {
+        const unsigned has = scanForRestore(m_buf.data() + start, m_buf.size() - start);
+        if (has & kMaskByte)
+            unmaskProtectedTags(m_buf.data() + start, m_buf.size() - start);
+        if ((has & kLessByte) && m_buf.size() - start >= 9 && holdsPreBr(std::string_view(m_buf).substr(start))) {
             std::string line = m_buf.substr(start);
             line = replaceAll(line, "<pre><br>", "<pre>");
             line = replaceAll(line, "</pre><br>", "</pre>");
