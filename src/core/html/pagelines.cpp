@@ -3,6 +3,10 @@
 #include "common/error.h"
 
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <limits>
 
 namespace sheaf::html {
@@ -29,32 +33,31 @@ PageLines PageLines::fromText(std::string&& text)
     page.m_storage->text = std::move(text);
     const char* const begin = page.m_storage->text.data();
     const char* const end = begin + page.m_storage->text.size();
-    // The breaks are found with memchr, the next CR and the next LF kept
-    // apart, so each byte is looked at once for each of the two.
-    const auto nextOf = [end](const char* from, char c) {
-        const void* hit = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
-        return hit ? static_cast<const char*>(hit) : end;
-    };
+    // Every CR and LF byte in order, found sixteen bytes at a time; an LF
+    // right after a CR belongs to the line the CR ended.
     const auto forEachLine = [&](auto&& line) {
-        const char* cr = nextOf(begin, '\r');
-        const char* lf = nextOf(begin, '\n');
         const char* start = begin;
-        while (cr != end || lf != end) {
-            if (lf < cr) {
-                line(start, lf);
-                start = lf + 1;
-                lf = nextOf(start, '\n');
-            } else if (cr + 1 == lf) { // CR LF
-                line(start, cr);
-                start = lf + 1;
-                cr = nextOf(start, '\r');
-                lf = nextOf(start, '\n');
-            } else {
-                line(start, cr);
-                start = cr + 1;
-                cr = nextOf(start, '\r');
+        const auto atBreak = [&](const char* at) {
+            if (at < start)
+                return; // the LF of a CR LF
+            line(start, at);
+            start = at + (*at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 1);
+        };
+        const char* p = begin;
+#ifdef __SSE2__
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            auto bits = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+            while (bits) {
+                atBreak(p + __builtin_ctz(bits));
+                bits &= bits - 1;
             }
         }
+#endif
+        for (; p < end; ++p)
+            if (*p == '\r' || *p == '\n')
+                atBreak(p);
         if (start < end)
             line(start, end);
     };

@@ -29,22 +29,31 @@ bool holdsPreBr(std::string_view line)
     return false;
 }
 
-// Which of the mask-open byte and '<' a finished line holds, in one scan.
-enum : unsigned { kMaskByte = 1, kLessByte = 2 };
+// Which of the mask-open byte and "><" a finished line holds, in one scan
+// ("pre><br>" needs the latter; either bracket may still be masked).
+enum : unsigned { kMaskByte = 1, kGreaterLess = 2 };
 unsigned scanForRestore(const char* p, std::size_t n)
 {
     unsigned has = 0;
+    std::size_t i = 0;
 #ifdef __SSE2__
-    __m128i mask = _mm_setzero_si128(), less = mask;
-    for (; n >= 16; p += 16, n -= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i mask = _mm_setzero_si128(), pair = mask;
+    for (; i + 17 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
         mask = _mm_or_si128(mask, _mm_cmpeq_epi8(v, _mm_set1_epi8(kMaskOpen)));
-        less = _mm_or_si128(less, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+        const __m128i closes = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), _mm_cmpeq_epi8(v, _mm_set1_epi8(kMaskClose)));
+        const __m128i opens = _mm_or_si128(_mm_cmpeq_epi8(after, _mm_set1_epi8('<')), _mm_cmpeq_epi8(after, _mm_set1_epi8(kMaskOpen)));
+        pair = _mm_or_si128(pair, _mm_and_si128(closes, opens));
     }
-    has = (_mm_movemask_epi8(mask) ? kMaskByte : 0u) | (_mm_movemask_epi8(less) ? kLessByte : 0u);
+    has = (_mm_movemask_epi8(mask) ? kMaskByte : 0u) | (_mm_movemask_epi8(pair) ? kGreaterLess : 0u);
 #endif
-    for (std::size_t i = 0; i < n; ++i)
-        has |= p[i] == kMaskOpen ? kMaskByte : p[i] == '<' ? kLessByte : 0u;
+    for (; i < n; ++i) {
+        if (p[i] == kMaskOpen)
+            has |= kMaskByte;
+        if ((p[i] == '>' || p[i] == kMaskClose) && i + 1 < n && (p[i + 1] == '<' || p[i + 1] == kMaskOpen))
+            has |= kGreaterLess;
+    }
     return has;
 }
 
@@ -122,7 +131,10 @@ private:
 
     void finish(std::size_t start)
     {
-        if (const auto block = m_converter.placeholderBlock(std::string_view(m_buf).substr(start))) {
+        // Only a line that begins with the placeholder marker's '@' may stand for a block.
+        if (const auto block = m_buf.size() > start + 3 && m_buf[start] == '@'
+                                   ? m_converter.placeholderBlock(std::string_view(m_buf).substr(start))
+                                   : std::nullopt) {
             m_buf.resize(start);
             const PreBlock& lines = m_converter.m_blocks[*block];
             for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -143,7 +155,7 @@ private:
         const unsigned has = scanForRestore(m_buf.data() + start, m_buf.size() - start);
         if (has & kMaskByte)
             unmaskProtectedTags(m_buf.data() + start, m_buf.size() - start);
-        if ((has & kLessByte) && m_buf.size() - start >= 9 && holdsPreBr(std::string_view(m_buf).substr(start))) {
+        if ((has & kGreaterLess) && m_buf.size() - start >= 9 && holdsPreBr(std::string_view(m_buf).substr(start))) {
             std::string line = m_buf.substr(start);
             line = replaceAll(line, "<pre><br>", "<pre>");
             line = replaceAll(line, "</pre><br>", "</pre>");
