@@ -2,7 +2,7 @@
 // settings file, and the external editor found through the MIME database.
 #include "common/inifile.h"
 #include "search/searchdialog.h"
-#include "common/shell.h"
+#include "common/texteditorcommand.h"
 #include "tools/tooldialog.h"
 #include "tools/toolsettings.h"
 #include "support/uifixture.h"

@@ -6,7 +6,7 @@
 #include "common/interaction.h"
 #include "common/qtext.h"
 #include "common/settingspath.h"
-#include "common/shell.h"
+#include "common/texteditorcommand.h"
 #include "common/sjis.h"
 #include "main/pageeditor.h"
 #include "search/searchdialog.h"
