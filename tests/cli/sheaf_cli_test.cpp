@@ -362,7 +362,7 @@ TEST(SheafCommand, helpWritesCompilesAndProvesTheHelpFile)
     EXPECT_NE(r.err.find("ヘルプファイルが作成されませんでした"), std::string::npos) << r.err;
     r = sheafCommand(dir, {"help", "--compiler", "/bin/sh", "Sheaf3Manual.shf3"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("指定のコンパイラは hhc.exe ではありません。"), std::string::npos);
+    EXPECT_EQ(r.err, "指定のコンパイラ sh はヘルプコンパイラ (chmcmd) ではありません。\n");
 
     // Another program holds the project: keywords are not written unless forced.
     char host[256] = {};

@@ -193,6 +193,14 @@ TEST(HelpCompiler, onlyKnownCompilerNamesAreAccepted)
                           {"/bin/sh", false}};
     for (const auto& c : cases)
         EXPECT_EQ(help::isCompilerName(c.path), c.accepted) << c.path;
+
+    // The refusals name the compiler that was given.
+    TempDir dir;
+    const std::string hhc = fakeCompiler(dir, "hhc", "exit 0");
+    EXPECT_EQ(help::compilerRefusal(""), sj("ヘルプコンパイラ (chmcmd) の指定がありません。"));
+    EXPECT_EQ(help::compilerRefusal("/bin/sh"), sj("指定のコンパイラ sh はヘルプコンパイラ (chmcmd) ではありません。"));
+    EXPECT_EQ(help::compilerRefusal(dir.file("chmcmd")), sj("chmcmd が存在しません。\n") + dir.file("chmcmd"));
+    EXPECT_FALSE(help::compilerRefusal(hhc).has_value());
 }
 
 TEST(HelpCompiler, aFailedCompileIsNeverASuccess)

@@ -87,6 +87,19 @@ TEST(TextHelpers, lines)
     EXPECT_EQ(cutBytes(sj("ab日本"), 4), sj("ab日"));
 }
 
+TEST(TextHelpers, expandTabsCountsDoubleByteCharactersAsTwoColumns)
+{
+    runTable({{"tab at the start", "\tx", "    x"},
+              {"to the next stop", "ab\tc", "ab  c"},
+              {"a full stop gives a whole tab", "abcd\te", "abcd    e"},
+              {"double-byte characters are two columns", sj("表\t1"), sj("表  1")},
+              {"half-width kana are one column", sj("ｱ\t1"), sj("ｱ   1")},
+              {"a trail byte is never a tab", sj("ソ\tz"), sj("ソ  z")},
+              {"no tab, no change", sj("日本語 text"), sj("日本語 text")}},
+             [](std::string_view s) { return expandTabs(s, 4); });
+    EXPECT_EQ(expandTabs("a\tb", 8), "a       b");
+}
+
 TEST(PathHelpers, nameParts)
 {
     EXPECT_EQ(fileNamePart("C:\\doc\\Manual\\P0000001.txt"), "P0000001.txt");

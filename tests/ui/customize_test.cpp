@@ -77,7 +77,7 @@ TEST_F(UiTest, aBadFontSizeKeepsTheDialogOpenAndCancelKeepsTheColours)
                   QStringList{u8("1 箇所でも色を変更する場合は、[カスタマイズの方法] を [自由設定] にしてください。")});
         d.findChild<QLineEdit*>(QStringLiteral("edtFontTextFontSize"))->setText(QStringLiteral("10.5"));
         c.btnOKClick();
-        EXPECT_EQ(script->takeTexts(), QStringList{QStringLiteral("'10.5' is not a valid integer value")});
+        EXPECT_EQ(script->takeTexts(), QStringList{u8("'10.5' は正しい整数ではありません。")});
         EXPECT_EQ(d.result(), 0) << "still open";
         d.findChild<QPushButton*>(QStringLiteral("btnFontTextFont"))->click();
         d.findChild<QPushButton*>(QStringLiteral("btnFontTreeFont"))->click();

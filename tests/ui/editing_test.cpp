@@ -158,6 +158,22 @@ TEST_F(UiTest, storedAssignmentsTogglesAndTheShortcutList)
     EXPECT_FALSE(list->isVisible()) << "Escape closes the list";
 }
 
+TEST_F(UiTest, aDamagedWindowPositionIsReportedAndWhatCameBeforeIsApplied)
+{
+    const std::string iniPath = home.file("settings/Sheaf3.ini");
+    IniFile(iniPath).writeString("FormPosition", "KeyboardForm", "5,x,7,8");
+    ui::TfrmKeyboard list(nullptr, iniPath);
+    EXPECT_EQ(list.x(), 5);
+    EXPECT_EQ(script->takeTexts(),
+              QStringList{u8("設定ファイルのウィンドウ位置 [FormPosition] KeyboardForm=5,x,7,8 が正しくありません。\n"
+                             "'x' は正しい整数ではありません。")});
+    IniFile(iniPath).writeString("FormPosition", "KeyboardForm", "5,6");
+    ui::TfrmKeyboard shortList(nullptr, iniPath);
+    EXPECT_EQ(script->takeTexts(),
+              QStringList{u8("設定ファイルのウィンドウ位置 [FormPosition] KeyboardForm=5,6 が正しくありません。\n"
+                             "項目が 4 つに足りません (2)")});
+}
+
 TEST_F(UiTest, aFunctionKeyRunsItsCommandAlsoWhenTheActionIsDisabled)
 {
     const std::string path = writeProject(home, "P", {{0, "one"}});

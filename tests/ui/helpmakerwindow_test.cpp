@@ -199,6 +199,7 @@ TEST_F(HelpMakerTest, compileChecksPagesAndProvesTheResult)
         auto& dialog = static_cast<ui::TfrmHelpCompile&>(d);
         EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtCompiler"))->text(), q(*chmcmd)) << "chmcmd is offered";
         EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtHelpFileName"))->text(), QStringLiteral("P"));
+        EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("lblCompiler"))->text(), u8("ヘルプコンパイラ （chmcmd）"));
         dialog.btnDoClick();
         return d.result();
     });

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
 
@@ -56,6 +57,9 @@ TEST_F(UiTest, textSearchFillsTheResultListAndAClickSelects)
         EXPECT_FALSE(d.findChild<QComboBox*>(QStringLiteral("cmbReplace"))->isEnabled()) << "search mode";
         EXPECT_FALSE(d.findChild<QRadioButton*>(QStringLiteral("rgRange0"))->isEnabled());
         EXPECT_TRUE(d.findChild<QRadioButton*>(QStringLiteral("rgRange1"))->isChecked());
+        for (const QLabel* label : d.findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("(&")))
+                EXPECT_NE(label->buddy(), nullptr) << "a working mnemonic: " << label->text().toStdString();
         return runSearch(false, 2, QStringLiteral("me"))(d);
     });
     trigger("actSearchText");

@@ -244,16 +244,8 @@ int cmdHelp(const Arguments& a)
         compiler = IniFile(settingsIniPath()).readString("Tool", "HHC Path", "");
     if (compiler.empty())
         compiler = help::findCompilerOnPath().value_or("");
-    if (compiler.empty()) {
-        err(sj("hhc.exe の指定がありません。"));
-        return kFailure;
-    }
-    if (!help::isCompilerName(compiler)) {
-        err(sj("指定のコンパイラは hhc.exe ではありません。") + "\n" + compiler);
-        return kFailure;
-    }
-    if (!fs::isFile(compiler)) {
-        err(sj("hhc.exe が存在しません。") + "\n" + compiler);
+    if (const auto refused = help::compilerRefusal(compiler)) {
+        err(*refused);
         return kFailure;
     }
     const help::CompileResult r = help::compileHelp(compiler, path, items);

@@ -4,6 +4,7 @@
 #include "common/fsutil.h"
 #include "common/inifile.h"
 #include "common/paths.h"
+#include "common/sjis.h"
 #include "common/text.h"
 
 #include <charconv>
@@ -16,7 +17,7 @@ std::int32_t integer(const std::string& text)
     std::int32_t v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        throw SheafError("'" + text + "' is not a valid integer value");
+        throw SheafError("'" + text + sjis::sj("' は正しい整数ではありません。"));
     return v;
 }
 
@@ -32,6 +33,8 @@ void writeLines(const IniFile& ini, const std::string& section, const std::vecto
 }
 
 } // namespace
+
+int editorTabColumns(int choice) { return choice == 1 ? 4 : choice == 2 ? 8 : 2; }
 
 void applyCustomize(const IniFile& settings, const IniFile& html, const std::string& imagesFolder,
                     const CustomizeValues& v)

@@ -20,8 +20,12 @@ struct CustomizeValues {
     std::string quoteImage; // the path as chosen
 };
 
+// The editor's tab width in columns for the stored "TextTabWidth" choice
+// (0: 2, 1: 4, 2: 8); the editor and printing share it.
+int editorTabColumns(int choice);
+
 // Writes the values. A font size that is not an integer stops the writing
-// there with SheafError("'x' is not a valid integer value"): the keys before
+// there with SheafError("'x' は正しい整数ではありません。"): the keys before
 // it are written, the others are not.
 void applyCustomize(const IniFile& settings, const IniFile& htmlSettings, const std::string& imagesFolder,
                     const CustomizeValues& values);

@@ -1,6 +1,7 @@
 #include "common/formposition.h"
 
 #include "common/error.h"
+#include "common/sjis.h"
 
 #include <charconv>
 #include <vector>
@@ -21,7 +22,7 @@ void parseFormPosition(const std::string& value, FormRect& rect)
     int* fields[] = {&rect.left, &rect.top, &rect.width, &rect.height};
     for (size_t i = 0; i < 4; ++i) {
         if (i >= items.size())
-            throw SheafError("List index out of bounds (" + std::to_string(i) + ")");
+            throw SheafError(sjis::sj("項目が 4 つに足りません (") + std::to_string(items.size()) + ")");
         std::string item = items[i];
         while (!item.empty() && item.front() == ' ')
             item.erase(item.begin());
@@ -30,7 +31,7 @@ void parseFormPosition(const std::string& value, FormRect& rect)
         int v = 0;
         const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), v);
         if (item.empty() || ec != std::errc() || end != item.data() + item.size())
-            throw SheafError("'" + item + "' is not a valid integer value");
+            throw SheafError("'" + item + sjis::sj("' は正しい整数ではありません。"));
         *fields[i] = v;
     }
 }

@@ -216,4 +216,29 @@ std::string joinLines(const std::vector<std::string>& lines)
     return out;
 }
 
+std::string expandTabs(std::string_view line, int tabWidth)
+{
+    if (tabWidth < 1)
+        tabWidth = 1;
+    std::string out;
+    out.reserve(line.size());
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(line[i]);
+        if (b == '\t') {
+            const std::size_t next = (column / tabWidth + 1) * tabWidth;
+            out.append(next - column, ' ');
+            column = next;
+        } else if (sjis::isLeadByte(b) && i + 1 < line.size()) {
+            out += line.substr(i, 2);
+            column += 2;
+            ++i;
+        } else {
+            out += static_cast<char>(b);
+            ++column;
+        }
+    }
+    return out;
+}
+
 } // namespace sheaf

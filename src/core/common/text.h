@@ -30,6 +30,11 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 // from must lie on a character boundary (0, or the end of an earlier match).
 std::size_t findNoCase(std::string_view hay, std::string_view needle, std::size_t from = 0);
 
+// Tabs replaced by blanks up to the next multiple of tabWidth columns; a
+// double-byte character takes two columns, any other byte one (as a
+// fixed-pitch Japanese font shows them).
+std::string expandTabs(std::string_view line, int tabWidth);
+
 // Every occurrence of from replaced by to, left to right, in one pass.
 std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
 

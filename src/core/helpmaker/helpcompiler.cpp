@@ -45,6 +45,23 @@ bool isCompilerName(const std::string& path)
     return name == "hhc.exe" || name == "hhc" || name == "chmcmd" || name.rfind("chmcmd-", 0) == 0;
 }
 
+std::string compilerName(const std::string& path)
+{
+    const std::string name = fileNamePart(path);
+    return name.empty() ? std::string("chmcmd") : name;
+}
+
+std::optional<std::string> compilerRefusal(const std::string& path)
+{
+    if (path.empty())
+        return sj("ヘルプコンパイラ (chmcmd) の指定がありません。");
+    if (!isCompilerName(path))
+        return sj("指定のコンパイラ ") + compilerName(path) + sj(" はヘルプコンパイラ (chmcmd) ではありません。");
+    if (!fs::isFile(path))
+        return compilerName(path) + sj(" が存在しません。\n") + path;
+    return std::nullopt;
+}
+
 std::optional<std::string> findCompilerOnPath()
 {
     const char* path = std::getenv("PATH");
@@ -124,7 +141,7 @@ CompileResult compileHelp(const std::string& compiler, const std::string& projec
     ::close(pipeFds[1]);
     if (spawned != 0) {
         ::close(pipeFds[0]);
-        r.problem = sj("hhc.exe を起動できませんでした") + "\n" + compiler + "\n" + fs::reasonText(spawned);
+        r.problem = compilerName(compiler) + sj(" を起動できませんでした") + "\n" + compiler + "\n" + fs::reasonText(spawned);
         return r;
     }
     char buf[4096];

@@ -13,6 +13,12 @@ namespace sheaf::help {
 // True for a compiler file name this system can run: "hhc.exe", "hhc",
 // "chmcmd" or "chmcmd-<version>", in any letter case.
 bool isCompilerName(const std::string& path);
+// The compiler as labels and messages name it: the file name of path, or
+// "chmcmd" (the compiler of this system) when no path is given.
+std::string compilerName(const std::string& path);
+// Why path cannot be used as the compiler (none given, a name that is no
+// compiler, no such file), naming it; nullopt when it can.
+std::optional<std::string> compilerRefusal(const std::string& path);
 // The full path of "chmcmd" on PATH, if there is one.
 std::optional<std::string> findCompilerOnPath();
 

@@ -17,6 +17,21 @@
 namespace sheaf::ui {
 namespace {
 
+// The filter kExecutableFilter names shows the folders and the files that may
+// be run, whatever their names (programs on this system have no extension).
+void offerExecutables(QFileDialog& dialog, const QString& pipeFilter)
+{
+    const QString executables = kExecutableFilter.left(kExecutableFilter.indexOf(QLatin1Char('|')));
+    if (!pipeFilter.startsWith(executables))
+        return;
+    const QDir::Filters all = dialog.filter();
+    const auto apply = [&dialog, all, executables](const QString& chosen) {
+        dialog.setFilter(chosen.startsWith(executables) ? QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDot : all);
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, apply);
+    apply(executables);
+}
+
 class QtInteraction final : public Interaction {
 public:
     Button message(QWidget* parent, MessageKind kind, const QString& text, Buttons buttons, Button def) override
@@ -74,6 +89,7 @@ public:
     {
         QFileDialog dialog(parent, title, folder, dialogFilter(filter));
         dialog.setFileMode(QFileDialog::ExistingFile);
+        offerExecutables(dialog, filter);
         if (!fileName.contains(QLatin1Char('*')))
             dialog.selectFile(fileName);
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()

@@ -69,6 +69,10 @@ std::unique_ptr<Interaction> setInteraction(std::unique_ptr<Interaction> replace
 
 // Shorthands for the common boxes.
 inline void showWarning(QWidget* parent, const QString& text) { interaction().message(parent, MessageKind::Warning, text); }
+// The first entry of an open-file filter that offers the programs that may be
+// run: "実行ファイル|*" followed by the other entries.
+inline const QString kExecutableFilter = QString::fromUtf8("実行ファイル|*");
+
 inline void showError(QWidget* parent, const QString& text) { interaction().message(parent, MessageKind::Error, text); }
 inline void showInformation(QWidget* parent, const QString& text)
 {

@@ -3,6 +3,8 @@
 #include "common/error.h"
 #include "common/formposition.h"
 #include "common/inifile.h"
+#include "common/interaction.h"
+#include "common/qtext.h"
 
 #include <QWidget>
 
@@ -23,6 +25,11 @@ std::string CFormPosition::ReadFormPosition(QWidget* form, const std::string& se
     }
     form->move(r.left, r.top);
     form->resize(r.width, r.height);
+    // The window opens with the values read before the damage; the user is
+    // told which setting to mend.
+    if (!error.empty())
+        showError(form, u8("設定ファイルのウィンドウ位置 [") + qs(section) + QStringLiteral("] ") + qs(key) + QStringLiteral("=") +
+                            qs(value) + u8(" が正しくありません。\n") + qs(error));
     return error;
 }
 

@@ -10,7 +10,8 @@ class CFormPosition {
 public:
     explicit CFormPosition(std::string iniPath) : m_iniPath(std::move(iniPath)) {}
     // Applies the stored bounds (or the defaults) to the window. A damaged
-    // value applies the items before the damage and answers its error text.
+    // value applies the items before the damage, shows an error naming the
+    // setting and answers the error text.
     std::string ReadFormPosition(QWidget* form, const std::string& section, const std::string& key, int left, int top,
                                  int width, int height) const;
     // Stores the window's restored bounds, left and top raised to 0.

@@ -35,9 +35,17 @@ TfrmHelpCompile::TfrmHelpCompile(QWidget* parent, CHtmlHelp* help, std::string p
     setObjectName(QStringLiteral("frmHelpCompile"));
     setWindowTitle(u8("HTML 形式のヘルプファイルの作成"));
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(u8("ヘルプコンパイラ （hcc.exe）"), this), 0, 0, 1, 2);
+    auto* compilerLabel = new QLabel(this);
+    compilerLabel->setObjectName(QStringLiteral("lblCompiler"));
+    layout->addWidget(compilerLabel, 0, 0, 1, 2);
     m_compiler = new QLineEdit(this);
     m_compiler->setObjectName(QStringLiteral("edtCompiler"));
+    // The label names the compiler that a run would start.
+    const auto nameCompiler = [compilerLabel](const QString& path) {
+        compilerLabel->setText(u8("ヘルプコンパイラ （") + qs(help::compilerName(sj(path))) + u8("）"));
+    };
+    connect(m_compiler, &QLineEdit::textChanged, this, nameCompiler);
+    nameCompiler(QString());
     layout->addWidget(m_compiler, 1, 0);
     auto* browse = new QPushButton(QStringLiteral("..."), this);
     browse->setObjectName(QStringLiteral("btnFile"));
@@ -121,8 +129,8 @@ void TfrmHelpCompile::setStatus(const QString& text)
 void TfrmHelpCompile::btnFileClick()
 {
     const QString chosen =
-        interaction().openFile(this, QString(), QString(), QStringLiteral("hhc.exe"),
-                               u8("EXE ファイル|*.exe|ヘルプコンパイラ|chmcmd*;hhc*|すべてのファイル|*"));
+        interaction().openFile(this, QString(), QString(), QStringLiteral("chmcmd"),
+                               kExecutableFilter + u8("|ヘルプコンパイラ|chmcmd*;hhc*|すべてのファイル|*"));
     if (chosen.isEmpty())
         return;
     m_compiler->setText(chosen);
@@ -139,17 +147,9 @@ void TfrmHelpCompile::btnDoClick()
         interaction().message(this, MessageKind::Confirmation, text, Ok, Ok);
     };
     const QString compilerText = m_compiler->text();
-    if (compilerText.isEmpty()) {
-        confirm(u8("hhc.exe の指定がありません。"));
-        return;
-    }
-    const std::string compiler = corePath(compilerText);
-    if (!help::isCompilerName(compiler)) {
-        confirm(u8("指定のコンパイラは hhc.exe ではありません。"));
-        return;
-    }
-    if (!fs::isFile(compiler)) {
-        confirm(u8("hhc.exe が存在しません。"));
+    const std::string compiler = compilerText.isEmpty() ? std::string() : corePath(compilerText);
+    if (const auto refused = help::compilerRefusal(compiler)) {
+        confirm(qs(*refused));
         return;
     }
 

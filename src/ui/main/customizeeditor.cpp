@@ -1,6 +1,7 @@
 #include "main/customizeeditor.h"
 
 #include "common/colors.h"
+#include "common/customizesettings.h"
 #include "common/colorset.h"
 #include "common/fonts.h"
 #include "common/inifile.h"
@@ -25,7 +26,7 @@ void clsCustomizeEditor::ApplySettings(bool wordWrap)
     }
 
     const int tabChoice = ini.readInteger("Customize", "TextTabWidth", 0);
-    m_editor->setTabWidth(tabChoice == 1 ? 4 : tabChoice == 2 ? 8 : 2);
+    m_editor->setTabWidth(editorTabColumns(tabChoice));
     m_editor->setAutoIndent(false);
 
     // Extra space between lines goes half above and half below each line.

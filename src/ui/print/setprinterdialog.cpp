@@ -1,5 +1,6 @@
 #include "print/setprinterdialog.h"
 
+#include "common/customizesettings.h"
 #include "common/fonts.h"
 #include "common/fsutil.h"
 #include "common/inifile.h"
@@ -187,8 +188,10 @@ void TfrmSetPrinter::btnPrintClick()
         // The page as last saved, not as shown in the editor.
         const std::string bytes = fs::readFile(m_pageFile, sjis::sj("印刷するページファイルを読み込めませんでした"));
         QStringList lines;
+        // Tabs become blanks at the editor's tab stops: a table prints as it shows.
+        const int tabWidth = editorTabColumns(IniFile(m_iniPath).readInteger("Customize", "TextTabWidth", 0));
         for (const auto& line : splitLines(bytes))
-            lines << qs(line);
+            lines << qs(expandTabs(line, tabWidth));
         // Without a chosen printer and without any printer on the system, the
         // user picks one (or a PDF file) first.
         if (!m_printerChosen && QPrinterInfo::availablePrinterNames().isEmpty() && m_printer->outputFileName().isEmpty() &&
@@ -216,7 +219,7 @@ void TfrmSetPrinter::writeSettings()
             bool ok = false;
             const int v = e->text().trimmed().toInt(&ok);
             if (!ok)
-                throw std::runtime_error("'" + e->text().toStdString() + "' is not a valid integer value");
+                throw std::runtime_error("'" + e->text().toStdString() + "' は正しい整数ではありません。");
             return v;
         };
         // Settings after a failing one are not written.

@@ -68,9 +68,14 @@ TfrmSearch::TfrmSearch(QWidget* parent, Setup setup) : QDialog(parent), m_setup(
         setUpHistoryBox(box);
         box->setFont(fixed);
     }
-    boxes->addWidget(new QLabel(u8("検索文字列(&S)"), this), 0, 0);
+    // A label with a buddy shows its "&" as the mnemonic of its box.
+    auto* searchLabel = new QLabel(u8("検索文字列(&S)"), this);
+    searchLabel->setBuddy(m_search);
+    auto* replaceLabel = new QLabel(u8("置換文字列(&R)"), this);
+    replaceLabel->setBuddy(m_replace);
+    boxes->addWidget(searchLabel, 0, 0);
     boxes->addWidget(m_search, 0, 1);
-    boxes->addWidget(new QLabel(u8("置換文字列(&R)"), this), 1, 0);
+    boxes->addWidget(replaceLabel, 1, 0);
     boxes->addWidget(m_replace, 1, 1);
     layout->addLayout(boxes);
     auto* note = new QLabel(u8("作業中のページを検索するときは、ツールバー上にあるページ検索の機能を使ってください。"), this);

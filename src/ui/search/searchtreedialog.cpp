@@ -23,8 +23,10 @@ TfrmSearchTree::TfrmSearchTree(QWidget* parent, std::string iniPath, const QStri
     setObjectName(QStringLiteral("frmSearchTree"));
     setWindowTitle(u8("ツリーの文字列検索"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(u8("検索文字列(&T)"), this));
+    auto* label = new QLabel(u8("検索文字列(&T)"), this);
+    layout->addWidget(label);
     m_search = new QComboBox(this);
+    label->setBuddy(m_search); // "&T" is the box's mnemonic, not shown as text
     m_search->setObjectName(QStringLiteral("cmbSearch"));
     setUpHistoryBox(m_search);
     layout->addWidget(m_search);

@@ -137,7 +137,7 @@ TfrmTool::TfrmTool(QWidget* parent, Setup setup) : QDialog(parent), m_setup(std:
     });
     connect(browseTool, &QPushButton::clicked, this, [this] {
         const QString chosen = interaction().openFile(this, QString(), QString(), QStringLiteral("perl"),
-                                                      u8("EXE ファイル|*.exe|すべてのファイル|*"));
+                                                      kExecutableFilter + u8("|すべてのファイル|*"));
         if (!chosen.isEmpty())
             m_tool->setText(chosen);
     });
