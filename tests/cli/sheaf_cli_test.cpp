@@ -3,6 +3,7 @@
 #include "project/createtree.h"
 #include "project/outline.h"
 #include "project/shffile.h"
+#include "support/lockholder.h"
 #include "support/projectbuilder.h"
 #include "support/tempdir.h"
 
@@ -365,13 +366,11 @@ TEST(SheafCommand, helpWritesCompilesAndProvesTheHelpFile)
     EXPECT_EQ(r.err, "指定のコンパイラ sh はヘルプコンパイラ (chmcmd) ではありません。\n");
 
     // Another program holds the project: keywords are not written unless forced.
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    writeBytes(dir.file("Sheaf3Manual.shf3.lock"), "someone\n" + std::string(host) + "\n1\n");
+    LockHolder other(dir.file("Sheaf3Manual.shf3"));
     const std::string before = readBytes(dir.file("Sheaf3Manual.shf3"));
     r = sheafCommand(dir, {"help", "--set-keywords", "Sheaf3Manual.shf3"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("プロセス 1"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("プロセス " + std::to_string(other.pid())), std::string::npos) << r.err;
     EXPECT_EQ(readBytes(dir.file("Sheaf3Manual.shf3")), before);
     r = sheafCommand(dir, {"help", "--set-keywords", "--force", "Sheaf3Manual.shf3"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -464,4 +463,114 @@ TEST(SheafCommand, checkLinksFindsLinksLeftByARenumbering)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\tn0000001.htm\tb.htm\tプロジェクトにないページです\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("example.org"), std::string::npos) << "external links are not checked";
+
+// Every command that changes a project or its pages holds the project's lock
+// while it works: another holder refuses it with the owner's name unless
+// --force is given, and a dead holder's lock is free.
+TEST(SheafCommand, changingCommandsTakeTheProjectLock)
+{
+    TempDir dir;
+    writeProject(dir.file("s.shf3"), {{0, "a"}, {0, "b"}, {0, "c"}}, dir.file("s"));
+    writeProject(dir.file("r.shf3"), {{0, "a"}}, dir.file("s"));
+    for (const char* page : {"a", "b", "c"})
+        writeBytes(dir.file(std::string("s/") + page + ".txt"), "text\r\n");
+    const std::vector<std::vector<std::string>> commands{
+        {"replace", "s.shf3", "text", "word"},
+        {"renumber", "s.shf3", "--prefix", "Q"},
+        {"clean", "s.shf3", "s"},
+        {"tag2", "s.shf3", "r.shf3"},
+        {"help", "s.shf3", "--set-keywords", "--no-compile"},
+    };
+    LockHolder other(dir.file("s.shf3"));
+    ASSERT_TRUE(other.taken());
+    const std::string project = readBytes(dir.file("s.shf3"));
+    for (const auto& c : commands) {
+        const CommandResult r = sheafCommand(dir, c);
+        EXPECT_EQ(r.status, 1) << c[0];
+        EXPECT_NE(r.err.find("プロセス " + std::to_string(other.pid())), std::string::npos) << c[0] << ": " << r.err;
+    }
+    EXPECT_EQ(readBytes(dir.file("s.shf3")), project);
+    EXPECT_EQ(readBytes(dir.file("s/a.txt")), "text\r\n");
+
+    CommandResult r = sheafCommand(dir, {"replace", "s.shf3", "text", "word", "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(dir.file("s/a.txt")), "word\r\n");
+
+    // Temporaries of a killed writer go when the next writer takes the lock.
+    other.stop();
+    writeBytes(dir.file("s/.sheaf~abcdef~a.txt"), "half a page");
+    r = sheafCommand(dir, {"replace", "s.shf3", "word", "text"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(stdfs::exists(dir.file("s/.sheaf~abcdef~a.txt")));
+    EXPECT_FALSE(stdfs::exists(dir.file("s.shf3.lock"))) << "released at the end";
+}
+
+// Two replacements at once never lose an edit: one waits for nothing, the
+// other is refused, or they run one after the other.
+TEST(SheafCommand, twoWritersAtOnceLoseNoEdit)
+{
+    TempDir dir;
+    std::vector<ItemShape> shapes;
+    for (int i = 0; i < 200; ++i)
+        shapes.push_back({0, "p" + std::to_string(i)});
+    writeProject(dir.file("s.shf3"), shapes, dir.file("s"));
+    for (const auto& s : shapes)
+        writeBytes(dir.file("s/" + s.title + ".txt"), "aaa bbb\r\n");
+    const std::string cmd = "cd " + quote(dir.path()) + " && (" + quote(SHEAF_BIN) + " replace s.shf3 aaa AAA >/dev/null 2>&1; echo $? > a.rc) & (" +
+                            quote(SHEAF_BIN) + " replace s.shf3 bbb BBB >/dev/null 2>&1; echo $? > b.rc) & wait";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const bool a = readBytes(dir.file("a.rc")) == "0\n";
+    const bool b = readBytes(dir.file("b.rc")) == "0\n";
+    EXPECT_TRUE(a || b);
+    for (const auto& s : shapes)
+        EXPECT_EQ(readBytes(dir.file("s/" + s.title + ".txt")), std::string(a ? "AAA" : "aaa") + (b ? " BBB" : " bbb") + "\r\n")
+            << s.title;
+}
+
+TEST(SheafCommand, nothingIsWrittenOutsideTheFoldersNamed)
+{
+    TempDir dir;
+    writeProject(dir.file("s.shf3"), {{0, "a"}}, dir.file("s"));
+    writeBytes(dir.file("s/a.txt"), "text\r\n");
+    writeBytes(dir.file("in.txt"), "@@one\r\n@@two\r\n");
+    EXPECT_EQ(sheafCommand(dir, {"renumber", "s.shf3", "--prefix", "../"}).status, 1);
+    EXPECT_EQ(sheafCommand(dir, {"split", "in.txt", "--keyword", "@@", "--prefix", "../x"}).status, 1);
+    EXPECT_EQ(sheafCommand(dir, {"clean", "s.shf3", ""}).status, 1);
+    EXPECT_TRUE(stdfs::exists(dir.file("s/a.txt")));
+    EXPECT_FALSE(stdfs::exists(stdfs::path(dir.path()).parent_path() / "x0001.txt"));
+    CommandResult r = sheafCommand(dir, {"clean", "s.shf3", "."});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(stdfs::exists(dir.file("s.shf3")));
+}
+
+// The bundled sample stores its pages as C:\doc\Sheaf3Manual\...: renumbering
+// renames the pages in the page folder and records their real paths.
+TEST(SheafCommand, storedWindowsPathsAreResolvedByTheMaintenanceCommands)
+{
+    TempDir dir;
+    stdfs::copy(std::string(SHEAF_EXAMPLES) + "/sample", dir.path(), stdfs::copy_options::recursive);
+    CommandResult r = sheafCommand(dir, {"renumber", "Sheaf3Manual.shf3", "--prefix", "Q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(stdfs::exists(dir.file("Sheaf3Manual/Q0000012.txt")));
+    EXPECT_FALSE(stdfs::exists(dir.file("Sheaf3Manual/P0000001.txt")));
+    r = sheafCommand(dir, {"list", "Sheaf3Manual.shf3"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "no page is missing, none relocated";
+    r = sheafCommand(dir, {"clean", "Sheaf3Manual.shf3", "Sheaf3Manual"});
+    EXPECT_EQ(r.out, "") << "no page is unneeded";
+}
+
+// Two conversions into one html folder: the second is refused while the first runs.
+TEST(SheafCommand, htmlHoldsTheHtmlFolder)
+{
+    TempDir dir;
+    writeProject(dir.file("s.shf3"), {{0, "a"}}, dir.file("s"));
+    writeBytes(dir.file("s/a.txt"), "text\r\n");
+    stdfs::create_directories(dir.file("html"));
+    LockHolder running(dir.file("html/.sheaf-html")); // its lock file is html/.sheaf-html.lock
+    const CommandResult r = sheafCommand(dir, {"html", "s.shf3", "--yes"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("HTML フォルダ"), std::string::npos) << r.err;
+    running.stop();
+    EXPECT_EQ(sheafCommand(dir, {"html", "s.shf3", "--yes"}).status, 0);
 }

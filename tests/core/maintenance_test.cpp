@@ -1,16 +1,19 @@
 // The maintenance utility's operations: renumbering, splitting, moving
 // unused files away and tag 2.
+#include "common/paths.h"
 #include "common/sjis.h"
 #include "project/pagefiles.h"
 #include "project/project.h"
 #include "project/shffile.h"
 #include "support/projectbuilder.h"
 #include "support/tempdir.h"
+#include "utility/itemlisting.h"
 #include "utility/maintenance.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 using namespace sheaf;
 using namespace sheaf::test;
@@ -295,4 +298,78 @@ TEST(Tag2, itemsUsedByTheReferenceAreTagged)
 
     const std::string same = writeUtilityProject(dir, "S", pages);
     EXPECT_THROW(utility::adjustTag2(first, same), utility::InputRefused);
+}
+
+// The bundled sample stores its pages as C:\doc\Sheaf3Manual\P0000001.txt, as
+// a project written on another machine does: every operation finds the pages
+// in the project's page folder, and what it writes are those paths.
+TEST(StoredWindowsPaths, everyOperationFindsThePagesInThePageFolder)
+{
+    TempDir dir;
+    stdfs::copy(std::string(SHEAF_EXAMPLES) + "/sample", dir.path(), stdfs::copy_options::recursive);
+    const std::string path = dir.file("Sheaf3Manual.shf3");
+    ASSERT_NE(read(path).front()->sFileName.find('\\'), std::string::npos) << "the sample stores Windows paths";
+
+    const ItemList items = utility::readProject(path);
+    for (const auto& row : listItems(items))
+        EXPECT_FALSE(row.fileMissing) << row.columns[0];
+
+    EXPECT_TRUE(utility::moveUnneededFiles(path, dir.file("Sheaf3Manual")).moved.empty());
+
+    std::map<std::string, std::string> textByTitle;
+    for (const auto& item : items)
+        textByTitle[item->sTitle] = readBytes(item->sFileName);
+    utility::renumber(path, "Q", 1);
+    for (const auto& item : read(path)) {
+        EXPECT_EQ(folderPart(item->sFileName), dir.file("Sheaf3Manual"));
+        EXPECT_EQ(readBytes(item->sFileName), textByTitle[item->sTitle]) << item->sTitle;
+    }
+
+    const std::string reference = writeUtilityProject(dir, "R", {dir.file("Sheaf3Manual/Q0000002.txt")});
+    EXPECT_EQ(utility::adjustTag2(path, reference), 1u);
+}
+
+TEST(Maintenance, namesThatLeaveTheirFolderAreRefused)
+{
+    TempDir dir;
+    writeBytes(dir.file("in.txt"), "x");
+    for (const std::string prefix : {"../", "..", "a/", "/a", "\\a", "x\\"}) {
+        EXPECT_EQ(utility::checkRenumberInput("1", "1", prefix).value_or(utility::InputError{}).field, "edtPrefix") << prefix;
+        EXPECT_EQ(utility::checkSplitInput(dir.file("in.txt"), "@@", prefix).value_or(utility::InputError{}).field,
+                  "edtSplitPrefix") << prefix;
+    }
+    // A trail byte 5C (ソ is 83 5C) is part of a character, not a separator.
+    EXPECT_FALSE(utility::checkSplitInput(dir.file("in.txt"), "@@", sj("ソ")).has_value());
+}
+
+TEST(Clean, anEmptyFolderAndTheProjectsOwnFilesAreRefused)
+{
+    TempDir dir;
+    const std::string path = writeUtilityProject(dir, "M", {dir.file("M/P0000001.txt")});
+    EXPECT_THROW(utility::moveUnneededFiles(path, ""), utility::InputRefused);
+
+    for (const char* own : {"M.ini", "M.shf3.lock", "M_shf.bak"})
+        writeBytes(dir.file(own), own);
+    writeBytes(dir.file("stray.txt"), "stray");
+    const auto r = utility::moveUnneededFiles(path, dir.path() + "/./");
+    EXPECT_EQ(r.moved.size(), 1u);
+    for (const char* own : {"M.shf3", "M.ini", "M.shf3.lock", "M_shf.bak"})
+        EXPECT_TRUE(stdfs::exists(dir.file(own))) << own;
+    EXPECT_TRUE(stdfs::exists(dir.file("M/Backup/stray.txt")));
+}
+
+TEST(Renumber, twoItemsOnOnePageFileAreNamed)
+{
+    TempDir dir;
+    const std::string path = writeUtilityProject(dir, "M", {dir.file("M/P0000001.txt"), dir.file("M/P0000002.txt"),
+                                                            dir.file("M/P0000001.txt")});
+    try {
+        utility::renumber(path, "Q", 1);
+        FAIL() << "renumbered a project with a shared page file";
+    } catch (const SheafError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find(dir.file("M/P0000001.txt")), std::string::npos) << message;
+        EXPECT_NE(message.find(sj("番号 0 と 番号 2")), std::string::npos) << message;
+    }
+    EXPECT_TRUE(stdfs::exists(dir.file("M/P0000001.txt")));
 }

@@ -6,6 +6,7 @@
 #include "project/project.h"
 #include "project/projectlock.h"
 #include "project/fileidentity.h"
+#include "support/lockholder.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -366,10 +367,13 @@ TEST(ProjectLock, heldWhileOpenAndStaleLocksAreAbsent)
     ::waitpid(child, nullptr, 0);
     writeBytes(ProjectLock::lockPath(project), "someone\n" + std::string(host) + "\n" + std::to_string(child) + "\n");
     EXPECT_FALSE(ProjectLock::heldByOther(project)) << "a stale lock counts as absent";
+    // A file that only names a process holds nothing: the lock is the record
+    // lock that a running owner keeps on it.
     writeBytes(ProjectLock::lockPath(project), "someone\n" + std::string(host) + "\n1\n");
-    EXPECT_TRUE(ProjectLock::heldByOther(project)) << "a live process of this host";
-    writeBytes(ProjectLock::lockPath(project), "someone\nother-host.example\n1\n");
-    EXPECT_TRUE(ProjectLock::heldByOther(project)) << "another host cannot be checked";
+    EXPECT_FALSE(ProjectLock::heldByOther(project));
+    LockHolder other(project);
+    ASSERT_TRUE(other.taken()) << "a lock file that nobody holds is taken over";
+    EXPECT_EQ(ProjectLock::liveOwner(project)->pid, other.pid());
 }
 
 TEST(History, workedExample)

@@ -1,4 +1,5 @@
 // The text search's matching rules, the ranges, and the file replacer.
+#include "common/error.h"
 #include "common/sjis.h"
 #include "project/createtree.h"
 #include "search/searchpages.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include <sys/resource.h>
@@ -39,6 +41,12 @@ TEST(Search, matchingRules)
         {"double-byte text", sj("本文に日本語があります"), sj("日本語"), false, true},
         {"a NUL does not end the text", std::string("x\0yz", 4), "yz", true, true},
         {"empty needle finds nothing", "abc", "", false, false},
+        {"a trail byte is never folded", sj("ア"), "a", false, false},
+        {"ア does not find ヂ", sj("ヂ"), sj("ア"), false, false},
+        {"full-width letters fold", sj("ＸＹＺ"), sj("ｘｙｚ"), false, true},
+        {"Greek and Cyrillic letters fold", sj("ΛЯ"), sj("λя"), false, true},
+        {"no fold from a trail byte on", sj("ア") + "b", "AB", false, false},
+        {"exact bytes from a trail byte on", sj("ア") + "b", "Ab", false, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(search::textContains(c.text, c.needle, c.matchCase), c.found) << c.name;
@@ -105,12 +113,76 @@ TEST(Replace, rules)
         {"never inside a character, case off", sj("アA"), "A", "B", false, sj("アB")},
         {"never inside a character, case on", sj("アA"), "A", "B", true, sj("アB")},
         {"nor across two characters", sj("ア") + "\x83" "A", "A\x83", "Z", true, sj("ア") + "\x83" "A"},
+        {"only inside a character: untouched", sj("ア"), "A", "B", true, ""},
+        {"the same bytes back: untouched", "abc", "b", "b", true, ""},
+        {"a case partner of a trail byte is no match", sj("アヂ"), sj("ア"), "X", false, "X" + sj("ヂ")},
+        {"full-width letters fold", sj("ＡＢＣ ａｂｃ"), sj("ａｂｃ"), "x", false, "x x"},
+        {"Greek letters fold", sj("ΣΩ σω"), sj("σω"), "x", false, "x x"},
+        {"Cyrillic letters fold, also past the gap", sj("ЖО жо"), sj("жо"), "x", false, "x x"},
+        {"full-width letters keep their case when on", sj("ＡＢＣ ａｂｃ"), sj("ａｂｃ"), "x", true, sj("ＡＢＣ ") + "x"},
     };
     for (const auto& c : cases) {
         std::string out;
         const bool replaced = search::replaceText(c.text, c.search, c.replace, c.matchCase, out);
         EXPECT_EQ(replaced ? out : std::string(), c.expected) << c.name;
     }
+}
+
+// Code page 932 has about a thousand characters whose trail byte is an ASCII
+// letter. Flipping that letter's case gives another character (ア 83 41 and
+// ヂ 83 61), never a case partner: neither search nor replace may take one
+// for the other.
+TEST(CaseFold, aTrailByteThatIsALetterNeverFolds)
+{
+    std::size_t pairs = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!sjis::isLeadByte(static_cast<unsigned char>(lead)))
+            continue;
+        for (int trail = 'A'; trail <= 'z'; ++trail) {
+            if (!std::isalpha(trail))
+                continue;
+            const std::string character{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string partner{static_cast<char>(lead), static_cast<char>(trail ^ 0x20)};
+            const std::string page = "<" + character + ">";
+            std::string out;
+            EXPECT_FALSE(search::replaceText(page, partner, "X", false, out)) << std::hex << lead << " " << trail;
+            EXPECT_FALSE(search::textContains(page, partner, false)) << std::hex << lead << " " << trail;
+            ++pairs;
+        }
+    }
+    EXPECT_GT(pairs, 500u); // the table really was walked
+}
+
+TEST(Replace, refusesATextThatEndsInALoneLeadByte)
+{
+    EXPECT_TRUE(search::searchTextProblem("ab\x83").has_value());
+    EXPECT_FALSE(search::searchTextProblem(sj("アA")).has_value());
+    std::string out;
+    EXPECT_FALSE(search::replaceText(sj("ア"), "\x83", "x", true, out));
+    ItemList items = makeItems({{0, "a"}});
+    Outline outline;
+    CCreateTree(outline).Execute(items);
+    EXPECT_THROW(search::ReplacePages(outline, 0, 0, "\x83", "x", true), SheafError);
+    EXPECT_THROW(search::SearchPages(outline, 0, 0, "\x83", true), SheafError);
+}
+
+// The output is sized by the matches there are: one short match replaced by
+// a long text in a large page needs little more than the page.
+TEST(Replace, aLongReplacementOfOneMatchInALargePage)
+{
+    std::string page(1 << 20, 'x');
+    page.replace(page.size() / 2, 2, "@@");
+    const std::string replacement(100 * 1024, 'r');
+    rlimit old{};
+    getrlimit(RLIMIT_AS, &old);
+    const rlimit capped{512u << 20, old.rlim_max};
+    setrlimit(RLIMIT_AS, &capped);
+    std::string out;
+    bool replaced = false;
+    EXPECT_NO_THROW(replaced = search::replaceText(page, "@@", replacement, true, out));
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(out.size(), page.size() - 2 + replacement.size());
 }
 
 TEST(Replace, filesAreReplacedWholeOrNotAtAll)

@@ -7,6 +7,7 @@
 #include "main/statuspanels.h"
 #include "main/treedrag.h"
 #include "project/projectlock.h"
+#include "support/lockholder.h"
 #include "project/shffile.h"
 #include "support/uifixture.h"
 
@@ -56,16 +57,18 @@ void writeLock(const std::string& project, const std::string& user, long pid)
 TEST_F(UiTest, aProjectOpenInAnotherLiveProgramIsOpenedOnlyWhenTheUserSaysSo)
 {
     const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
-    writeLock(path, "someone", 1); // pid 1 always runs
+    LockHolder other(path);
+    ASSERT_TRUE(other.taken());
     start({q(path)});
     ASSERT_FALSE(script->messages.empty());
     const RecordedMessage asked = script->messages.front();
-    EXPECT_TRUE(asked.text.contains(u8("ユーザー someone、ホスト ") + q(hostName()) + u8("、プロセス 1"))) << asked.text.toStdString();
+    EXPECT_TRUE(asked.text.contains(u8("、ホスト ") + q(hostName()) + u8("、プロセス ") + QString::number(other.pid())))
+        << asked.text.toStdString();
     EXPECT_EQ(asked.defaultButton, ui::No);
     EXPECT_EQ(window->project().outline.size(), 0u) << "No is the default";
     window->close();
     window.reset();
-    EXPECT_EQ(ProjectLock::owner(path)->pid, 1) << "the other program's lock stays";
+    EXPECT_EQ(ProjectLock::owner(path)->pid, other.pid()) << "the other program's lock stays";
 
     script->messages.clear();
     script->answers.push_back(ui::Yes);
@@ -73,7 +76,8 @@ TEST_F(UiTest, aProjectOpenInAnotherLiveProgramIsOpenedOnlyWhenTheUserSaysSo)
     EXPECT_EQ(window->project().outline.size(), 2u);
     EXPECT_EQ(ProjectLock::owner(path)->pid, ::getpid());
     // The other program takes the lock back; closing here leaves it alone.
-    writeLock(path, "someone", 1);
+    LockHolder back(path, true);
+    ASSERT_TRUE(back.taken());
     window->close();
     EXPECT_TRUE(stdfs::exists(ProjectLock::lockPath(path))) << "only our own lock is removed";
 }

@@ -9,6 +9,7 @@
 #include "helpmaker/helpproject.h"
 #include "helpmaker/sheafhelpwindow.h"
 #include "project/projectlock.h"
+#include "support/lockholder.h"
 #include "project/shffile.h"
 #include "support/uifixture.h"
 
@@ -160,11 +161,7 @@ TEST_F(HelpMakerTest, clearEmptiesEveryKeywordAndSaves)
 TEST_F(HelpMakerTest, aProjectOpenInTheMainProgramIsWarnedAboutAndOpened)
 {
     const std::string path = writeProject(home, "P", {{0, "a"}});
-    writeBytes(ProjectLock::lockPath(path), "someone\n" + [] {
-        char host[256] = {};
-        ::gethostname(host, sizeof host - 1);
-        return std::string(host);
-    }() + "\n1\n");
+    LockHolder other(path);
     maker = std::make_unique<ui::TfrmSheafhelp>();
     script->files.push_back(q(path));
     maker->action(QStringLiteral("actFileOpen"))->trigger();

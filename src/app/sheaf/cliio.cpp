@@ -11,6 +11,7 @@
 #include "project/shffile.h"
 
 #include <cstdio>
+#include <cerrno>
 #include <unistd.h>
 
 namespace sheaf::cli {
@@ -41,30 +42,46 @@ std::string argumentPath(const std::string& native)
     return fs::fromNative(absolute);
 }
 
-// Tells whether a command that writes may go on: another program that has
-// the project open would overwrite or lose what this one writes.
-bool mayWrite(const std::string& path, bool force)
+bool takeProjectLock(const std::string& path, bool force, ProjectLock& lock)
 {
-    const auto owner = ProjectLock::liveOwner(path);
-    if (!owner)
-        return true;
-    if (force) {
+    std::optional<LockOwner> owner;
+    ProjectLock::Outcome taken = lock.take(path, false, &owner);
+    if (taken == ProjectLock::Outcome::HeldByOther) {
+        if (!force) {
+            err(lockHeldMessage(*owner) + sj("\nそのプログラムを終了してから実行してください（--force で強行できます）。"));
+            return false;
+        }
         err(lockHeldMessage(*owner) + sj("\n--force の指定により、そのまま実行します。"));
-        return true;
+        taken = lock.take(path, true);
     }
-    err(lockHeldMessage(*owner) + sj("\nそのプログラムを終了してから実行してください（--force で強行できます）。"));
-    return false;
+    if (taken != ProjectLock::Outcome::Taken) {
+        err(fs::failureText(sj("ロックファイルを作成できませんでした"), ProjectLock::lockPath(path), fs::reasonText(errno)));
+        return false;
+    }
+    // Nobody else writes now: what a killed writer left behind can go.
+    removeProjectTemporaries(path);
+    return true;
 }
 
-// The outline of a project for a command that only reads it: nothing is
-// created beside it, and a project that was not read whole is refused.
+ProjectRecords readRecords(const std::string& path, CReadSHFFile::Flavor flavor)
+{
+    ProjectRecords r = readProjectRecords(path, flavor);
+    if (r.recovery.found && !r.recovery.done)
+        throw SheafError(r.recovery.message);
+    if (r.recovery.found)
+        err(r.recovery.message);
+    return r;
+}
+
+// The outline of a project for a command: nothing is created beside it, and
+// a project that was not read whole is refused.
 void loadOutline(const std::string& path, ItemList& items, Outline& outline)
 {
     checkProjectFile(path);
-    CReadSHFFile reader(items, path);
-    if (!reader.ReadFile(isCurrentLayoutPath(path)))
-        throw SheafError(reader.errorMessage());
-    relocatePageFiles(items, projectPathsFor(path).pageFolder);
+    ProjectRecords r = readRecords(path, CReadSHFFile::Flavor::Main);
+    if (!r.complete)
+        throw SheafError(r.error);
+    items = std::move(r.items);
     if (const auto warning = CCreateTree(outline).Execute(items))
         err(*warning);
 }

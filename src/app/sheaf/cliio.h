@@ -4,6 +4,8 @@
 #include "commandline.h"
 #include "commands.h"
 #include "project/filedata.h"
+#include "project/projectlock.h"
+#include "project/projectrecords.h"
 
 #include <optional>
 #include <string>
@@ -21,9 +23,16 @@ void err(const std::string& sjisText);
 // Absolute Shift-JIS path of a path given on the command line.
 std::string argumentPath(const std::string& native);
 std::string currentFolder();
-// Tells whether a command that writes may go on while another program has the project open.
-bool mayWrite(const std::string& path, bool force);
-// The outline of a project for a command that only reads it.
+// Takes the project's lock for a command that changes the project or its
+// pages: false (with the message shown) when another program holds it and
+// force is not given, or when the lock file cannot be made. Then removes the
+// temporary files that a killed writer left beside the project.
+bool takeProjectLock(const std::string& path, bool force, ProjectLock& lock);
+// The records of a project, read as every program starts (projectrecords.h);
+// what a recovery did or could not do goes to stderr. Throws SheafError when
+// a change cut short could not be finished or undone.
+ProjectRecords readRecords(const std::string& path, CReadSHFFile::Flavor flavor);
+// The outline of a project (resolved pages; the tree warning on stderr).
 void loadOutline(const std::string& path, ItemList& items, Outline& outline);
 
 // The maintenance and report subcommands (maintenancecommands.cpp).

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 
 namespace sheaf::cli {
 namespace {
@@ -39,7 +40,8 @@ int cmdNew(const Arguments& a)
 
 // Reads the project's records the way the maintenance utility does; false
 // (with the message shown) when the file is not a project file at all.
-bool readForUtility(const std::string& path, ItemList& items, bool& complete)
+bool readForUtility(const std::string& path, ItemList& items, bool& complete,
+                    std::vector<std::size_t>* relocated = nullptr)
 {
     std::string message;
     if (!gCheckSHFFile(path, &message)) {
@@ -48,10 +50,13 @@ bool readForUtility(const std::string& path, ItemList& items, bool& complete)
         err(sj("指定の SHF3 ファイルは正しいファイルではありません。"));
         return false;
     }
-    CReadSHFFile reader(items, path, CReadSHFFile::Flavor::Utility);
-    complete = reader.ReadFile(isCurrentLayoutPath(path));
+    ProjectRecords r = readRecords(path, CReadSHFFile::Flavor::Utility);
+    complete = r.complete;
     if (!complete)
-        err(reader.errorMessage());
+        err(r.error);
+    items = std::move(r.items);
+    if (relocated)
+        *relocated = std::move(r.relocated);
     return true;
 }
 
@@ -60,9 +65,9 @@ int cmdList(const Arguments& a)
     const std::string path = argumentPath(a.operands[0]);
     ItemList items;
     bool complete = false;
-    if (!readForUtility(path, items, complete))
+    std::vector<std::size_t> relocated;
+    if (!readForUtility(path, items, complete, &relocated))
         return kFailure;
-    const auto relocated = relocatePageFiles(items, projectPathsFor(path).pageFolder);
     const auto rows = listItems(items);
     std::size_t lastMissing = 0;
     bool missing = false;
@@ -87,16 +92,16 @@ int cmdList(const Arguments& a)
 int cmdTree(const Arguments& a)
 {
     const std::string path = argumentPath(a.operands[0]);
-    ItemList items;
-    CReadSHFFile reader(items, path);
-    const bool complete = reader.ReadFile(isCurrentLayoutPath(path));
+    ProjectRecords r = readRecords(path, CReadSHFFile::Flavor::Main);
+    ItemList& items = r.items;
+    const bool complete = r.complete;
     Outline outline;
     std::optional<std::string> warning;
     try {
         warning = CCreateTree(outline).Execute(items);
     } catch (const SheafError& e) {
         if (!complete)
-            err(reader.errorMessage());
+            err(r.error);
         err(e.what());
         return kFailure;
     }
@@ -108,7 +113,7 @@ int cmdTree(const Arguments& a)
     }
     out(text);
     if (!complete)
-        err(reader.errorMessage());
+        err(r.error);
     if (warning)
         err(*warning);
     return complete && !warning ? kSuccess : kFailure;
@@ -206,10 +211,13 @@ int cmdHelp(const Arguments& a)
         return kFailure;
     }
     checkProjectFile(path);
-    ItemList items;
-    CReadSHFFile reader(items, path);
-    if (!reader.ReadFile(true)) {
-        err(reader.errorMessage());
+    ProjectLock lock;
+    if (a.has("--set-keywords") && !takeProjectLock(path, a.has("--force"), lock))
+        return kFailure;
+    ProjectRecords read = readRecords(path, CReadSHFFile::Flavor::Main);
+    ItemList& items = read.items;
+    if (!read.complete) {
+        err(read.error);
         return kFailure;
     }
     if (items.empty()) {
@@ -217,8 +225,6 @@ int cmdHelp(const Arguments& a)
         return kFailure;
     }
     if (a.has("--set-keywords")) {
-        if (!mayWrite(path, a.has("--force")))
-            return kFailure;
         help::fillKeywordsFromTitles(items);
         rewriteKeepingHeader(path, items);
     }
@@ -302,8 +308,23 @@ std::optional<int> openSearchTarget(const Arguments& a, SearchTarget& t)
     return std::nullopt;
 }
 
+// Page files may lie outside the page folder: a replacement killed there left
+// its temporaries beside them.
+void removeTemporariesBesidePages(const Outline& outline, const search::IndexRange& range)
+{
+    std::set<std::string> folders;
+    for (std::size_t i = range.first; !range.empty && i <= range.last && i < outline.size(); ++i)
+        folders.insert(folderPart(outline.nodeAt(i)->data->sFileName));
+    for (const auto& folder : folders)
+        fs::removeTemporaries(folder);
+}
+
 int cmdSearch(const Arguments& a)
 {
+    if (const auto problem = search::searchTextProblem(sjis::fromUtf8(a.operands[1]))) {
+        err(*problem);
+        return kFailure;
+    }
     SearchTarget t;
     if (const auto exit = openSearchTarget(a, t))
         return *exit;
@@ -321,11 +342,17 @@ int cmdSearch(const Arguments& a)
 
 int cmdReplace(const Arguments& a)
 {
+    if (const auto problem = search::searchTextProblem(sjis::fromUtf8(a.operands[1]))) {
+        err(*problem);
+        return kFailure;
+    }
+    ProjectLock lock;
+    if (!takeProjectLock(argumentPath(a.operands[0]), a.has("--force"), lock))
+        return kFailure;
     SearchTarget t;
     if (const auto exit = openSearchTarget(a, t))
         return *exit;
-    if (!mayWrite(t.path, a.has("--force")))
-        return kFailure;
+    removeTemporariesBesidePages(t.outline, t.range);
     const auto r = search::ReplacePages(t.outline, t.range.first, t.range.last, sjis::fromUtf8(a.operands[1]),
                                         sjis::fromUtf8(a.operands[2]), a.has("--case"));
     std::string text;

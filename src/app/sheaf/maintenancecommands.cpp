@@ -27,11 +27,12 @@ int cmdRenumber(const Arguments& a)
     const std::string prefix = fs::fromNative(*a.value("--prefix"));
     const std::string start = a.value("--start") ? *a.value("--start") : "1";
     checkProjectFile(path);
+    ProjectLock lock;
+    if (!takeProjectLock(path, a.has("--force"), lock))
+        return kFailure;
     const auto state = utility::projectState(path);
     if (const auto refused = utility::checkRenumberInput(std::to_string(state.itemCount), start, prefix))
         return inputRefused(*refused);
-    if (!mayWrite(path, a.has("--force")))
-        return kFailure;
     const auto r = utility::renumber(path, prefix, std::stoi(start));
     std::string text;
     for (const auto& [from, to] : r.renamed)
@@ -57,8 +58,13 @@ int cmdSplit(const Arguments& a)
 int cmdClean(const Arguments& a)
 {
     const std::string path = argumentPath(a.operands[0]);
+    if (a.operands[1].empty()) {
+        err(sj("整理するフォルダを指定してください"));
+        return kFailure;
+    }
     checkProjectFile(path);
-    if (!mayWrite(path, a.has("--force")))
+    ProjectLock lock;
+    if (!takeProjectLock(path, a.has("--force"), lock))
         return kFailure;
     const auto r = utility::moveUnneededFiles(path, argumentPath(a.operands[1]));
     std::string text;
@@ -76,7 +82,8 @@ int cmdTag2(const Arguments& a)
     const std::string reference = argumentPath(a.operands[1]);
     checkProjectFile(path);
     checkProjectFile(reference);
-    if (!mayWrite(path, a.has("--force")))
+    ProjectLock lock;
+    if (!takeProjectLock(path, a.has("--force"), lock))
         return kFailure;
     const std::size_t tagged = utility::adjustTag2(path, reference);
     out(sj("タグ２をオンにした項目: ") + std::to_string(tagged) + "\n");

@@ -41,6 +41,43 @@ void syncFolder(const std::string& nativeFolder)
 
 } // namespace
 
+void (*renameHook)(long count) = nullptr;
+
+namespace {
+void beforeRename()
+{
+    static long renames = 0;
+    if (renameHook)
+        renameHook(renames++);
+}
+} // namespace
+
+bool renameFile(std::string_view from, std::string_view to, bool replace)
+{
+    beforeRename();
+    const std::string nativeFrom = toNative(from);
+    const std::string nativeTo = toNative(to);
+    if (!replace) {
+        if (::renameat2(AT_FDCWD, nativeFrom.c_str(), AT_FDCWD, nativeTo.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system without the flag: look first.
+        struct stat st {};
+        if (::lstat(nativeTo.c_str(), &st) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+    }
+    return ::rename(nativeFrom.c_str(), nativeTo.c_str()) == 0;
+}
+
+void syncFolderOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    syncFolder(slash == std::string_view::npos ? std::string(".") : toNative(path.substr(0, slash == 0 ? 1 : slash)));
+}
+
 std::string toNative(std::string_view sjisPath) { return sjis::toUtf8(sjisPath); }
 
 std::string fromNative(std::string_view nativePath)
@@ -498,8 +535,11 @@ void writeFileAtomic(std::string_view path, std::string_view data, const std::st
         err = errno ? errno : EIO;
     if (::close(fd) != 0 && err == 0)
         err = errno;
-    if (err == 0 && ::rename(tmpl.c_str(), native.c_str()) != 0)
-        err = errno;
+    if (err == 0) {
+        beforeRename();
+        if (::rename(tmpl.c_str(), native.c_str()) != 0)
+            err = errno;
+    }
     if (err != 0) {
         ::unlink(tmpl.c_str());
         fail(err);

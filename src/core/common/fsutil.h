@@ -105,6 +105,17 @@ std::size_t removeTemporaries(std::string_view folder);
 // Creates a new file that must not exist yet; false when it exists or cannot be made.
 bool createNewFile(std::string_view path, std::string_view data);
 
+// Renames a file (Shift-JIS paths); false with errno on failure. Without
+// replace, a file at the new name refuses it (EEXIST). Every multi-file change
+// renames through here.
+bool renameFile(std::string_view from, std::string_view to, bool replace = true);
+// Flushes the folder that holds path, so that renames in it survive a crash.
+void syncFolderOf(std::string_view path);
+// Tests only: called before each renameFile and before the rename that puts
+// an atomic write in place, with the number of such renames so far in this
+// process; a test makes it kill the process at a chosen rename.
+extern void (*renameHook)(long count);
+
 // Creates the folder and its missing parents; false when that fails.
 bool makeDirectories(std::string_view path);
 bool removeFile(std::string_view path);

@@ -9,6 +9,7 @@
 #include "html/t2h.h"
 #include "project/outline.h"
 #include "project/project.h"
+#include "project/projectlock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,9 +50,20 @@ struct Slot {
 
 } // namespace
 
+std::string htmlFolderLockPath(const std::string& htmlFolder) { return joinPath(htmlFolder, ".sheaf-html.lock"); }
+
 BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const BatchHandler& handler)
 {
     BatchResult result;
+    // Two runs into one html folder would trip over each other's files.
+    ProjectLock folderLock;
+    std::optional<LockOwner> owner;
+    if (folderLock.takeFile(htmlFolderLockPath(paths.htmlFolder), false, &owner) == ProjectLock::Outcome::HeldByOther) {
+        result.failure = sjis::sj("別のプログラムがこの HTML フォルダに HTML 化しています（") + owner->describe() +
+                         sjis::sj("）。終わるのを待ってから実行してください。");
+        result.failureDetail = paths.htmlFolder;
+        return result;
+    }
     if (!fs::exists(paths.htmlIniPath) && !(handler.continueWithoutSettings && handler.continueWithoutSettings())) {
         result.cancelled = true;
         return result;

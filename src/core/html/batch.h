@@ -47,7 +47,11 @@ struct BatchResult {
     std::string settingsWarning;
 };
 
-// Every node in tree order: missing pages are asked about, items with tag 1
+// The lock that one run at a time holds on an html folder.
+std::string htmlFolderLockPath(const std::string& htmlFolder);
+
+// Every node in tree order (holding the html folder's lock; a folder that
+// another run holds gives a failure naming it): missing pages are asked about, items with tag 1
 // are skipped, the others are converted. The settings are read once; pages
 // are converted on several threads, each with its own converter, and put in
 // place strictly in tree order, so a failing page stops the run with the pages

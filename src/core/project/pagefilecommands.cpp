@@ -6,6 +6,7 @@
 #include "common/paths.h"
 #include "common/sjis.h"
 #include "common/text.h"
+#include "project/journal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,9 +17,7 @@ namespace sheaf {
 
 void movePageFile(const std::string& from, const std::string& to)
 {
-    const std::string nativeFrom = fs::toNative(from);
-    const std::string nativeTo = fs::toNative(to);
-    if (::rename(nativeFrom.c_str(), nativeTo.c_str()) == 0)
+    if (fs::renameFile(from, to))
         return;
     if (errno != EXDEV)
         throw SheafError(fs::failureText(sjis::sj("ファイルを移動できませんでした"), from + " -> " + to,
@@ -31,13 +30,20 @@ void movePageFile(const std::string& from, const std::string& to)
                                          fs::reasonText(errno)));
 }
 
-BranchMove movePageFilesOfBranch(const Outline& outline, const OutlineNode* node, const std::string& folder)
+BranchMove movePageFilesOfBranch(Project& project, const OutlineNode* node, const std::string& folder)
 {
+    const Outline& outline = project.outline;
     BranchMove result;
     // Page files of the whole project, by folded path: a move never replaces one of them.
     std::unordered_set<std::string> pages;
     for (std::size_t i = 0; i < outline.size(); ++i)
         pages.insert(asciiLower(outline.nodeAt(i)->data->sFileName));
+    struct Move {
+        FILEDATA* item;
+        std::string from;
+        std::string to;
+    };
+    std::vector<Move> plan;
     const std::size_t first = outline.indexOf(node);
     const std::size_t last = outline.lastIndexOfSubtree(node);
     for (std::size_t i = first; i <= last; ++i) {
@@ -49,16 +55,63 @@ BranchMove movePageFilesOfBranch(const Outline& outline, const OutlineNode* node
             result.kept.push_back(&item);
             continue;
         }
+        pages.insert(asciiLower(target));
+        plan.push_back({&item, item.sFileName, target});
+    }
+    if (plan.empty())
+        return result;
+
+    // The project as it will be once every file has moved: a project file
+    // that holds it tells the next program that the change was complete.
+    const auto imageWith = [&](const auto& moved) {
+        for (const Move& m : plan)
+            m.item->sFileName = moved(m) ? m.to : m.from;
+        return project.image();
+    };
+    ChangeJournal journal;
+    journal.direction = ChangeJournal::Direction::RollBack;
+    for (const Move& m : plan)
+        journal.entries.push_back({m.from, {}, m.to});
+    journal.projectFile = project.savePath();
+    journal.projectBytes = imageWith([](const Move&) { return true; });
+    imageWith([](const Move&) { return false; });
+    journal.write(project.paths.projectPath);
+
+    std::unordered_set<const FILEDATA*> done;
+    for (const Move& m : plan) {
         try {
-            movePageFile(item.sFileName, target);
-            pages.erase(asciiLower(item.sFileName));
-            pages.insert(asciiLower(target));
-            item.sFileName = target;
+            movePageFile(m.from, m.to);
+            m.item->sFileName = m.to;
+            done.insert(m.item);
             ++result.moved;
         } catch (const SheafError& e) {
-            result.failed.emplace_back(&item, e.what());
+            result.failed.emplace_back(m.item, e.what());
         }
     }
+    journal.syncFolders();
+    if (!result.failed.empty()) {
+        // Only the moves that were made are to be kept or undone.
+        std::erase_if(journal.entries, [&](const JournalEntry& e) {
+            return std::none_of(plan.begin(), plan.end(), [&](const Move& m) { return m.from == e.from && done.count(m.item); });
+        });
+        journal.projectBytes = imageWith([&](const Move& m) { return done.count(m.item) != 0; });
+        journal.write(project.paths.projectPath);
+    }
+    try {
+        project.save();
+    } catch (const SheafError&) {
+        // The project file keeps the old paths: so do the files, and nobody
+        // is left a journal that a later save would contradict.
+        for (auto it = plan.rbegin(); it != plan.rend(); ++it) {
+            if (!done.count(it->item))
+                continue;
+            movePageFile(it->to, it->from);
+            it->item->sFileName = it->from;
+        }
+        ChangeJournal::remove(project.paths.projectPath);
+        throw;
+    }
+    ChangeJournal::remove(project.paths.projectPath);
     return result;
 }
 

@@ -2,6 +2,7 @@
 // Moving and renaming page files: nothing is ever lost on the way, and no
 // page of another item is replaced.
 #include "project/outline.h"
+#include "project/project.h"
 
 #include <string>
 #include <vector>
@@ -23,8 +24,12 @@ struct BranchMove {
 };
 
 // Moves the page files of node and every node below it into folder, under
-// their own names, and points the items at their new paths.
-BranchMove movePageFilesOfBranch(const Outline& outline, const OutlineNode* node, const std::string& folder);
+// their own names, points the items at their new paths and saves the project
+// file (with the header as it stands in project). The moves are journaled: a
+// program killed on the way leaves the next one to open the project to put
+// the files back. Throws SheafError when the journal or the project file
+// cannot be written (the files moved then keep their new paths in memory).
+BranchMove movePageFilesOfBranch(Project& project, const OutlineNode* node, const std::string& folder);
 
 // Paths in the locale order without regard to case (the read-in order).
 std::vector<std::string> sortedNoCase(std::vector<std::string> paths);

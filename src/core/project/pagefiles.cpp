@@ -64,19 +64,25 @@ std::size_t AddItemRecord(ItemList& items, std::int32_t level, const std::string
     return items.size() - 1;
 }
 
+std::string resolvePagePath(const std::string& stored, const std::string& pageFolder)
+{
+    if (stored.empty())
+        return stored;
+    std::string local = joinPath(pageFolder, fileNamePart(stored));
+    // A page already in the page folder has nowhere else to be: one look at the disk.
+    if (local == stored || fs::exists(stored))
+        return stored;
+    return fs::isFile(local) ? local : stored;
+}
+
 std::vector<std::size_t> relocatePageFiles(ItemList& items, const std::string& pageFolder)
 {
     std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < items.size(); ++i) {
         FILEDATA& item = *items[i];
-        // A page already in the page folder has nowhere else to be: no look at the disk.
-        if (item.sFileName.empty())
-            continue;
-        std::string local = joinPath(pageFolder, fileNamePart(item.sFileName));
-        if (local == item.sFileName || fs::exists(item.sFileName))
-            continue;
-        if (fs::isFile(local)) {
-            item.sFileName = std::move(local);
+        std::string resolved = resolvePagePath(item.sFileName, pageFolder);
+        if (resolved != item.sFileName) {
+            item.sFileName = std::move(resolved);
             changed.push_back(i);
         }
     }

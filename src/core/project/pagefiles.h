@@ -27,6 +27,13 @@ std::string CreatePageFile(const std::string& pageFolder, std::int32_t& nextSeri
 // answers its index in the list.
 std::size_t AddItemRecord(ItemList& items, std::int32_t level, const std::string& path, std::int32_t nextSerial);
 
+// Which file is an item's page: the stored path when it names a file, else the
+// file of the same name in the project's page folder when there is one (a
+// project written on another machine stores paths such as
+// C:\doc\Manual\P0000001.txt), else the stored path. Every program and
+// command asks this one question the same way.
+std::string resolvePagePath(const std::string& stored, const std::string& pageFolder);
+
 // For every record whose page file is missing while the page folder holds a
 // file of the same name (a project moved from another machine, where paths
 // such as C:\doc\Manual\P0000001.txt were stored), points the record at that

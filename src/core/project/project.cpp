@@ -7,6 +7,7 @@
 #include "common/sjis.h"
 #include "project/createtree.h"
 #include "project/pagefiles.h"
+#include "project/projectrecords.h"
 
 using sheaf::sjis::sj;
 
@@ -142,33 +143,37 @@ void Project::create(const std::string& folder, const std::string& name, bool re
 OpenResult Project::open(const std::string& path)
 {
     checkProjectFile(path);
-    ItemList newItems;
-    CReadSHFFile reader(newItems, path);
-    FileIdentity identity;
-    if (!reader.ReadFile(isCurrentLayoutPath(path), &identity))
-        throw SheafError(reader.errorMessage());
-    if (newItems.empty())
+    ProjectRecords read = readProjectRecords(path);
+    // A change cut short that could not be finished or undone: writing this
+    // project now would put its items at odds with the files.
+    if (read.recovery.found && !read.recovery.done)
+        throw SheafError(read.recovery.message);
+    if (!read.complete)
+        throw SheafError(read.error);
+    if (read.items.empty())
         throw SheafError("CCreateTree:Execute error");
     ProjectPaths newPaths = SetProjectPaths(path);
 
     OpenResult result;
     outline.clear();
-    items = std::move(newItems);
+    items = std::move(read.items);
     paths = std::move(newPaths);
-    fileIdentity = identity;
-    header = reader.header();
-    nextSerial = reader.nNextSerial();
+    fileIdentity = read.identity;
+    header = read.header;
+    nextSerial = read.header.nNextSerial;
+    if (read.recovery.done)
+        result.recovered = read.recovery.message;
     CCreateTree builder(outline);
     result.treeWarning = builder.Execute(items);
-    // What the tree could not take is kept byte for byte, before relocation
-    // touches its paths: nothing in the window can reach these records.
+    // What the tree could not take is kept as read and written back after the
+    // tree's records: nothing in the window can reach these records.
     unattached = {};
     for (std::size_t i = builder.attached(); i < items.size(); ++i) {
         unattached.bytes += encodeRecord(*items[i], items[i]->nLevel);
         ++unattached.count;
     }
     result.unattached = static_cast<std::size_t>(unattached.count);
-    result.relocated = relocatePageFiles(items, paths.pageFolder);
+    result.relocated = std::move(read.relocated);
     return result;
 }
 
@@ -182,12 +187,24 @@ std::string Project::recordsImage() const
     return image;
 }
 
-std::size_t Project::removeTemporaries() const
+std::size_t Project::removeTemporaries() const { return removeProjectTemporaries(paths.projectPath); }
+
+std::size_t removeProjectTemporaries(const std::string& projectPath)
 {
+    const ProjectPaths paths = projectPathsFor(projectPath);
     std::size_t n = fs::removeTemporaries(folderPart(paths.projectPath));
     for (const std::string* f : {&paths.pageFolder, &paths.htmlFolder})
         n += fs::removeTemporaries(*f);
     return n;
+}
+
+std::string Project::savePath() const { return CWriteSHF3File(paths.projectPath).path(); }
+
+std::string Project::image() const
+{
+    PROJECTHEADER h = header;
+    h.nNextSerial = nextSerial;
+    return CWriteSHF3File::Image(h, outline, unattached);
 }
 
 void Project::save()

@@ -34,6 +34,11 @@ std::string projectNameFromInput(const std::string& input);
 // folder + "/" + projectNameFromInput(name) + ".shf3"
 std::string newProjectPath(const std::string& folder, const std::string& name);
 
+// Removes the temporary files that a killed writer left beside the project,
+// in its page folder and in its html folder; for whoever has just taken the
+// project's lock. Answers how many went.
+std::size_t removeProjectTemporaries(const std::string& projectPath);
+
 // Throws SheafError with the message to show when path names no project file
 // that can be read: missing, not a regular file, or not starting with "shf".
 // Nothing is created on the way.
@@ -43,6 +48,7 @@ struct OpenResult {
     std::optional<std::string> treeWarning; // "Execute:Execute error"
     std::size_t unattached = 0;             // records without a node, kept for saving
     std::vector<std::size_t> relocated;     // records pointed at the local page folder
+    std::optional<std::string> recovered;   // a change cut short was finished or undone
 };
 
 class Project {
@@ -70,6 +76,8 @@ public:
     // Throws SheafError "CCreateTree:Execute error" when the file holds no item.
     // Records after a level jump get no node; they are kept as read and
     // written back after the tree's records by save().
+    // A change that a killed program left half done is finished or undone
+    // first (journal.h); one that cannot be is refused with its message.
     OpenResult open(const std::string& path);
 
     // Removes the temporary files that an interrupted write left beside the
@@ -88,6 +96,9 @@ public:
     // The file save() would write becomes the one this project knows, as it
     // is now: after the user agreed to replace it.
     void acceptDiskFile();
+    // The path and bytes that save() writes.
+    std::string savePath() const;
+    std::string image() const;
 
     // The records as the project file holds them, in tree order with their
     // depths: equal images mean that nothing stored about the items changed.

@@ -254,7 +254,7 @@ std::string encodeRecord(const FILEDATA& item, std::int32_t level)
 
 CWriteSHF3File::CWriteSHF3File(const std::string& path) : m_path(changeExtension(path, ".shf3")) {}
 
-FileIdentity CWriteSHF3File::WriteFile(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept) const
+std::string CWriteSHF3File::Image(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept)
 {
     std::string out = encodeHeader(header, static_cast<std::int32_t>(outline.size()) + kept.count);
     for (size_t i = 0; i < outline.size(); ++i) {
@@ -262,12 +262,35 @@ FileIdentity CWriteSHF3File::WriteFile(const PROJECTHEADER& header, const Outlin
         out += encodeRecord(*node->data, outline.depth(node));
     }
     out += kept.bytes;
+    return out;
+}
+
+FileIdentity CWriteSHF3File::WriteFile(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept) const
+{
+    const std::string out = Image(header, outline, kept);
     fs::writeFileAtomic(m_path, out, sj("SHF3 ファイルを作成できませんでした"));
     return FileIdentity::written(m_path, out);
 }
 
 std::string rewriteKeepingHeader(const std::string& path, const ItemList& items, std::optional<std::int32_t> nextSerial,
                                  bool toShf3, FileIdentity* written)
+{
+    const ProjectImage image = imageKeepingHeader(path, items, nextSerial, toShf3);
+    writeProjectImage(image, path);
+    if (written)
+        *written = FileIdentity::written(image.path, image.bytes);
+    return image.path;
+}
+
+void writeProjectImage(const ProjectImage& image, const std::string& originalPath)
+{
+    fs::writeFileAtomic(image.path, image.bytes, sj("SHF3 ファイルを作成できませんでした"));
+    if (image.path != originalPath)
+        fs::removeFile(originalPath);
+}
+
+ProjectImage imageKeepingHeader(const std::string& path, const ItemList& items, std::optional<std::int32_t> nextSerial,
+                                bool toShf3)
 {
     std::string reason;
     const auto old = fs::readPrefix(path, kHeaderSize, &reason);
@@ -287,13 +310,7 @@ std::string rewriteKeepingHeader(const std::string& path, const ItemList& items,
     out.replace(28, 4, count);
     for (const auto& item : items)
         out += encodeRecord(*item, item->nLevel);
-    const std::string target = toShf3 ? changeExtension(path, ".shf3") : path;
-    fs::writeFileAtomic(target, out, sj("SHF3 ファイルを作成できませんでした"));
-    if (written)
-        *written = FileIdentity::written(target, out);
-    if (target != path)
-        fs::removeFile(path);
-    return target;
+    return {toShf3 ? changeExtension(path, ".shf3") : path, std::move(out)};
 }
 
 bool gCheckSHFFile(const std::string& path, std::string* message)

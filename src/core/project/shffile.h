@@ -106,6 +106,8 @@ public:
     // the previous file left intact. kept follows the tree's records.
     // Answers the identity of the file written.
     FileIdentity WriteFile(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept = {}) const;
+    // The bytes WriteFile writes.
+    static std::string Image(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept = {});
 
 private:
     std::string m_path;
@@ -120,6 +122,17 @@ private:
 std::string rewriteKeepingHeader(const std::string& path, const ItemList& items,
                                  std::optional<std::int32_t> nextSerial = std::nullopt, bool toShf3 = false,
                                  FileIdentity* written = nullptr);
+
+// What rewriteKeepingHeader writes, made without writing it: the path that
+// receives it and its bytes.
+struct ProjectImage {
+    std::string path;
+    std::string bytes;
+};
+ProjectImage imageKeepingHeader(const std::string& path, const ItemList& items,
+                                std::optional<std::int32_t> nextSerial = std::nullopt, bool toShf3 = false);
+// Writes the image atomically; a legacy original that it replaces is removed.
+void writeProjectImage(const ProjectImage& image, const std::string& originalPath);
 
 // True when the file's first three bytes, lower-cased, are "shf". message
 // receives the text to show when the file cannot be opened.

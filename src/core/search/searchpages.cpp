@@ -1,5 +1,7 @@
 #include "search/searchpages.h"
 
+#include "common/casefold.h"
+#include "common/error.h"
 #include "common/fsutil.h"
 #include "common/sjis.h"
 #include "project/outline.h"
@@ -17,54 +19,18 @@
 namespace sheaf::search {
 namespace {
 
-inline unsigned char fold(unsigned char b) { return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 32) : b; }
-
-// Horspool over bytes with ASCII case folded: the skip table maps both cases.
-class FoldedSearcher {
-public:
-    explicit FoldedSearcher(std::string_view needle) : m_needle(needle.size(), '\0')
-    {
-        for (std::size_t i = 0; i < needle.size(); ++i)
-            m_needle[i] = static_cast<char>(fold(static_cast<unsigned char>(needle[i])));
-        m_skip.fill(needle.size());
-        for (std::size_t i = 0; i + 1 < needle.size(); ++i) {
-            const auto c = static_cast<unsigned char>(m_needle[i]);
-            m_skip[c] = needle.size() - 1 - i;
-            if (c >= 'a' && c <= 'z')
-                m_skip[c - 32] = needle.size() - 1 - i;
-        }
-    }
-    // Position of the first match at or after from, npos when none.
-    std::size_t find(std::string_view hay, std::size_t from) const
-    {
-        const std::size_t m = m_needle.size();
-        const auto* h = reinterpret_cast<const unsigned char*>(hay.data());
-        const auto* n = reinterpret_cast<const unsigned char*>(m_needle.data());
-        const unsigned char last = n[m - 1];
-        std::size_t i = from;
-        while (i + m <= hay.size()) {
-            const unsigned char c = h[i + m - 1];
-            if (fold(c) == last) {
-                std::size_t k = 0;
-                while (k + 1 < m && fold(h[i + k]) == n[k])
-                    ++k;
-                if (k + 1 >= m)
-                    return i;
-            }
-            i += m_skip[c];
-        }
-        return std::string_view::npos;
-    }
-
-private:
-    std::string m_needle;
-    std::array<std::size_t, 256> m_skip{};
-};
-
 // A match may not hold a line break nor end with the CR of a CR LF.
 bool withinLine(std::string_view text, std::size_t at, std::size_t length)
 {
     return !(text[at + length - 1] == '\r' && at + length < text.size() && text[at + length] == '\n');
+}
+
+std::size_t findBytes(std::string_view hay, std::string_view needle, std::size_t from)
+{
+    if (from > hay.size() || needle.size() > hay.size() - from)
+        return std::string_view::npos;
+    const void* hit = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data()) : std::string_view::npos;
 }
 
 } // namespace
@@ -91,30 +57,39 @@ bool textContains(std::string_view text, std::string_view needle, bool matchCase
     if (needle.empty() || needle.find('\n') != std::string_view::npos)
         return false;
     const bool endsWithCr = needle.back() == '\r';
-    if (matchCase) {
-        const auto* h = text.data();
-        std::size_t from = 0;
-        while (from + needle.size() <= text.size()) {
-            const void* hit = ::memmem(h + from, text.size() - from, needle.data(), needle.size());
-            if (!hit)
-                return false;
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - h);
-            if (!endsWithCr || withinLine(text, at, needle.size()))
-                return true;
-            from = at + 1;
-        }
+    const auto accept = [&](std::size_t at) { return !endsWithCr || withinLine(text, at, needle.size()); };
+    // Exact bytes may match anywhere, also from the trail byte of a character.
+    // Without match case, a match that starts where a character starts also
+    // compares folded characters; a trail byte is never folded.
+    const bool fold = !matchCase && hasCaseLetters(needle);
+    for (std::size_t at = findBytes(text, needle, 0); at != std::string_view::npos; at = findBytes(text, needle, at + 1))
+        if (accept(at))
+            return true;
+    if (!fold)
         return false;
-    }
-    const FoldedSearcher searcher(needle);
-    for (std::size_t at = searcher.find(text, 0); at != std::string_view::npos; at = searcher.find(text, at + 1))
-        if (!endsWithCr || withinLine(text, at, needle.size()))
+    thread_local std::string foldedText;
+    foldCaseInto(text, foldedText);
+    const std::string foldedNeedle = foldCase(needle);
+    CharBoundaries boundaries(text);
+    for (std::size_t at = findBytes(foldedText, foldedNeedle, 0); at != std::string_view::npos;
+         at = findBytes(foldedText, foldedNeedle, at + 1))
+        if (boundaries.at(at) && accept(at))
             return true;
     return false;
+}
+
+std::optional<std::string> searchTextProblem(std::string_view text)
+{
+    if (endsInLoneLeadByte(text))
+        return sjis::sj("検索文字列が 2 バイト文字の 1 バイト目で終わっています。文字の途中で切れた文字列では検索・置換できません。");
+    return std::nullopt;
 }
 
 SearchResult SearchPages(const Outline& outline, std::size_t first, std::size_t last, std::string_view text,
                          bool matchCase, const std::function<void()>& step)
 {
+    if (const auto problem = searchTextProblem(text))
+        throw SheafError(*problem);
     SearchResult result;
     // Small pages are read into one buffer used again and again; large ones are
     // mapped. Either way the file is opened read-only and left as it was.
@@ -193,32 +168,44 @@ long indexOfResultLine(const std::string& line)
 bool replaceText(std::string_view text, const std::string& search, const std::string& replace, bool matchCase,
                  std::string& out)
 {
-    // Only a file that holds the text in exact case is touched, in both modes.
-    if (search.empty() || !::memmem(text.data(), text.size(), search.data(), search.size()))
+    if (search.empty() || endsInLoneLeadByte(search))
         return false;
-    out.clear();
-    out.reserve(text.size() + (replace.size() > search.size() ? text.size() / search.size() * (replace.size() - search.size()) : 0));
+    // Matches start only where a character starts, so a replacement never
+    // cuts a double-byte character in two; without match case whole
+    // characters are folded, never a trail byte on its own.
+    const bool fold = !matchCase && hasCaseLetters(search);
+    std::string foldedText;
+    if (fold)
+        foldCaseInto(text, foldedText);
+    const std::string_view hay = fold ? std::string_view(foldedText) : text;
+    const std::string wanted = fold ? foldCase(search) : search;
     const std::size_t m = search.size();
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Matches are tried only where a character starts, so a replacement
-        // can never cut a double-byte character in two.
-        bool match = i + m <= text.size();
-        for (std::size_t k = 0; match && k < m; ++k) {
-            const auto h = static_cast<unsigned char>(text[i + k]);
-            const auto s = static_cast<unsigned char>(search[k]);
-            match = matchCase ? h == s : fold(h) == fold(s);
-        }
-        if (match) {
-            out += replace;
-            i += m;
+    std::vector<std::size_t> matches;
+    bool exact = false; // only a file that holds the text in exact case is touched
+    CharBoundaries boundaries(text);
+    for (std::size_t at = findBytes(hay, wanted, 0); at != std::string_view::npos;) {
+        if (!boundaries.at(at)) {
+            at = findBytes(hay, wanted, at + 1);
             continue;
         }
-        const std::size_t width = sjis::isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-        out.append(text.substr(i, width));
-        i += width;
+        matches.push_back(at);
+        exact = exact || text.compare(at, m, search) == 0;
+        at = findBytes(hay, wanted, at + m);
     }
-    return true;
+    if (!exact || (replace == search && !fold))
+        return false;
+    // The output is sized by the matches found, not by what could match.
+    const std::size_t size = text.size() - matches.size() * m + matches.size() * replace.size();
+    out.clear();
+    out.reserve(size);
+    std::size_t from = 0;
+    for (std::size_t at : matches) {
+        out.append(text.substr(from, at - from));
+        out += replace;
+        from = at + m;
+    }
+    out.append(text.substr(from));
+    return out != text;
 }
 
 CRepStrFile::Outcome CRepStrFile::Replace(const std::string& search, const std::string& replace, bool matchCase)
@@ -247,6 +234,8 @@ CRepStrFile::Outcome CRepStrFile::Replace(const std::string& search, const std::
 ReplaceResult ReplacePages(const Outline& outline, std::size_t first, std::size_t last, const std::string& search,
                            const std::string& replace, bool matchCase, const std::function<void()>& step)
 {
+    if (const auto problem = searchTextProblem(search))
+        throw SheafError(*problem);
     ReplaceResult result;
     for (std::size_t i = first; i <= last && i < outline.size(); ++i) {
         const std::string& path = outline.nodeAt(i)->data->sFileName;

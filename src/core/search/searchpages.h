@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,16 +26,22 @@ IndexRange rangeFor(const Outline& outline, Range range, std::size_t selected);
 
 // The text search's rule for one page: a match of the bytes of needle lies
 // within one line (a line ends at LF or CR LF, which belong to no line; the
-// text after the last line break is a line too); ASCII letters fold when
-// matchCase is off; a match may begin on the trail byte of a character.
+// text after the last line break is a line too). The exact bytes may match
+// anywhere, also from the trail byte of a character; with matchCase off, a
+// match that starts where a character starts also compares whole characters
+// folded (casefold.h), so ア never matches ヂ.
 bool textContains(std::string_view text, std::string_view needle, bool matchCase);
 
+// The message that refuses a search text, nullopt when it can be used: a
+// text that ends in a lone lead byte could only match by splitting a character.
+std::optional<std::string> searchTextProblem(std::string_view text);
 struct SearchResult {
     std::vector<std::size_t> found;   // absolute indexes, ascending
     std::vector<std::size_t> skipped; // pages that could not be opened
 };
 
-// Searches the page files of the items first..last. Files are only read:
+// Searches the page files of the items first..last (throws SheafError for a
+// text that searchTextProblem refuses). Files are only read:
 // opened read-only, never lengthened, re-dated or locked. step() runs after
 // each item.
 SearchResult SearchPages(const Outline& outline, std::size_t first, std::size_t last, std::string_view text,
@@ -46,10 +53,11 @@ std::string resultLine(std::size_t absoluteIndex, const std::string& caption);
 long indexOfResultLine(const std::string& line);
 
 // Replaces search by replace throughout a file (CRepStrFile): nothing when
-// the file lacks search in exact case; matches never overlap, never start
-// inside a double-byte character, and fold ASCII case when matchCase is off;
-// every byte of the file is kept (also after a NUL). The file is replaced
-// atomically with its permissions kept.
+// the file lacks search in exact case where a character starts, or when the
+// replacement would give the same bytes; matches never overlap, never start
+// inside a double-byte character, and compare whole characters folded when
+// matchCase is off; every byte of the file is kept (also after a NUL). The
+// file is replaced atomically with its permissions kept.
 class CRepStrFile {
 public:
     explicit CRepStrFile(std::string path) : m_path(std::move(path)) {}
@@ -63,7 +71,7 @@ private:
     std::string m_error;
 };
 
-// The replaced text, or nullopt-like empty flag when search is absent in exact case.
+// The replaced text in out; false (out undefined) when the file would stay as it is.
 bool replaceText(std::string_view text, const std::string& search, const std::string& replace, bool matchCase,
                  std::string& out);
 

@@ -4,7 +4,11 @@
 #include "common/paths.h"
 #include "common/sjis.h"
 #include "common/text.h"
+#include "project/journal.h"
 #include "project/pagefilecommands.h"
+#include "project/project.h"
+#include "project/projectlock.h"
+#include "project/projectrecords.h"
 #include "project/shffile.h"
 
 #include <algorithm>
@@ -15,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -52,35 +57,52 @@ struct Rename {
     int stage = 0; // 0 untouched, 1 at the temporary name, 2 at the new name
 };
 
-bool renameNative(const std::string& from, const std::string& to)
+ChangeJournal journalOf(const std::vector<Rename>& plan, ChangeJournal::Direction direction)
 {
-    return ::rename(fs::toNative(from).c_str(), fs::toNative(to).c_str()) == 0;
+    ChangeJournal j;
+    j.direction = direction;
+    for (const auto& r : plan)
+        j.entries.push_back({r.from, r.temporary, r.to});
+    return j;
 }
 
-// Puts every file back where it was, last renamed first.
-void undo(std::vector<Rename>& plan)
+// Takes every file back to its temporary name, last renamed first.
+void backToTemporaries(std::vector<Rename>& plan)
 {
-    for (auto it = plan.rbegin(); it != plan.rend(); ++it) {
-        if (it->stage == 2 && renameNative(it->to, it->temporary))
+    for (auto it = plan.rbegin(); it != plan.rend(); ++it)
+        if (it->stage == 2 && fs::renameFile(it->to, it->temporary, false))
             it->stage = 1;
-    }
-    for (auto it = plan.rbegin(); it != plan.rend(); ++it) {
-        if (it->stage == 1 && renameNative(it->temporary, it->from))
+}
+
+// Puts every file at its temporary name back where it was.
+void backToOldNames(std::vector<Rename>& plan)
+{
+    for (auto it = plan.rbegin(); it != plan.rend(); ++it)
+        if (it->stage == 1 && fs::renameFile(it->temporary, it->from, false))
             it->stage = 0;
-    }
+}
+
+// A prefix becomes part of a file name: it may not lead out of its folder.
+bool prefixLeavesFolder(const std::string& prefix)
+{
+    return prefix.find("..") != std::string::npos || prefix.find('/') != std::string::npos ||
+           std::any_of(prefix.begin(), prefix.end(), [](char c) { return c == '\\'; });
 }
 
 } // namespace
 
 ItemList readProject(const std::string& path, std::int32_t* nextSerial, FileIdentity* identity)
 {
-    ItemList items;
-    CReadSHFFile reader(items, path, CReadSHFFile::Flavor::Utility);
-    if (!reader.ReadFile(isCurrentLayoutPath(path), identity))
-        throw SheafError(reader.errorMessage());
+    ProjectRecords read = readProjectRecords(path, CReadSHFFile::Flavor::Utility);
+    if (read.recovery.found && !read.recovery.done)
+        throw SheafError(read.recovery.message);
+    if (!read.complete)
+        throw SheafError(read.error);
+    if (identity)
+        *identity = read.identity;
     if (nextSerial)
-        *nextSerial = reader.nNextSerial();
-    return items;
+        *nextSerial = read.header.nNextSerial;
+    return std::move(read.items);
 }
 
 ProjectState projectState(const std::string& path)
@@ -124,6 +146,8 @@ std::optional<InputError> checkRenumberInput(const std::string& fileCount, const
         return InputError{sj("プリフィックスとして、\"P\" または \"p\" は使えません"), "edtPrefix"};
     if (prefix.size() > 3)
         return InputError{sj("プリフィックスは、半角 3 文字以内です"), "edtPrefix"};
+    if (prefixLeavesFolder(prefix))
+        return InputError{sj("プリフィックスに \"/\"、\"\\\"、\"..\" は使えません"), "edtPrefix"};
     return std::nullopt;
 }
 
@@ -157,21 +181,49 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
         if (to != from && fs::isFile(from))
             plan.push_back({from, joinPath(folderPart(from), ".sheafrenum-" + std::to_string(i) + "-" + fileNamePart(from)), to});
     }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i]->nSerial = start + static_cast<std::int32_t>(i);
+        items[i]->sFileName = joinPath(folderPart(items[i]->sFileName), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
+    }
+    const ProjectImage image = imageKeepingHeader(projectPath, items, start + static_cast<std::int32_t>(items.size()), true);
     fs::writeFileAtomic(result.backupPath, original, sj("バックアップファイルを作成できませんでした"));
+
+    // The journal is on disk before the first rename: a program killed from
+    // here on leaves the next one to open the project what it needs to undo
+    // or finish the change.
+    ChangeJournal journal = journalOf(plan, ChangeJournal::Direction::RollBack);
+    journal.projectFile = image.path;
+    journal.projectBytes = image.bytes;
+    journal.legacyToRemove = image.path != projectPath ? projectPath : std::string();
+    journal.write(projectPath);
 
     // Two steps through names of this run only, so that a new name may be the
     // old name of another item; any failure takes every step back.
     const auto fail = [&](const std::string& message) {
-        undo(plan);
+        if (std::any_of(plan.begin(), plan.end(), [](const Rename& r) { return r.stage == 2; })) {
+            backToTemporaries(plan);
+            journal.direction = ChangeJournal::Direction::RollBack;
+            journal.write(projectPath);
+        }
+        backToOldNames(plan);
+        ChangeJournal::remove(projectPath);
         throw SheafError(message + sj("\nすべてのファイル名を元に戻しました。SHF3 ファイルは変更していません。"));
     };
     for (auto& r : plan) {
-        if (!renameNative(r.from, r.temporary))
+        if (!fs::renameFile(r.from, r.temporary, false))
             fail(fs::failureText(sj("ファイル名を変更できませんでした"), r.from, fs::reasonText(errno)));
         r.stage = 1;
     }
+    // Every file has left its old name: from here on a cut change is finished.
+    journal.syncFolders();
+    journal.direction = ChangeJournal::Direction::RollForward;
+    try {
+        journal.write(projectPath);
+    } catch (const SheafError& e) {
+        fail(e.what());
+    }
     for (auto& r : plan) {
-        if (!renameNative(r.temporary, r.to))
+        if (!fs::renameFile(r.temporary, r.to, false))
             fail(fs::failureText(sj("ファイル名を変更できませんでした"), r.to, fs::reasonText(errno)));
         r.stage = 2;
         if (step)
@@ -180,15 +232,13 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
     // Items whose file keeps its name (or is missing) count as done too.
     for (std::size_t i = plan.size(); i < items.size() && step; ++i)
         step();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        items[i]->nSerial = start + static_cast<std::int32_t>(i);
-        items[i]->sFileName = joinPath(folderPart(items[i]->sFileName), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
-    }
+    journal.syncFolders();
     try {
-        rewriteKeepingHeader(projectPath, items, start + static_cast<std::int32_t>(items.size()), true);
+        writeProjectImage(image, projectPath);
     } catch (const SheafError& e) {
         fail(e.what());
     }
+    ChangeJournal::remove(projectPath);
     for (const auto& r : plan)
         result.renamed.emplace_back(r.from, r.to);
     return result;
@@ -206,6 +256,8 @@ std::optional<InputError> checkSplitInput(const std::string& file, const std::st
         return InputError{sj("プリフィックスは 4 文字以内の英数字です"), "edtSplitPrefix"};
     if (prefix == "P" || prefix == "p")
         return InputError{sj("プリフィックスとして、P は使えません"), "edtSplitPrefix"};
+    if (prefixLeavesFolder(prefix))
+        return InputError{sj("プリフィックスに \"/\"、\"\\\"、\"..\" は使えません"), "edtSplitPrefix"};
     return std::nullopt;
 }
 
@@ -251,16 +303,29 @@ std::string backupFolderFor(const std::string& projectPath)
 
 CleanResult moveUnneededFiles(const std::string& projectPath, const std::string& folderText)
 {
+    if (folderText.empty())
+        throw InputRefused({sj("整理するフォルダを指定してください"), "edtDelFolderName"});
     std::string folder = folderText;
     while (folder.size() > 1 && isSeparator(folder.back()))
         folder.pop_back();
+    const ItemList items = readProject(projectPath);
     const std::string backup = backupFolderFor(projectPath);
     if (!fs::isDirectory(backup) && !fs::makeDirectories(backup))
         throw SheafError(fs::failureText(sj("バックアップフォルダを作成できませんでした"), backup, fs::reasonText(errno)));
-    const ItemList items = readProject(projectPath);
     std::unordered_set<std::string> used;
     for (const auto& item : items)
         used.insert(asciiLower(item->sFileName));
+    // The project's own files are never anybody's page, and never unneeded:
+    // they are known by their identity, however the folder was spelt.
+    std::set<std::pair<dev_t, ino_t>> own;
+    const ProjectPaths paths = projectPathsFor(projectPath);
+    for (const std::string& f : {projectPath, changeExtension(projectPath, ".shf3"), changeExtension(projectPath, ".shf"),
+                                 paths.htmlIniPath, ProjectLock::lockPath(projectPath), ChangeJournal::pathFor(projectPath),
+                                 backupPathFor(projectPath)}) {
+        struct stat st {};
+        if (::stat(fs::toNative(f).c_str(), &st) == 0)
+            own.emplace(st.st_dev, st.st_ino);
+    }
 
     std::vector<std::string> names;
     DIR* dir = ::opendir(fs::toNative(folder).c_str());
@@ -271,13 +336,17 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
         if (name.empty() || name[0] == '.')
             continue; // hidden files are never candidates
         struct stat st {};
-        if (::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+        if (::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) &&
+            own.count({st.st_dev, st.st_ino}) == 0)
             names.push_back(fs::fromNative(name));
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
 
     CleanResult result;
+    ChangeJournal journal;
+    journal.direction = ChangeJournal::Direction::RollForward;
+    std::vector<std::size_t> positions; // of each move among the candidates
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string path = joinPath(folder, names[i]);
         if (used.count(asciiLower(path)) != 0)
@@ -287,13 +356,24 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
             result.kept.push_back(path);
             continue;
         }
-        try {
-            movePageFile(path, target);
-        } catch (const SheafError& e) {
-            throw SheafError(withPosition(e.what(), i));
-        }
-        result.moved.push_back(path);
+        journal.entries.push_back({path, {}, target});
+        positions.push_back(i);
     }
+    if (journal.entries.empty())
+        return result;
+    journal.write(projectPath);
+    for (std::size_t k = 0; k < journal.entries.size(); ++k) {
+        try {
+            movePageFile(journal.entries[k].from, journal.entries[k].to);
+        } catch (const SheafError& e) {
+            // The files moved stay in the backup folder; nobody is to go on moving.
+            ChangeJournal::remove(projectPath);
+            throw SheafError(withPosition(e.what(), positions[k]));
+        }
+        result.moved.push_back(journal.entries[k].from);
+    }
+    journal.syncFolders();
+    ChangeJournal::remove(projectPath);
     return result;
 }
 

@@ -55,7 +55,8 @@ struct RenumberResult {
     std::string backupPath;
 };
 
-// Renumbers the project: backup "<base>_shf.bak", serials start, start+1, ...,
+// Renumbers the project (journaled: a run cut short is undone or finished by
+// the next program that opens the project): backup "<base>_shf.bak", serials start, start+1, ...,
 // page files renamed to prefix + number in their own folders, next serial =
 // start + count, the project rewritten (a legacy ".shf" as ".shf3"). Every
 // rename is planned first: a target taken by a file that is not itself being
@@ -85,7 +86,10 @@ struct CleanResult {
 };
 // Moves every plain, visible file of folder that is no item's page file
 // (paths compared without regard to case) into the backup folder, never
-// replacing a file there and never deleting one. Throws SheafError; a failed
+// replacing a file there and never deleting one. The project file, its HTML
+// settings, lock, journal and backup are never moved. The moves are journaled:
+// a run cut short is finished by the next program that opens the project.
+// An empty folder is refused (InputRefused). Throws SheafError; a failed
 // move ends with "\n番号 " and the candidate's 0-based position.
 CleanResult moveUnneededFiles(const std::string& projectPath, const std::string& folder);
 

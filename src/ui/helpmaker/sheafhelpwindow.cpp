@@ -19,6 +19,7 @@
 #include "project/createtree.h"
 #include "project/project.h"
 #include "project/projectlock.h"
+#include "project/projectrecords.h"
 #include "project/shffile.h"
 
 #include <QApplication>
@@ -217,6 +218,7 @@ void TfrmSheafhelp::closeProject()
     m_projectPath.clear();
     m_identity = {};
     m_htmlFolder.clear();
+    m_lock.release();
     m_panels[0]->setText({});
     updateActions();
 }
@@ -225,35 +227,47 @@ void TfrmSheafhelp::openProject(const std::string& path)
 {
     BusyCursor busy;
     closeProject();
-    // The main program with this project open is only worth a warning: the
-    // keywords it does not touch.
-    if (ProjectLock::liveOwner(path))
-        interaction().message(this, MessageKind::Confirmation,
-                              u8("同じ SHF3 ファイルを対象として、Sheaf3 が起動中ですが、Sheaf3 を終了することをおすすめします。"),
-                              Ok, Ok);
     if (extensionLower(path) != ".shf3") {
         interaction().message(this, MessageKind::Confirmation, u8("SHF3 ファイルではありません。"), Ok, Ok);
         return;
     }
+    // The lock is ours while the project is open when it is free. The main
+    // program with this project open is only worth a warning: the keywords
+    // it does not touch.
+    const ProjectLock::Outcome locked = m_lock.take(path, false);
+    if (locked == ProjectLock::Outcome::Taken)
+        removeProjectTemporaries(path);
+    else if (locked == ProjectLock::Outcome::HeldByOther)
+        interaction().message(this, MessageKind::Confirmation,
+                              u8("同じ SHF3 ファイルを対象として、Sheaf3 が起動中ですが、Sheaf3 を終了することをおすすめします。"),
+                              Ok, Ok);
     try {
         checkProjectFile(path);
-        ItemList items;
-        CReadSHFFile reader(items, path);
+        ProjectRecords read = readProjectRecords(path);
+        if (read.recovery.found && !read.recovery.done) {
+            showError(this, qs(read.recovery.message));
+            m_lock.release();
+            return;
+        }
+        if (read.recovery.found)
+            showWarning(this, qs(read.recovery.message));
+        ItemList& items = read.items;
         // A project that was not read whole is never opened: saving it would cut it short.
-        FileIdentity identity;
-        if (!reader.ReadFile(true, &identity)) {
-            showError(this, qs(reader.errorMessage()));
+        if (!read.complete) {
+            showError(this, qs(read.error));
+            m_lock.release();
             return;
         }
         if (items.empty()) {
             showError(this, QStringLiteral("CCreateTree:Execute error"));
+            m_lock.release();
             return;
         }
         m_items = std::move(items);
         if (const auto warning = CCreateTree(m_outline).Execute(m_items))
             showWarning(this, qs(*warning));
         m_projectPath = path;
-        m_identity = identity;
+        m_identity = read.identity;
         m_htmlFolder = projectPathsFor(path).htmlFolder;
         fs::makeDirectories(m_htmlFolder);
     } catch (const std::exception& e) {

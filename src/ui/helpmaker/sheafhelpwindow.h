@@ -4,6 +4,7 @@
 #include "common/htmlhelp.h"
 #include "project/filedata.h"
 #include "project/fileidentity.h"
+#include "project/projectlock.h"
 #include "project/outline.h"
 
 #include <QHash>
@@ -57,6 +58,7 @@ private:
     std::string m_iniPath;
     std::string m_projectPath;
     FileIdentity m_identity; // the project file as last read or written
+    ProjectLock m_lock; // taken while the project is open, when no other program holds it
     std::string m_htmlFolder;
     ItemList m_items;
     Outline m_outline;

@@ -89,7 +89,10 @@ void TfrmSheaf::actFileMoveExecute()
         // The page being shown is written first: it moves with the others.
         if (!leaveItem(node))
             return;
-        const BranchMove moved = movePageFilesOfBranch(m_project.outline, node, folder);
+        // The project file is written with the new paths together with the moves.
+        m_project.header = currentHeader();
+        const BranchMove moved = movePageFilesOfBranch(m_project, node, folder);
+        m_savedImage = m_project.recordsImage();
         ShowPagePath(node->data->sFileName, node->data->nSerial);
         QString report;
         if (!moved.kept.empty()) {

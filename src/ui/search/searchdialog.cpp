@@ -131,6 +131,11 @@ void TfrmSearch::btnDoClick()
         m_search->setFocus();
         return;
     }
+    if (const auto problem = search::searchTextProblem(sj(m_search->currentText()))) {
+        showWarning(this, qs(*problem));
+        m_search->setFocus();
+        return;
+    }
     const bool searchMode = m_modeSearch->isChecked();
     int range = 0;
     for (int i = 0; i < 3; ++i)

@@ -71,6 +71,11 @@ void TfrmSearchHtml::btnDoClick()
         m_search->setFocus();
         return;
     }
+    if (const auto problem = search::searchTextProblem(sj(m_search->currentText()))) {
+        showWarning(this, qs(*problem));
+        m_search->setFocus();
+        return;
+    }
     const std::string searchText = sj(m_search->currentText());
     const std::string replaceText = sj(m_replace->currentText());
     try {

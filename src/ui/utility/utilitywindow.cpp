@@ -14,7 +14,9 @@
 #include "common/text.h"
 #include "common/windowposition.h"
 #include "main/statuspanels.h"
+#include "project/project.h"
 #include "project/projectlock.h"
+#include "project/projectrecords.h"
 #include "project/shffile.h"
 #include "utility/itemlisting.h"
 #include "utility/maintenance.h"
@@ -318,13 +320,25 @@ bool TfrmMain::checkProject()
     return true;
 }
 
-bool TfrmMain::mayChange(const std::string& projectPath)
+bool TfrmMain::mayChange(const std::string& projectPath, ProjectLock& lock)
 {
-    // The same check as the main program's: another program with the
-    // project open would overwrite what is changed here.
-    const auto owner = ProjectLock::liveOwner(projectPath);
-    return !owner || interaction().message(this, MessageKind::Confirmation,
-                                           qs(lockHeldMessage(*owner)) + u8("\nそれでも実行しますか？"), Yes | No, No) == Yes;
+    // The lock is held while the tool changes the project: another program
+    // with the project open would overwrite what is changed here.
+    std::optional<LockOwner> owner;
+    ProjectLock::Outcome taken = lock.take(projectPath, false, &owner);
+    if (taken == ProjectLock::Outcome::HeldByOther) {
+        if (interaction().message(this, MessageKind::Confirmation, qs(lockHeldMessage(*owner)) + u8("\nそれでも実行しますか？"),
+                                  Yes | No, No) != Yes)
+            return false;
+        taken = lock.take(projectPath, true);
+    }
+    if (taken != ProjectLock::Outcome::Taken) {
+        showError(this, u8("ロックファイルを作成できませんでした: ") + nativePath(ProjectLock::lockPath(projectPath)));
+        return false;
+    }
+    // Nobody else writes now: what a killed writer left behind can go.
+    removeProjectTemporaries(projectPath);
+    return true;
 }
 
 bool TfrmMain::stillAsRead(const std::string& projectPath)
@@ -416,9 +430,13 @@ void TfrmMain::btnListupDoClick()
     }
     std::size_t position = 0;
     try {
-        CReadSHFFile reader(m_items, path, CReadSHFFile::Flavor::Utility);
-        if (!reader.ReadFile(isCurrentLayoutPath(path), &m_identity))
-            showError(this, qs(reader.errorMessage()));
+        ProjectRecords read = readProjectRecords(path, CReadSHFFile::Flavor::Utility);
+        if (read.recovery.found)
+            showWarning(this, qs(read.recovery.message));
+        m_items = std::move(read.items);
+        m_identity = read.identity;
+        if (!read.complete)
+            showError(this, qs(read.error));
         CProgressBar progress(statusBar(), 1);
         progress.Start(0, static_cast<int>(m_items.size()), 1);
         const auto rows = listItems(m_items);
@@ -557,7 +575,8 @@ void TfrmMain::btnSerialDoClick()
     }
     try {
         const std::string path = corePath(field("edtSerialFileName")->text());
-        if (!mayChange(path) || !stillAsRead(path))
+        ProjectLock lock;
+        if (!mayChange(path, lock) || !stillAsRead(path))
             return;
         {
             BusyCursor busy;
@@ -598,7 +617,8 @@ void TfrmMain::btnDelDoClick()
 {
     try {
         const std::string project = corePath(field("edtDelFileName")->text());
-        if (!mayChange(project))
+        ProjectLock lock;
+        if (!mayChange(project, lock))
             return;
         BusyCursor busy;
         const auto r = utility::moveUnneededFiles(project, corePath(field("edtDelFolderName")->text()));
@@ -617,7 +637,8 @@ void TfrmMain::btnTag2DoClick()
 {
     try {
         const std::string first = corePath(field("edtTag2FileName1")->text());
-        if (!mayChange(first) || !stillAsRead(first))
+        ProjectLock lock;
+        if (!mayChange(first, lock) || !stillAsRead(first))
             return;
         BusyCursor busy;
         utility::adjustTag2(first, corePath(field("edtTag2FileName2")->text()));

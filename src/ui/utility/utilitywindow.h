@@ -17,6 +17,10 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 
+namespace sheaf {
+class ProjectLock;
+}
+
 namespace sheaf::ui {
 
 class StatusPanel;
@@ -57,7 +61,8 @@ private:
     QLineEdit* edit(QWidget* parent, const char* name);
     QPushButton* button(QWidget* parent, const char* name, const char* caption);
     bool checkProject();
-    bool mayChange(const std::string& projectPath);
+    // Takes the project's lock for a tool run (asking when another program holds it).
+    bool mayChange(const std::string& projectPath, ProjectLock& lock);
     // False when the project changed on disk since this window read it and
     // the writer did not choose to go on.
     bool stillAsRead(const std::string& projectPath);

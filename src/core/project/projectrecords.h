@@ -1,0 +1,28 @@
+#pragma once
+// Reading a project's records the way every program and command starts: a
+// change that was cut short is finished or undone first, and the page paths
+// are resolved (pagefiles.h), so that all of them see the same pages.
+#include "project/filedata.h"
+#include "project/journal.h"
+#include "project/shffile.h"
+
+#include <string>
+#include <vector>
+
+namespace sheaf {
+
+struct ProjectRecords {
+    ItemList items;
+    PROJECTHEADER header;
+    bool complete = false;       // the whole file was read
+    bool headerComplete = false; // the header fields may be applied
+    std::string error;           // the reader's message when not complete
+    std::vector<std::size_t> relocated; // records whose page was found in the page folder
+    FileIdentity identity;              // the file as read
+    Recovery recovery;
+};
+
+// Never throws for the file's content (complete and error tell).
+ProjectRecords readProjectRecords(const std::string& path, CReadSHFFile::Flavor flavor = CReadSHFFile::Flavor::Main);
+
+} // namespace sheaf

@@ -1,0 +1,90 @@
+// The project lock: one winner among any number of takers, a dead owner's
+// lock free again, and an override that the overridden owner respects.
+#include "project/projectlock.h"
+#include "common/fsutil.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace sheaf;
+using namespace sheaf::test;
+
+TEST(ProjectLock, aSecondTakerIsRefusedWithTheOwnersName)
+{
+    TempDir dir;
+    const std::string project = dir.file("A.shf3");
+    ProjectLock first;
+    ASSERT_EQ(first.take(project, false), ProjectLock::Outcome::Taken);
+    ProjectLock second;
+    std::optional<LockOwner> holder;
+    EXPECT_EQ(second.take(project, false, &holder), ProjectLock::Outcome::HeldByOther);
+    ASSERT_TRUE(holder.has_value());
+    EXPECT_EQ(holder->pid, ::getpid());
+    first.release();
+    EXPECT_FALSE(fs::exists(ProjectLock::lockPath(project)));
+    EXPECT_EQ(second.take(project, false), ProjectLock::Outcome::Taken);
+}
+
+TEST(ProjectLock, anOverriddenOwnerLeavesTheNewLockInPlace)
+{
+    TempDir dir;
+    const std::string project = dir.file("A.shf3");
+    ProjectLock first;
+    ASSERT_EQ(first.take(project, false), ProjectLock::Outcome::Taken);
+    ProjectLock second;
+    ASSERT_EQ(second.take(project, true), ProjectLock::Outcome::Taken);
+    first.release();
+    EXPECT_TRUE(fs::exists(ProjectLock::lockPath(project)));
+    ProjectLock third;
+    EXPECT_EQ(third.take(project, false), ProjectLock::Outcome::HeldByOther);
+}
+
+TEST(ProjectLock, aDeadOwnersLockIsFree)
+{
+    TempDir dir;
+    const std::string project = dir.file("A.shf3");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ProjectLock lock;
+        lock.take(project, false);
+        ::raise(SIGKILL);
+    }
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(fs::exists(ProjectLock::lockPath(project))); // left behind by the kill
+    EXPECT_FALSE(ProjectLock::liveOwner(project).has_value());
+    ProjectLock lock;
+    EXPECT_EQ(lock.take(project, false), ProjectLock::Outcome::Taken);
+}
+
+TEST(ProjectLock, takersStartingTogetherHaveOneWinner)
+{
+    TempDir dir;
+    const std::string project = dir.file("A.shf3");
+    const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    std::vector<pid_t> takers;
+    for (int i = 0; i < 8; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::this_thread::sleep_until(start);
+            ProjectLock lock;
+            const bool won = lock.take(project, false) == ProjectLock::Outcome::Taken;
+            // A winner holds on until every other taker has tried.
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            ::_exit(won ? 0 : 1);
+        }
+        takers.push_back(pid);
+    }
+    int winners = 0;
+    for (pid_t pid : takers) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        winners += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    EXPECT_EQ(winners, 1);
+}
