@@ -112,7 +112,7 @@ TEST(Replace, rules)
         // 83 41 is ア: "A" inside it is not a match, in either mode.
         {"never inside a character, case off", sj("アA"), "A", "B", false, sj("アB")},
         {"never inside a character, case on", sj("アA"), "A", "B", true, sj("アB")},
-        {"nor across two characters", sj("ア") + "\x83" "A", "A\x83", "Z", true, sj("ア") + "\x83" "A"},
+        {"nor across two characters", sj("ア") + "\x83" "A", "A\x83", "Z", true, ""},
         {"only inside a character: untouched", sj("ア"), "A", "B", true, ""},
         {"the same bytes back: untouched", "abc", "b", "b", true, ""},
         {"a case partner of a trail byte is no match", sj("アヂ"), sj("ア"), "X", false, "X" + sj("ヂ")},

@@ -83,10 +83,10 @@ void backToOldNames(std::vector<Rename>& plan)
 }
 
 // A prefix becomes part of a file name: it may not lead out of its folder.
+// Separators are looked for by characters (ソ is 83 5C).
 bool prefixLeavesFolder(const std::string& prefix)
 {
-    return prefix.find("..") != std::string::npos || prefix.find('/') != std::string::npos ||
-           std::any_of(prefix.begin(), prefix.end(), [](char c) { return c == '\\'; });
+    return prefix.find("..") != std::string::npos || lastSeparator(prefix) != std::string::npos;
 }
 
 } // namespace
