@@ -463,6 +463,7 @@ TEST(SheafCommand, checkLinksFindsLinksLeftByARenumbering)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\tn0000001.htm\tb.htm\tプロジェクトにないページです\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("example.org"), std::string::npos) << "external links are not checked";
+}
 
 // Every command that changes a project or its pages holds the project's lock
 // while it works: another holder refuses it with the owner's name unless

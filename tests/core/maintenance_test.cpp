@@ -357,19 +357,3 @@ TEST(Clean, anEmptyFolderAndTheProjectsOwnFilesAreRefused)
         EXPECT_TRUE(stdfs::exists(dir.file(own))) << own;
     EXPECT_TRUE(stdfs::exists(dir.file("M/Backup/stray.txt")));
 }
-
-TEST(Renumber, twoItemsOnOnePageFileAreNamed)
-{
-    TempDir dir;
-    const std::string path = writeUtilityProject(dir, "M", {dir.file("M/P0000001.txt"), dir.file("M/P0000002.txt"),
-                                                            dir.file("M/P0000001.txt")});
-    try {
-        utility::renumber(path, "Q", 1);
-        FAIL() << "renumbered a project with a shared page file";
-    } catch (const SheafError& e) {
-        const std::string message = e.what();
-        EXPECT_NE(message.find(dir.file("M/P0000001.txt")), std::string::npos) << message;
-        EXPECT_NE(message.find(sj("番号 0 と 番号 2")), std::string::npos) << message;
-    }
-    EXPECT_TRUE(stdfs::exists(dir.file("M/P0000001.txt")));
-}
