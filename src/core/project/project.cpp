@@ -1,6 +1,7 @@
 #include "project/project.h"
 
 #include "common/error.h"
+#include <algorithm>
 #include <cerrno>
 #include "common/fsutil.h"
 #include "common/paths.h"
@@ -165,11 +166,16 @@ OpenResult Project::open(const std::string& path)
         result.recovered = read.recovery.message;
     CCreateTree builder(outline);
     result.treeWarning = builder.Execute(items);
-    // What the tree could not take is kept as read and written back after the
-    // tree's records: nothing in the window can reach these records.
+    // What the tree could not take is kept as read, stored paths included, and
+    // written back after the tree's records: nothing in the window can reach
+    // these records.
     unattached = {};
     for (std::size_t i = builder.attached(); i < items.size(); ++i) {
-        unattached.bytes += encodeRecord(*items[i], items[i]->nLevel);
+        FILEDATA asRead = *items[i];
+        const auto at = std::find(read.relocated.begin(), read.relocated.end(), i);
+        if (at != read.relocated.end())
+            asRead.sFileName = read.stored[static_cast<std::size_t>(at - read.relocated.begin())];
+        unattached.bytes += encodeRecord(asRead, asRead.nLevel);
         ++unattached.count;
     }
     result.unattached = static_cast<std::size_t>(unattached.count);

@@ -3,6 +3,8 @@
 #include "project/pagefiles.h"
 #include "project/project.h"
 
+#include <utility>
+
 namespace sheaf {
 
 ProjectRecords readProjectRecords(const std::string& path, CReadSHFFile::Flavor flavor)
@@ -15,7 +17,14 @@ ProjectRecords readProjectRecords(const std::string& path, CReadSHFFile::Flavor 
     r.header = reader.header();
     if (!r.complete)
         r.error = reader.errorMessage();
-    r.relocated = relocatePageFiles(r.items, projectPathsFor(path).pageFolder);
+    const std::string pageFolder = projectPathsFor(path).pageFolder;
+    for (std::size_t i = 0; i < r.items.size(); ++i) {
+        std::string resolved = resolvePagePath(r.items[i]->sFileName, pageFolder);
+        if (resolved != r.items[i]->sFileName) {
+            r.relocated.push_back(i);
+            r.stored.push_back(std::exchange(r.items[i]->sFileName, std::move(resolved)));
+        }
+    }
     return r;
 }
 
