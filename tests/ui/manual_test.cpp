@@ -10,7 +10,12 @@
 #include <QPushButton>
 #include <QTextBrowser>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
 
 using namespace sheaf;
 using namespace sheaf::test;
@@ -52,6 +57,42 @@ TEST_F(ManualTest, everyTopicTheWindowsOpenIsInTheManual)
     EXPECT_EQ(chm.defaultTopic(), "/html/P0000001.htm");
     const auto index = help::parseSitemap(chm.read(chm.indexFile()).value_or(""));
     EXPECT_GE(index.size(), 16u) << "every page has an index keyword";
+}
+
+// The commands "sheaf --help" lists: lines of two spaces and a lower-case name.
+static std::vector<std::string> sheafCommands()
+{
+    std::string text;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(SHEAF_BIN " --help", "r"), ::pclose);
+    char buffer[4096];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
+        text += buffer;
+    std::vector<std::string> names;
+    std::istringstream lines(text.substr(text.find("Commands:")));
+    const std::regex command("  ([a-z0-9]+)( .*)?");
+    std::smatch m;
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_match(line, m, command))
+            names.push_back(m[1]);
+    return names;
+}
+
+TEST_F(ManualTest, everySheafCommandHasItsPageAndIndexKeyword)
+{
+    help::ChmFile chm;
+    ASSERT_TRUE(chm.open(SHEAF_MANUAL_CHM));
+    const auto contents = help::parseSitemap(chm.read(chm.contentsFile()).value_or(""));
+    const auto index = help::parseSitemap(chm.read(chm.indexFile()).value_or(""));
+    const auto names = sheafCommands();
+    ASSERT_GE(names.size(), 14u) << "the command list of sheaf --help was not read";
+    for (const std::string& name : names) {
+        const std::string title = "sheaf " + name;
+        const auto topic = std::find_if(contents.begin(), contents.end(), [&](const auto& e) { return e.name == title; });
+        ASSERT_NE(topic, contents.end()) << "no page titled " << title;
+        EXPECT_TRUE(chm.contains("/" + topic->local)) << topic->local;
+        EXPECT_TRUE(std::any_of(index.begin(), index.end(), [&](const auto& e) { return e.name == title; }))
+            << "no index keyword " << title;
+    }
 }
 
 TEST_F(ManualTest, helpButtonsShowTheirPages)
