@@ -574,4 +574,30 @@ TEST(SheafCommand, htmlHoldsTheHtmlFolder)
     EXPECT_NE(r.err.find("HTML フォルダ"), std::string::npos) << r.err;
     running.stop();
     EXPECT_EQ(sheafCommand(dir, {"html", "s.shf3", "--yes"}).status, 0);
+
+TEST(SheafCommand, helpsearchFindsJapaneseWordsInAFileCompiledByChmcmd)
+{
+    TempDir dir;
+    stdfs::copy(std::string(SHEAF_EXAMPLES) + "/sample", dir.path(), stdfs::copy_options::recursive);
+    ::setenv("SHEAF3_HOME", dir.file("settings").c_str(), 1);
+    ASSERT_EQ(sheafCommand(dir, {"html", "--yes", "Sheaf3Manual.shf3"}).status, 0);
+    const CommandResult compiled = sheafCommand(dir, {"help", "Sheaf3Manual.shf3"});
+    ASSERT_EQ(compiled.status, 0) << compiled.err;
+
+    CommandResult r = sheafCommand(dir, {"helpsearch", "Sheaf3Manual.chm", "ツリー"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "ツリーの編集\thtml/P0000005.htm\n") << "a title hit ranks first";
+    const std::string both = sheafCommand(dir, {"helpsearch", "Sheaf3Manual.chm", "ツリー", "ページ"}).out;
+    EXPECT_NE(r.out.find("はじめに\thtml/P0000002.htm\n"), std::string::npos) << r.out;
+    EXPECT_LE(std::count(both.begin(), both.end(), '\n'), std::count(r.out.begin(), r.out.end(), '\n'));
+    EXPECT_EQ(sheafCommand(dir, {"helpsearch", "Sheaf3Manual.chm", "html"}).out,
+              sheafCommand(dir, {"helpsearch", "Sheaf3Manual.chm", "HTML"}).out);
+
+    r = sheafCommand(dir, {"helpsearch", "Sheaf3Manual.chm", "ツリー", "存在しない語"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    r = sheafCommand(dir, {"helpsearch", "none.chm", "x"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ヘルプファイルを開けません"), std::string::npos);
+    EXPECT_EQ(sheafCommand(dir, {"helpsearch", "Sheaf3Manual.chm"}).status, 2) << "a word is required";
 }

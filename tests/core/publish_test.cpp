@@ -1,5 +1,6 @@
 // Publishing: the text search sees in a page, and the link check.
 #include "common/sjis.h"
+#include "publish/helpsearch.h"
 #include "publish/htmllinks.h"
 #include "publish/htmltext.h"
 #include "publish/linkcheck.h"
@@ -101,4 +102,41 @@ TEST(LinkCheck, findsMissingPagesAnchorsImagesAndPagesOutsideTheProject)
         "P1.htm\tP8.htm\tファイルがありません",
     };
     EXPECT_EQ(lines, expected);
+}
+
+TEST(HelpSearch, findsJapaneseAndLatinWordsRankedTitleFirstThenByCount)
+{
+    publish::HelpSearch search;
+    const auto add = [&](const char* path, const char* title, const char* body) {
+        search.addTopic({path, sj(title)}, sj(std::string("<html><body>") + body + "</body></html>"));
+    };
+    add("html/P1.htm", "はじめに", "<p>ページを<b>検索</b>します。ページ、ページ。HTML &amp; CSS</p>");
+    add("html/P2.htm", "検索と置換", "<p>ページを検索する。<script>ツリー</script></p>");
+    add("html/P3.htm", "ツリー", "<p>Sheaf のツリー。ページ</p><!-- 検索 -->");
+    add("html/P4.htm", "", "<title>題名 &lt;b&gt;</title><p>ｓｈｅａｆ と ＳＨＥＡＦ</p>");
+
+    struct Case {
+        const char* name;
+        const char* query;
+        std::vector<std::string> paths; // in rank order
+    };
+    const Case cases[] = {
+        {"a title hit ranks first, then the count", "検索", {"html/P2.htm", "html/P1.htm"}},
+        {"the count orders topics without a title hit", "ページ", {"html/P1.htm", "html/P2.htm", "html/P3.htm"}},
+        {"every word is required", "ページ　ツリー", {"html/P3.htm"}},
+        {"Latin case is ignored", "sheaf", {"html/P3.htm"}},
+        {"full-width letters fold among themselves", "Ｓｈｅａｆ", {"html/P4.htm"}},
+        {"entities are decoded", "html & css", {"html/P1.htm"}},
+        {"a word across an inline tag is found", "ページを検索", {"html/P1.htm", "html/P2.htm"}},
+        {"scripts and comments are no text", "検索 ツリー", {}},
+        {"a title from the page when none was given", "<b>", {"html/P4.htm"}},
+        {"blanks alone find nothing", " \u3000 ", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (const auto& hit : search.search(sjis::toUtf16(sj(c.query))))
+            got.push_back(search.topics()[hit.topic].path);
+        EXPECT_EQ(got, c.paths) << c.name;
+    }
+    EXPECT_EQ(search.topics()[3].title, sj("題名 <b>"));
 }

@@ -99,6 +99,14 @@ public:
         return f(dialog);
     }
 
+    // Addresses handed to the desktop's opener; none is opened.
+    std::vector<QUrl> openedUrls;
+    bool openUrl(const QUrl& url) override
+    {
+        openedUrls.push_back(url);
+        return true;
+    }
+
     // Texts of the messages shown so far, and forgets them.
     QStringList takeTexts()
     {

@@ -10,7 +10,9 @@
 #include "helpmaker/helpproject.h"
 #include "html/batch.h"
 #include "project/createtree.h"
+#include "publish/helpsearch.h"
 #include "publish/linkcheck.h"
+#include "helpmaker/chmfile.h"
 #include "project/pagefiles.h"
 #include "project/project.h"
 #include "project/projectlock.h"
@@ -364,6 +366,27 @@ int cmdReplace(const Arguments& a)
     return r.failed.empty() ? kSuccess : kFailure;
 }
 
+int cmdHelpSearch(const Arguments& a)
+{
+    const std::string path = argumentPath(a.operands[0]);
+    help::ChmFile chm;
+    if (!chm.open(path)) {
+        err(sj("ヘルプファイルを開けません: ") + path);
+        return kFailure;
+    }
+    std::string query;
+    for (std::size_t i = 1; i < a.operands.size(); ++i)
+        query += sjis::fromUtf8(a.operands[i]) + " ";
+    const publish::HelpSearch search(chm);
+    std::string text;
+    for (const publish::HelpHit& hit : search.search(sjis::toUtf16(query))) {
+        const publish::HelpTopic& topic = search.topics()[hit.topic];
+        text += topic.title + "\t" + topic.path + "\n";
+    }
+    out(text);
+    return text.empty() ? kFailure : kSuccess;
+}
+
 } // namespace
 
 // One entry per subcommand: its operands, its options and what it does. The
@@ -395,6 +418,10 @@ const std::vector<CommandSpec>& commandTable()
           force},
          "write the help project (.hhc, .hhk, .hhp), compile\nit, check the compiled file and print its path",
          cmdHelp},
+        {"helpsearch", "HELPFILE WORD...", 2, 1000, {},
+         "the topics of a compiled help file that hold every\nWORD (Japanese or Latin, case ignored), best first:\n"
+         "title TAB path; exit status 1 when none does",
+         cmdHelpSearch},
         {"search", "PROJECT TEXT", 2, 2,
          {{"--case", nullptr, "tell capitals from small letters"},
           {"--under", "N", "only item N (0 is the first) and the items below it"}},

@@ -95,6 +95,22 @@ bool ChmFile::contains(const std::string& objectPath) const
     return m_chm && chm_resolve_object(m_chm, rooted(objectPath).c_str(), &info) == CHM_RESOLVE_SUCCESS;
 }
 
+std::vector<std::string> ChmFile::objects() const
+{
+    std::vector<std::string> names;
+    if (!m_chm)
+        return names;
+    const auto collect = [](::chmFile*, chmUnitInfo* info, void* context) -> int {
+        const std::string path = info->path;
+        // Objects named with '#' or '$' at the root are the compiler's own records.
+        if (path.size() > 1 && path.front() == '/' && path[1] != '#' && path[1] != '$' && path.back() != '/')
+            static_cast<std::vector<std::string>*>(context)->push_back(path);
+        return CHM_ENUMERATOR_CONTINUE;
+    };
+    chm_enumerate(m_chm, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, collect, &names);
+    return names;
+}
+
 std::vector<SitemapEntry> parseSitemap(const std::string& text)
 {
     std::vector<SitemapEntry> entries;

@@ -24,6 +24,9 @@ public:
     // The bytes of an object ("/html/P0000001.htm"), nullopt when absent.
     std::optional<std::string> read(const std::string& objectPath) const;
     bool contains(const std::string& objectPath) const;
+    // The paths of the file's own objects ("/html/P0000001.htm"), without the
+    // system's ("/#SYSTEM", "/$FIftiMain", "::DataSpace/...").
+    std::vector<std::string> objects() const;
 
     // From the system record; "/"-rooted, empty when not recorded.
     std::string defaultTopic() const { return m_defaultTopic; }

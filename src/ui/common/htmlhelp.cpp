@@ -1,18 +1,20 @@
 #include "common/htmlhelp.h"
 
 #include "common/error.h"
+#include "common/helpsearchpane.h"
 #include "common/interaction.h"
 #include "common/qtext.h"
 #include "common/sjis.h"
 #include "helpmaker/chmfile.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTextDocument>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -25,34 +27,52 @@ namespace {
 
 constexpr int kLocalRole = Qt::UserRole + 1;
 
-QUrl topicUrl(const QString& topic)
+QString topicKey(QString topic)
 {
-    QUrl url;
-    url.setScheme(QStringLiteral("chm"));
-    url.setPath(topic.startsWith(QLatin1Char('/')) ? topic : QLatin1Char('/') + topic);
-    return url;
+    if (const qsizetype hash = topic.indexOf(QLatin1Char('#')); hash >= 0)
+        topic.truncate(hash);
+    if (topic.startsWith(QLatin1Char('/')))
+        topic.remove(0, 1);
+    return topic.toLower();
 }
+
+// Hands the viewer back to the main window when the modal dialog that it was
+// lent to closes, where it stays open as it was.
+class ViewerReturn : public QObject {
+public:
+    ViewerReturn(QWidget* dialog, HelpViewer* viewer, QWidget* home)
+        : QObject(dialog), m_viewer(viewer), m_home(home)
+    {
+        dialog->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched == parent()) {
+            giveBack();
+            deleteLater();
+        }
+        return false;
+    }
+
+    void giveBack()
+    {
+        if (!m_viewer || m_viewer->parentWidget() != parent())
+            return;
+        const bool shown = m_viewer->isVisible();
+        const QRect where = m_viewer->geometry();
+        m_viewer->setParent(m_home, Qt::Window);
+        m_viewer->setGeometry(where);
+        if (shown)
+            m_viewer->show();
+    }
+
+private:
+    QPointer<HelpViewer> m_viewer;
+    QPointer<QWidget> m_home;
+};
 
 } // namespace
-
-ChmBrowser::ChmBrowser(QWidget* parent, const help::ChmFile& chm) : QTextBrowser(parent), m_chm(chm)
-{
-    setOpenLinks(true);
-    setOpenExternalLinks(true);
-}
-
-QVariant ChmBrowser::loadResource(int type, const QUrl& name)
-{
-    if (name.scheme() != QLatin1String("chm") && name.isRelative() == false)
-        return QTextBrowser::loadResource(type, name);
-    const QUrl resolved = name.isRelative() ? source().resolved(name) : name;
-    const auto bytes = m_chm.read(sj(resolved.path()));
-    if (!bytes)
-        return {};
-    if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
-        return qs(*bytes);
-    return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
-}
 
 HelpViewer::HelpViewer(QWidget* parent, const std::string& chmPath) : QWidget(parent, Qt::Window)
 {
@@ -70,12 +90,13 @@ HelpViewer::HelpViewer(QWidget* parent, const std::string& chmPath) : QWidget(pa
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     layout->addWidget(splitter, 1);
 
-    auto* tabs = new QTabWidget(splitter);
-    m_contents = new QTreeWidget(tabs);
+    m_tabs = new QTabWidget(splitter);
+    m_tabs->setObjectName(QStringLiteral("helpTabs"));
+    m_contents = new QTreeWidget(m_tabs);
     m_contents->setObjectName(QStringLiteral("helpContents"));
     m_contents->setHeaderHidden(true);
-    tabs->addTab(m_contents, u8("目次"));
-    auto* indexPage = new QWidget(tabs);
+    m_tabs->addTab(m_contents, u8("目次"));
+    auto* indexPage = new QWidget(m_tabs);
     auto* indexLayout = new QVBoxLayout(indexPage);
     m_indexSearch = new QLineEdit(indexPage);
     m_indexSearch->setObjectName(QStringLiteral("helpIndexSearch"));
@@ -84,11 +105,14 @@ HelpViewer::HelpViewer(QWidget* parent, const std::string& chmPath) : QWidget(pa
     m_index->setObjectName(QStringLiteral("helpIndex"));
     indexLayout->addWidget(m_indexSearch);
     indexLayout->addWidget(m_index, 1);
-    tabs->addTab(indexPage, u8("キーワード"));
+    m_tabs->addTab(indexPage, u8("キーワード"));
+    m_searchPane = new HelpSearchPane(m_tabs, *m_chm);
+    m_searchPane->setObjectName(QStringLiteral("helpSearch"));
+    m_tabs->addTab(m_searchPane, u8("検索"));
 
     m_browser = new ChmBrowser(splitter, *m_chm);
     m_browser->setObjectName(QStringLiteral("helpBrowser"));
-    splitter->addWidget(tabs);
+    splitter->addWidget(m_tabs);
     splitter->addWidget(m_browser);
     splitter->setSizes({250, 650});
 
@@ -100,6 +124,7 @@ HelpViewer::HelpViewer(QWidget* parent, const std::string& chmPath) : QWidget(pa
     forward->setEnabled(false);
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpViewer::followInContents);
 
     fillContents();
     fillIndex();
@@ -113,6 +138,10 @@ HelpViewer::HelpViewer(QWidget* parent, const std::string& chmPath) : QWidget(pa
     connect(m_indexSearch, &QLineEdit::returnPressed, this, [this] {
         if (QListWidgetItem* item = m_index->currentItem())
             showTopic(item->data(kLocalRole).toString());
+    });
+    connect(m_searchPane, &HelpSearchPane::topicChosen, this, [this](const QString& topic, const QStringList& words) {
+        if (m_browser->showTopic(topic))
+            m_browser->highlight(words);
     });
 }
 
@@ -129,6 +158,9 @@ void HelpViewer::fillContents()
         auto* item = parents.empty() ? new QTreeWidgetItem(m_contents) : new QTreeWidgetItem(parents.back());
         item->setText(0, qs(entry.name));
         item->setData(0, kLocalRole, qs(entry.local));
+        const QString key = topicKey(qs(entry.local));
+        if (!m_contentsByTopic.contains(key))
+            m_contentsByTopic.insert(key, item);
         parents.push_back(item);
     }
     m_contents->expandAll();
@@ -158,6 +190,15 @@ void HelpViewer::findInIndex(const QString& text)
     }
 }
 
+void HelpViewer::followInContents(const QUrl& shown)
+{
+    QTreeWidgetItem* item = m_contentsByTopic.value(topicKey(shown.path()));
+    if (!item || item == m_contents->currentItem())
+        return;
+    m_contents->setCurrentItem(item);
+    m_contents->scrollToItem(item);
+}
+
 void HelpViewer::showTopic(const QString& topic)
 {
     QString wanted = topic;
@@ -165,14 +206,10 @@ void HelpViewer::showTopic(const QString& topic)
         wanted = qs(m_chm->defaultTopic());
     if (wanted.isEmpty() && m_contents->topLevelItemCount() > 0)
         wanted = m_contents->topLevelItem(0)->data(0, kLocalRole).toString();
-    if (!m_chm->contains(sj(topicUrl(wanted).path()))) {
-        m_browser->setHtml(u8("<p>このトピックはヘルプファイルにありません: ") + wanted.toHtmlEscaped() + u8("</p>"));
-        return;
-    }
-    m_browser->setSource(topicUrl(wanted));
+    m_browser->showTopic(wanted);
 }
 
-QString HelpViewer::currentTopic() const { return m_browser->source().path().mid(1); }
+QString HelpViewer::currentTopic() const { return m_browser->topic(); }
 
 void CHtmlHelp::HelpFile(const std::string& path)
 {
@@ -193,6 +230,17 @@ void CHtmlHelp::ShowTopic(QWidget* owner, const QString& topic)
             top = top->parentWidget();
         if (!m_viewer)
             m_viewer = new HelpViewer(top, m_path);
+        // A modal dialog blocks every window but its own: while one is open
+        // the viewer is lent to it.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != m_viewer && m_viewer->parentWidget() != modal && modal->window() != m_viewer) {
+            const QRect where = m_viewer->geometry();
+            QWidget* home = m_viewer->parentWidget() ? m_viewer->parentWidget() : top;
+            m_viewer->setParent(modal, Qt::Window);
+            if (m_viewer->isWindow() && !where.isEmpty())
+                m_viewer->setGeometry(where);
+            new ViewerReturn(modal, m_viewer, home);
+        }
         m_viewer->showTopic(topic);
         m_viewer->show();
         m_viewer->raise();

@@ -1,9 +1,12 @@
 #pragma once
 // The help viewer: a window that shows a compiled help file, with its
-// contents, its index (type to find) and its pages, back and forward.
+// contents, its index (type to find), a full-text search and its pages,
+// back and forward.
+#include "common/helpbrowser.h"
+
+#include <QHash>
 #include <QPointer>
 #include <QString>
-#include <QTextBrowser>
 #include <QWidget>
 
 #include <memory>
@@ -11,7 +14,9 @@
 
 class QLineEdit;
 class QListWidget;
+class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace sheaf::help {
 class ChmFile;
@@ -19,17 +24,7 @@ class ChmFile;
 
 namespace sheaf::ui {
 
-// Pages, style sheets and images come out of the compiled file; pages are
-// Shift-JIS and decoded with the tool set's codec.
-class ChmBrowser : public QTextBrowser {
-    Q_OBJECT
-public:
-    ChmBrowser(QWidget* parent, const help::ChmFile& chm);
-    QVariant loadResource(int type, const QUrl& name) override;
-
-private:
-    const help::ChmFile& m_chm;
-};
+class HelpSearchPane;
 
 class HelpViewer : public QWidget {
     Q_OBJECT
@@ -45,21 +40,31 @@ public:
     QListWidget* index() const { return m_index; }
     QLineEdit* indexSearch() const { return m_indexSearch; }
     ChmBrowser* browser() const { return m_browser; }
+    HelpSearchPane* searchPane() const { return m_searchPane; }
+    QTabWidget* tabs() const { return m_tabs; }
 
 private:
     void fillContents();
     void fillIndex();
     void findInIndex(const QString& text);
+    // The contents tree follows the topic shown.
+    void followInContents(const QUrl& shown);
 
     std::unique_ptr<help::ChmFile> m_chm;
     QTreeWidget* m_contents = nullptr;
     QListWidget* m_index = nullptr;
     QLineEdit* m_indexSearch = nullptr;
     ChmBrowser* m_browser = nullptr;
+    HelpSearchPane* m_searchPane = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QHash<QString, QTreeWidgetItem*> m_contentsByTopic; // lower-cased topic paths
 };
 
 // Every window's help object: bound to one help file, it opens the viewer
 // at a topic. A missing or unreadable file gives a message, never a crash.
+// Asked from a modal dialog, the viewer belongs to that dialog while it is
+// open, so that the reader can use it, and goes back to the program's main
+// window when the dialog closes.
 class CHtmlHelp {
 public:
     void HelpFile(const std::string& path);

@@ -1,5 +1,7 @@
 #include "common/interaction.h"
 
+#include <QDesktopServices>
+
 #include "common/qtext.h"
 
 #include <QColorDialog>
@@ -164,6 +166,8 @@ std::unique_ptr<Interaction>& current()
 } // namespace
 
 Interaction& interaction() { return *current(); }
+
+bool Interaction::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 std::unique_ptr<Interaction> setInteraction(std::unique_ptr<Interaction> replacement)
 {

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 
 #include <memory>
@@ -60,6 +61,9 @@ public:
                                              const QString& preset) = 0;
     // Runs one of the program's own modal dialogs; answers QDialog::Accepted or Rejected.
     virtual int execDialog(QDialog& dialog) = 0;
+    // Hands a web or mail address to the desktop's opener (the browser, the
+    // mail program); false when none took it.
+    virtual bool openUrl(const QUrl& url);
 };
 
 // The interaction in use; the real one unless a test installed another.

@@ -1,0 +1,116 @@
+#include "common/helpbrowser.h"
+
+#include "common/interaction.h"
+#include "common/qtext.h"
+#include "helpmaker/chmfile.h"
+
+#include <QTextDocument>
+#include <QUrl>
+
+namespace sheaf::ui {
+namespace {
+
+const QString kScheme = QStringLiteral("chm");
+
+bool isDesktopScheme(const QString& scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto") ||
+           scheme == QLatin1String("ftp");
+}
+
+} // namespace
+
+QUrl chmTopicUrl(const QString& topic)
+{
+    const qsizetype hash = topic.indexOf(QLatin1Char('#'));
+    const QString path = hash < 0 ? topic : topic.left(hash);
+    QUrl url;
+    url.setScheme(kScheme);
+    url.setPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
+    if (hash >= 0)
+        url.setFragment(topic.mid(hash + 1));
+    return url;
+}
+
+ChmBrowser::ChmBrowser(QWidget* parent, const help::ChmFile& chm) : QTextBrowser(parent), m_chm(chm)
+{
+    // QTextBrowser would hand every link whose scheme is not file: to the
+    // desktop, the help file's own pages among them.
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, &ChmBrowser::followLink);
+    // Marks of a search belong to the page they were made on.
+    connect(this, &QTextBrowser::sourceChanged, this, [this] { setExtraSelections({}); });
+}
+
+QVariant ChmBrowser::loadResource(int type, const QUrl& name)
+{
+    if (name.scheme() != kScheme && !name.isRelative())
+        return QTextBrowser::loadResource(type, name);
+    const QUrl resolved = name.isRelative() ? source().resolved(name) : name;
+    const auto bytes = m_chm.read(sj(resolved.path()));
+    if (!bytes)
+        return {};
+    if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
+        return qs(*bytes);
+    return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+}
+
+bool ChmBrowser::showTopic(const QString& topic)
+{
+    const QUrl url = chmTopicUrl(topic);
+    if (!m_chm.contains(sj(url.path()))) {
+        setHtml(u8("<p>このトピックはヘルプファイルにありません: ") + topic.toHtmlEscaped() + u8("</p>"));
+        return false;
+    }
+    setSource(url);
+    return true;
+}
+
+QString ChmBrowser::topic() const
+{
+    const QUrl url = source();
+    return url.scheme() == kScheme ? url.path().mid(1) : QString();
+}
+
+void ChmBrowser::followLink(const QUrl& link)
+{
+    if (isDesktopScheme(link.scheme())) {
+        interaction().openUrl(link);
+        return;
+    }
+    QUrl target = link.isRelative() ? source().resolved(link) : link;
+    if (target.scheme() != kScheme)
+        return; // file: and other schemes do not leave the help file
+    QString topic = target.path().mid(1);
+    if (topic.isEmpty() || (link.path().isEmpty() && link.hasFragment()))
+        topic = this->topic(); // "#anchor": the page shown
+    if (target.hasFragment())
+        topic += QLatin1Char('#') + target.fragment();
+    showTopic(topic);
+}
+
+void ChmBrowser::highlight(const QStringList& words)
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    QTextCharFormat format;
+    format.setBackground(QColor(255, 235, 120));
+    for (const QString& word : words) {
+        QTextCursor at(document());
+        while (!(at = document()->find(word, at)).isNull()) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = at;
+            mark.format = format;
+            marks.append(mark);
+        }
+    }
+    setExtraSelections(marks);
+    if (!marks.isEmpty()) {
+        QTextCursor first = marks.front().cursor;
+        first.clearSelection();
+        setTextCursor(first);
+        ensureCursorVisible();
+    }
+}
+
+} // namespace sheaf::ui
