@@ -574,6 +574,7 @@ TEST(SheafCommand, htmlHoldsTheHtmlFolder)
     EXPECT_NE(r.err.find("HTML フォルダ"), std::string::npos) << r.err;
     running.stop();
     EXPECT_EQ(sheafCommand(dir, {"html", "s.shf3", "--yes"}).status, 0);
+}
 
 TEST(SheafCommand, helpsearchFindsJapaneseWordsInAFileCompiledByChmcmd)
 {
