@@ -95,6 +95,20 @@ TEST_F(ManualTest, everySheafCommandHasItsPageAndIndexKeyword)
     }
 }
 
+TEST_F(ManualTest, everyImageAPageShowsIsInTheHelpFile)
+{
+    help::ChmFile chm;
+    ASSERT_TRUE(chm.open(SHEAF_MANUAL_CHM));
+    const std::regex image("<img src=\"?([^\" >]+)");
+    int images = 0;
+    for (const auto& topic : help::parseSitemap(chm.read(chm.contentsFile()).value_or(""))) {
+        const std::string page = chm.read("/" + topic.local).value_or("");
+        for (std::sregex_iterator it(page.begin(), page.end(), image), end; it != end; ++it, ++images)
+            EXPECT_TRUE(chm.contains("/html/" + (*it)[1].str())) << topic.local << " shows " << (*it)[1];
+    }
+    EXPECT_GT(images, 0) << "the manual shows the windows";
+}
+
 TEST_F(ManualTest, helpButtonsShowTheirPages)
 {
     const std::string path = writeProject(home, "P", {{0, "a"}, {1, "b"}});
