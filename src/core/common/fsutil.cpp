@@ -365,6 +365,10 @@ std::string readKnownFile(std::string_view path, std::int64_t size, const std::s
         if (n == 0)
             break;
         got += static_cast<size_t>(n);
+        // A short read of a regular file is its end: once the size told is
+        // there, no further read is needed to learn it.
+        if (static_cast<std::int64_t>(got) >= size && got < data.size())
+            break;
     }
     ::close(fd);
     data.resize(got);

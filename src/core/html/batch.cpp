@@ -17,7 +17,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 namespace sheaf::html {
 
@@ -39,6 +38,7 @@ struct PageJob {
     fs::Target html = fs::Target::MayExist;
     fs::FileStamp pageStamp;
     fs::FileStamp htmlStamp; // of an HTML file found up to date
+    bool shared = false;     // another page writes the same HTML file
 };
 
 // What the converter threads hand to the thread that puts pages in place.
@@ -86,9 +86,9 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
     // HTML file that is not there yet.
     const auto htmlNames = previous.empty() ? fs::nativeNamesIn(paths.htmlFolder) : std::nullopt;
     // Pages that write the same HTML file (same name in two folders) are
-    // always converted: the last of them decides what the file holds.
-    std::unordered_map<std::string, std::size_t> writers;
-    writers.reserve(outline.size());
+    // always converted and written: the last of them decides what the file holds.
+    std::vector<std::pair<std::string_view, std::size_t>> names;
+    names.reserve(outline.size());
     fs::FolderLooker pageLooker;
     for (std::size_t i = 0; i < outline.size(); ++i) {
         const FILEDATA* item = outline.nodeAt(i)->data;
@@ -98,13 +98,20 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
                               : item->bTag1 ? PageKind::Tag1
                                             : PageKind::Convert;
         jobs.push_back({kind, item, kind == PageKind::Convert ? HtmlFileName(paths.htmlFolder, item->sFileName) : "", size,
-                        fs::Target::MayExist, pageStamp, {}});
+                        fs::Target::MayExist, pageStamp, {}, false});
         if (kind == PageKind::Convert) {
-            ++writers[fileNamePart(jobs.back().htmlPath)];
             if (htmlNames && !htmlNames->contains(fs::toNative(fileNamePart(jobs.back().htmlPath))))
                 jobs.back().html = fs::Target::Missing;
         }
     }
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        if (jobs[i].kind == PageKind::Convert)
+            names.emplace_back(std::string_view(jobs[i].htmlPath).substr(lastSeparator(jobs[i].htmlPath) + 1), i);
+    std::sort(names.begin(), names.end());
+    for (std::size_t k = 0; k + 1 < names.size(); ++k)
+        if (names[k].first == names[k + 1].first)
+            jobs[names[k].second].shared = jobs[names[k + 1].second].shared = true;
+    std::vector<std::pair<std::string_view, std::size_t>>().swap(names);
     fs::FolderLooker htmlLooker;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         PageJob& job = jobs[i];
@@ -113,9 +120,9 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
         const std::string name = fileNamePart(job.htmlPath);
         // Such a page is written whatever the file holds when it is converted
         // (an earlier page of the name may not be in place yet).
-        if (writers[name] > 1)
+        if (job.shared)
             job.html = fs::Target::Missing;
-        if (job.html == fs::Target::MayExist && writers[name] == 1 && previous.knows(name) &&
+        if (job.html == fs::Target::MayExist && previous.knows(name) &&
             htmlLooker.kind(job.htmlPath, nullptr, &job.htmlStamp) == fs::FileKind::Regular &&
             previous.upToDate(name, job.item->sFileName, job.pageStamp, job.htmlStamp))
             job.kind = PageKind::UpToDate;
@@ -245,7 +252,7 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
             try {
                 fs::commitReplacement(slot.file, job.htmlPath, cannotWrite);
                 committed[i] = true;
-                if (writers[fileNamePart(job.htmlPath)] == 1)
+                if (!job.shared)
                     state.note(fileNamePart(job.htmlPath), job.item->sFileName, job.pageStamp, slot.file.stamp());
             } catch (const std::exception& e) {
                 error = e.what();
