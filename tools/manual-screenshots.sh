@@ -53,8 +53,21 @@ stop_last() {
   unset 'pids[-1]'
 }
 
+# press WINDOW_PATTERN KEYS: sends keys to a window of the program shown.
+press() {
+  local id
+  id="$(xdotool search --sync --onlyvisible --name "$1" | head -n 1)"
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+  xdotool key --window "$id" "$2"
+}
+
 start "$build/bin/sheaf3" "$project"
-shot mainwindow "Sheaf3"
+shot mainwindow " - Sheaf3"
+press " - Sheaf3" ctrl+r
+shot searchdialog "文字列の検索・置換"
+press "文字列の検索・置換" Escape
+press " - Sheaf3" ctrl+h
+shot helpviewer "ヘルプ - "
 stop_last
 
 start "$build/bin/sheafhelp3" "$project"
