@@ -7,6 +7,8 @@
 #include "support/uifixture.h"
 #include "utility/utilitywindow.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTextBrowser>
 
@@ -107,6 +109,54 @@ TEST_F(ManualTest, everyImageAPageShowsIsInTheHelpFile)
             EXPECT_TRUE(chm.contains("/html/" + (*it)[1].str())) << topic.local << " shows " << (*it)[1];
     }
     EXPECT_GT(images, 0) << "the manual shows the windows";
+}
+
+// The markup pages list the tags a page may hold: a reader sees the tags
+// themselves, and every row of the rules table, whatever its line looks like.
+TEST_F(ManualTest, markupPagesShowTheirTagsAndRulesAsText)
+{
+    ui::CHtmlHelp help;
+    help.HelpFile(SHEAF_MANUAL_CHM);
+    help.ShowTopic(nullptr, QStringLiteral("html/P0000012.htm"));
+    ASSERT_NE(help.viewer(), nullptr);
+    const QString tags = help.viewer()->browser()->toPlainText();
+    for (const char* shown : {"<b>太字</b>", "<i>斜体</i>", "<code>コード</code>", "<br>", "<hr>", "</h1>",
+                              "<font color=\"#FF0000\">赤い文字</font>", "<images/screen.png>",
+                              "<a href=\"P0000002.htm\">はじめに</a>", "「<pre>」だけの行から「</pre>」だけの行まで"})
+        EXPECT_TRUE(tags.contains(QString::fromUtf8(shown))) << shown;
+
+    help.ShowTopic(nullptr, QStringLiteral("html/P0000010.htm"));
+    const QString rules = help.viewer()->browser()->toPlainText();
+    for (const char* row : {"行頭が「注：」", "「-----」 (- が 5 個) で始まる行", "「======」 (= が 6 個以上) で始まる行",
+                            "行末が全角の＠ (例：操作の手順＠)", "最初のセルが全角の＠で始まる行"})
+        EXPECT_TRUE(rules.contains(QString::fromUtf8(row))) << row;
+}
+
+// The menu page names the commands of the File and Search menus as the
+// window shows them ("既存の .SHF ファイルを開く(O)...").
+TEST_F(ManualTest, menuPageNamesTheCommandsAsTheWindowShowsThem)
+{
+    const std::string path = writeProject(home, "P", {{0, "a"}});
+    start({q(path)});
+    ui::CHtmlHelp help;
+    help.HelpFile(SHEAF_MANUAL_CHM);
+    help.ShowTopic(nullptr, QStringLiteral("html/P0000020.htm"));
+    ASSERT_NE(help.viewer(), nullptr);
+    const QString page = help.viewer()->browser()->toPlainText();
+    int checked = 0;
+    for (QAction* menuAction : window->menuBar()->actions()) {
+        const QString menu = menuAction->text().remove(QLatin1Char('&'));
+        if (!menu.startsWith(QString::fromUtf8("ファイル")) && !menu.startsWith(QString::fromUtf8("検索")))
+            continue;
+        for (QAction* a : menuAction->menu()->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const QString shown = a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+            EXPECT_TRUE(page.contains(shown)) << shown.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 15);
 }
 
 TEST_F(ManualTest, helpButtonsShowTheirPages)
