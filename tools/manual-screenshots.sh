@@ -57,8 +57,9 @@ stop_last() {
 press() {
   local id
   id="$(xdotool search --sync --onlyvisible --name "$1" | head -n 1)"
-  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-  xdotool key --window "$id" "$2"
+  # No window manager runs: focus the window and type through XTEST.
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  xdotool key "$2"
 }
 
 start "$build/bin/sheaf3" "$project"
@@ -70,10 +71,26 @@ press " - Sheaf3" ctrl+h
 shot helpviewer "ヘルプ - "
 stop_last
 
-start "$build/bin/sheafhelp3" "$project"
+# open_project WINDOW_PATTERN: opens the project through the File menu's open
+# command (Alt+F, O) and its file dialog.
+open_project() {
+  press "$1" alt+f
+  sleep 0.5
+  xdotool key o
+  local dialog
+  dialog="$(xdotool search --sync --onlyvisible --name "選択してください" | head -n 1)"
+  sleep 0.5
+  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  xdotool type --delay 5 "$project"
+  xdotool key Return
+  sleep 1
+}
+
+start "$build/bin/sheafhelp3"
+open_project "Sheafhelp3"
 shot helpmaker "Sheafhelp"
 stop_last
 
-start "$build/bin/sheafutil3" "$project"
+start "$build/bin/sheafutil3"
 shot utility "Sheafutil"
 stop_last
