@@ -1,6 +1,8 @@
 // The customize dialog: what it writes, per scheme, and what stays when it is cancelled.
 #include "common/colorset.h"
 #include "common/inifile.h"
+#include "main/linelexer.h"
+#include "main/pageeditor.h"
 #include "settings/customizedialog.h"
 #include "support/uifixture.h"
 
@@ -9,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include <filesystem>
 
@@ -96,4 +99,77 @@ TEST_F(UiTest, aBadFontSizeKeepsTheDialogOpenAndCancelKeepsTheColours)
     EXPECT_EQ(window->colors()[ColorSet::KeywordFore], ColorSet::scheme(0)[ColorSet::KeywordFore])
         << "the colour set keeps the scheme chosen before the cancel";
     EXPECT_EQ(IniFile(home.file("settings/Sheaf3.ini")).readInteger("Customize", "Customizer", 1), 1);
+}
+
+TEST_F(UiTest, theEditorsShowTheStoredDisplaySettings)
+{
+    const std::string path = writeProject(home, "P", {{0, "a"}});
+    IniFile(home.file("settings/Sheaf3.ini")).writeInteger("Customize", "TextCharSpace", 2);
+    start({q(path)});
+    window->resize(1600, 700);
+    QApplication::processEvents();
+    ui::PageEditor* e = textEditor();
+    using Sci = QsciScintillaBase;
+    const auto width = [e](const char* text) { return e->SendScintilla(Sci::SCI_TEXTWIDTH, 0UL, text); };
+
+    EXPECT_EQ(e->charSpace(), 2);
+    const long spaced = width("MM") - width("M");
+
+    // The wrap follows the stored width of 80 bytes, not the window's edge.
+    ASSERT_GT(e->viewport()->width(), spaced * 100) << "a window wider than 100 columns";
+    e->setText(QString(100, QLatin1Char('x')) + QStringLiteral("\r\n") + QString(80, QLatin1Char('y')) + QStringLiteral("\r\n") +
+               QString(45, QChar(0x3042)) + QStringLiteral("\r\n") + QString(81, QLatin1Char('z')) + QStringLiteral("\r\n"));
+    QApplication::processEvents();
+    EXPECT_EQ(e->SendScintilla(Sci::SCI_WRAPCOUNT, 0UL), 2) << "a 100-byte line wraps once";
+    EXPECT_EQ(e->SendScintilla(Sci::SCI_WRAPCOUNT, 1UL), 1) << "80 bytes fit";
+    EXPECT_EQ(e->SendScintilla(Sci::SCI_WRAPCOUNT, 2UL), 2) << "45 double-byte characters are 90 bytes";
+    EXPECT_EQ(e->SendScintilla(Sci::SCI_WRAPCOUNT, 3UL), 2) << "81 bytes do not fit";
+    EXPECT_EQ(htmlEditor()->SendScintilla(Sci::SCI_GETMARGINRIGHT), 0) << "the HTML editor does not wrap";
+
+    // Comment lines, mail addresses and URLs take their colours.
+    e->setText(u8("// 注記\r\n連絡先 someone@example.com まで\r\nhttps://www.example.com/a?b=1. 以上"));
+    e->recolour();
+    QApplication::processEvents();
+    const auto styleAt = [e](int line, int index) {
+        return static_cast<int>(e->SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(e->positionFromLineIndex(line, index))));
+    };
+    EXPECT_EQ(styleAt(0, 3), ui::LineLexer::Comment);
+    EXPECT_EQ(styleAt(1, 0), ui::LineLexer::Default);
+    EXPECT_EQ(styleAt(1, 4), ui::LineLexer::Mail);
+    EXPECT_EQ(styleAt(1, 22), ui::LineLexer::Mail);
+    EXPECT_EQ(styleAt(1, 24), ui::LineLexer::Default);
+    EXPECT_EQ(styleAt(2, 0), ui::LineLexer::Url);
+    EXPECT_EQ(styleAt(2, 28), ui::LineLexer::Url);
+    EXPECT_EQ(styleAt(2, 29), ui::LineLexer::Default) << "the full stop ends the sentence";
+    EXPECT_NE(e->lineLexer()->color(ui::LineLexer::Url), e->lineLexer()->color(ui::LineLexer::Default));
+
+    // The end-of-file mark follows the last character.
+    EXPECT_TRUE(e->eofMarkVisible());
+    EXPECT_EQ(e->eofMarkPosition().y(), e->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, e->SendScintilla(Sci::SCI_GETLENGTH)));
+}
+
+TEST_F(UiTest, thePreviewTakesTheEditorsSettingsAndTheSpinEditsChangeIt)
+{
+    const std::string path = writeProject(home, "P", {{0, "a"}});
+    IniFile(home.file("settings/Sheaf3.ini")).writeInteger("Customize", "TextTabWidth", 1);
+    start({q(path)});
+    script->dialogs.push_back([&](QDialog& d) {
+        auto* preview = d.findChild<ui::PageEditor*>(QStringLiteral("edtColor"));
+        EXPECT_EQ(preview->tabWidth(), 4);
+        EXPECT_TRUE(preview->eofMarkVisible());
+        EXPECT_EQ(preview->wrapMode(), QsciScintilla::WrapCharacter);
+        EXPECT_EQ(preview->SendScintilla(QsciScintillaBase::SCI_GETEXTRAASCENT) +
+                      preview->SendScintilla(QsciScintillaBase::SCI_GETEXTRADESCENT),
+                  0) << "the dialog's line spacing starts at 0";
+        d.findChild<QSpinBox*>(QStringLiteral("seFontLineSpace"))->setValue(6);
+        EXPECT_EQ(preview->lineSpace(), 6);
+        EXPECT_EQ(preview->SendScintilla(QsciScintillaBase::SCI_GETEXTRAASCENT), 3);
+        d.findChild<QSpinBox*>(QStringLiteral("seFontCharSpace"))->setValue(3);
+        EXPECT_EQ(preview->charSpace(), 3);
+        auto* keywords = d.findChild<QPlainTextEdit*>(QStringLiteral("edtKeyword"));
+        EXPECT_EQ(keywords->font().family(), preview->lineLexer()->font(ui::LineLexer::Default).family());
+        EXPECT_EQ(keywords->palette().color(QPalette::Base), preview->paper());
+        return QDialog::Rejected;
+    });
+    trigger("actCustomize");
 }

@@ -19,32 +19,28 @@ void clsCustomizeEditor::ApplySettings(bool wordWrap)
 
     const QFont font = makeFont(qs(ini.readString("Customize", "TextFontName", sjis::sj("ＭＳ ゴシック"))),
                                 ini.readInteger("Customize", "TextFontSize", 10));
-    m_editor->setFont(font);
-    if (LineLexer* lexer = m_editor->lineLexer()) {
-        lexer->setDefaultFont(font);
-        lexer->setFont(font, -1);
-    }
+    m_editor->setTextFont(font, std::clamp(ini.readInteger("Customize", "TextCharSpace", 0), 0, 4));
 
     const int tabChoice = ini.readInteger("Customize", "TextTabWidth", 0);
     m_editor->setTabWidth(editorTabColumns(tabChoice));
     m_editor->setAutoIndent(false);
 
-    // Extra space between lines goes half above and half below each line.
-    const int lineSpace = ini.readInteger("Customize", "TextLineSpace", 2);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETEXTRAASCENT, static_cast<long>(lineSpace / 2));
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETEXTRADESCENT, static_cast<long>(lineSpace - lineSpace / 2));
+    m_editor->setLineSpace(std::clamp(ini.readInteger("Customize", "TextLineSpace", 2), 0, 8));
     m_editor->SendScintilla(QsciScintillaBase::SCI_SETMARGINLEFT, 0UL, 4L);
 
     ApplyColors(m_customizer);
     m_editor->setEolVisibility(true);
+    m_editor->setEofMarkVisible(true);
 
     if (wordWrap) {
         m_editor->setWrapMode(QsciScintilla::WrapCharacter);
         m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_editor->setWrapBytes(80);
     } else {
         m_editor->setWrapMode(QsciScintilla::WrapNone);
         m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_editor->setWrapBytes(0);
     }
 }
 
@@ -61,6 +57,7 @@ void clsCustomizeEditor::ApplyColors(int scheme)
     if (LineLexer* lexer = m_editor->lineLexer()) {
         lexer->setBaseColors(fore, back);
         lexer->setMarkColor(toQColor(c.marks));
+        lexer->setTextColors(toQColor(c.commentFore), toQColor(c.mailFore), toQColor(c.urlFore));
     }
 }
 

@@ -20,6 +20,10 @@ QString LineLexer::description(int style) const
     case Keyword: return QStringLiteral("Keyword");
     case Search: return QStringLiteral("Search");
     case LineEnd: return QStringLiteral("Line end");
+    case TagName: return QStringLiteral("Tag name");
+    case Comment: return QStringLiteral("Comment");
+    case Mail: return QStringLiteral("Mail");
+    case Url: return QStringLiteral("URL");
     default: return {};
     }
 }
@@ -45,12 +49,19 @@ void LineLexer::setLineColors(const QColor& atMark, const QColor& keyword, const
     setForeground(search, Search);
 }
 
+void LineLexer::setTextColors(const QColor& comment, const QColor& mail, const QColor& url)
+{
+    setForeground(comment, Comment);
+    setForeground(mail, Mail);
+    setForeground(url, Url);
+}
+
 void LineLexer::setBaseColors(const QColor& fore, const QColor& back)
 {
     setDefaultColor(fore);
     setDefaultPaper(back);
     setColor(fore, Default);
-    for (int s : {Default, AtMark, Keyword, Search, LineEnd, TagName})
+    for (int s : {Default, AtMark, Keyword, Search, LineEnd, TagName, Comment, Mail, Url})
         setPaper(back, s);
     for (const auto& [style, color] : m_foregrounds)
         setColor(displayForeground(color, back), style);
@@ -60,6 +71,60 @@ void LineLexer::setTagNames(std::vector<std::string> names, const QColor& color)
 {
     m_tagNames = std::move(names);
     setForeground(color, TagName);
+}
+
+std::vector<LineLexer::Span> LineLexer::linkSpans(std::string_view s)
+{
+    const auto alnum = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto urlChar = [&](char c) { return alnum(c) || std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos; };
+    const auto localChar = [&](char c) { return alnum(c) || std::string_view(".!#$%&'*+/=?^_`{|}~-").find(c) != std::string_view::npos; };
+    const auto hostChar = [&](char c) { return alnum(c) || c == '-' || c == '.'; };
+    const auto at = [&s](int i) { return s[static_cast<std::size_t>(i)]; };
+    std::vector<Span> spans;
+    const int n = static_cast<int>(s.size());
+    for (int i = 0; i < n;) {
+        // A URL: a scheme the browsers open, then URL characters up to a
+        // blank or other text; closing punctuation ends the sentence instead.
+        int schemeLength = 0;
+        if (i == 0 || !alnum(at(i - 1)))
+            for (std::string_view scheme : {"https://", "http://", "ftp://", "file://", "mailto:", "www."})
+                if (s.substr(static_cast<std::size_t>(i), scheme.size()) == scheme) {
+                    schemeLength = static_cast<int>(scheme.size());
+                    break;
+                }
+        if (schemeLength > 0) {
+            int end = i + schemeLength;
+            while (end < n && urlChar(at(end)))
+                ++end;
+            while (end > i + schemeLength && std::string_view(".,;:!?)'").find(at(end - 1)) != std::string_view::npos)
+                --end;
+            if (end > i + schemeLength) {
+                spans.push_back({i, end - i, Url});
+                i = end;
+                continue;
+            }
+        }
+        // A mail address: a local part, "@" and a host name with a dot.
+        if (at(i) == '@') {
+            int start = i;
+            const int floor = spans.empty() ? 0 : spans.back().start + spans.back().length;
+            while (start > floor && localChar(at(start - 1)))
+                --start;
+            int end = i + 1;
+            while (end < n && hostChar(at(end)))
+                ++end;
+            while (end > i + 1 && at(end - 1) == '.')
+                --end;
+            const std::string_view host = s.substr(static_cast<std::size_t>(i + 1), static_cast<std::size_t>(end - i - 1));
+            if (start < i && !host.empty() && host.front() != '.' && host.find('.') != std::string_view::npos) {
+                spans.push_back({start, end - start, Mail});
+                i = end;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return spans;
 }
 
 LineLexer::Style LineLexer::styleFor(const std::string& line) const
@@ -92,12 +157,19 @@ void LineLexer::styleText(int start, int end)
         QByteArray utf8(static_cast<int>(lineEnd - lineStart), '\0');
         if (lineEnd > lineStart)
             ed->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, lineStart, lineEnd, utf8.data());
-        const Style style = styleFor(sjis::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
+        Style style = styleFor(sjis::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
+        if (style == Default && utf8.startsWith("//"))
+            style = Comment;
         // The line-break marks are drawn in the colour of their own style.
         startStyling(static_cast<int>(lineStart));
         setStyling(static_cast<int>(lineEnd - lineStart), style);
         if (stop > lineEnd)
             setStyling(static_cast<int>(stop - lineEnd), LineEnd);
+        if (style == Default)
+            for (const Span& span : linkSpans(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())))) {
+                startStyling(static_cast<int>(lineStart) + span.start);
+                setStyling(span.length, span.style);
+            }
         if (style == Default && !m_tagNames.empty()) {
             // At "<" the first tag name of the list that the text starts with
             // (or "<" alone), and every ">", take the tag colour.

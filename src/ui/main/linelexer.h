@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sheaf::ui {
@@ -14,7 +15,7 @@ namespace sheaf::ui {
 class LineLexer : public QsciLexerCustom {
     Q_OBJECT
 public:
-    enum Style { Default = 0, AtMark = 1, Keyword = 2, Search = 3, LineEnd = 4, TagName = 5 };
+    enum Style { Default = 0, AtMark = 1, Keyword = 2, Search = 3, LineEnd = 4, TagName = 5, Comment = 6, Mail = 7, Url = 8 };
 
     // The HTML editor uses only the search rule.
     LineLexer(QObject* parent, bool headingRules);
@@ -34,11 +35,22 @@ public:
     // HTML tag names ("<br", "</body", ...) drawn in their own colour on lines
     // that have no line colour (the customize dialog's preview).
     void setTagNames(std::vector<std::string> names, const QColor& color);
+    // Lines beginning with "//", and mail addresses and URLs within the
+    // other uncoloured lines.
+    void setTextColors(const QColor& comment, const QColor& mail, const QColor& url);
     // Text colour and background of every style, and the font.
     void setBaseColors(const QColor& fore, const QColor& back);
 
     // The style a line gets (the line as Shift-JIS bytes, without its line end).
     Style styleFor(const std::string& line) const;
+
+    struct Span {
+        int start, length;
+        Style style;
+    };
+    // Mail addresses and URLs in a line of UTF-8 text (byte offsets): their
+    // characters are ASCII, which never occurs inside a UTF-8 character.
+    static std::vector<Span> linkSpans(std::string_view utf8);
 
 private:
     // Sets a style's text colour as it reads on the style's background (a

@@ -48,6 +48,27 @@ public:
     // Re-colour every line (after the keywords or the search changed).
     void recolour();
 
+    // Display settings (pageeditordisplay.cpp).
+    // The text font of every style; charSpace (extra pixels between
+    // characters) is kept but not shown: the component cannot space them.
+    void setTextFont(const QFont& font, int charSpace);
+    int charSpace() const { return m_charSpace; }
+    // Extra pixels between lines, half above and half below each line.
+    void setLineSpace(int pixels);
+    int lineSpace() const { return m_lineSpace; }
+    // With word wrap on, lines wrap after this many bytes (half-width
+    // columns; a double-byte character takes two), or at the window's edge
+    // when it is narrower; 0 wraps at the edge.
+    void setWrapBytes(int bytes);
+    // The end-of-file mark "[EOF]" after the last character, in the colour
+    // of the line-break marks.
+    void setEofMarkVisible(bool on);
+    bool eofMarkVisible() const { return m_eofMark; }
+    // Where the mark is drawn (its top left corner in the viewport); for tests.
+    QPoint eofMarkPosition() const;
+    // The same font, spacing, tab width, colours, marks and wrapping as other.
+    void copyDisplayFrom(const PageEditor& other);
+
 signals:
     void caretMoved();
     void focusEntered();
@@ -60,12 +81,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     QByteArray utf8Text() const;
     long positionAt(const QPoint& point) const;
 
+    void updateWrapMargin();
+
     LineLexer* m_lexer;
+    int m_charSpace = 0;
+    int m_lineSpace = 0;
+    int m_wrapBytes = 0;
+    bool m_eofMark = false;
     QList<QKeySequence> m_windowKeys;
     bool m_boxMode = false;
     long m_boxAnchor = -1; // where the button went down in box mode

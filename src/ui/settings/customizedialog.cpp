@@ -10,6 +10,7 @@
 #include "common/sjis.h"
 #include "common/windowposition.h"
 #include "html/htmlsettings.h"
+#include "main/customizeeditor.h"
 #include "main/linelexer.h"
 #include "main/pageeditor.h"
 #include "main/sheafwindow.h"
@@ -171,6 +172,16 @@ TfrmCustomize::TfrmCustomize(QWidget* parent, Setup setup) : QDialog(parent), m_
         sample << u8(line);
     m_preview->setText(sample.join(QStringLiteral("\r\n")));
     m_preview->setReadOnly(true);
+    // The preview shows the text editor's display settings (font, spacing,
+    // tab width, marks, wrapping); the spin edits change its spacing at once.
+    clsCustomizeEditor(m_preview, m_setup.iniPath).ApplySettings(true);
+    m_preview->setLineSpace(m_lineSpace->value());
+    m_preview->setTextFont(makeFont(m_textFont->text(), m_textSize->text().toInt()), m_charSpace->value());
+    connect(m_charSpace, &QSpinBox::valueChanged, this, [this](int v) {
+        m_preview->setTextFont(makeFont(m_textFont->text(), m_textSize->text().toInt()), v);
+        applySmallEditorLook();
+    });
+    connect(m_lineSpace, &QSpinBox::valueChanged, this, [this](int v) { m_preview->setLineSpace(v); });
     colorLayout->addWidget(m_preview, 3, 0, 1, 3);
     for (const char* e : kElements)
         m_elements->addItem(u8(e));
@@ -302,6 +313,8 @@ TfrmCustomize::TfrmCustomize(QWidget* parent, Setup setup) : QDialog(parent), m_
         if (const auto font = interaction().chooseFont(this, makeFont(m_textFont->text(), m_textSize->text().toInt()), true)) {
             m_textFont->setText(font->family());
             m_textSize->setText(QString::number(font->pointSize()));
+            m_preview->setTextFont(makeFont(m_textFont->text(), m_textSize->text().toInt()), m_charSpace->value());
+            applySmallEditorLook();
         }
     });
     connect(treeFontButton, &QPushButton::clicked, this, [this] {
@@ -341,11 +354,34 @@ void TfrmCustomize::applyPreviewColors()
     lexer->setSearch(true, sjis::sj("文字色"));
     lexer->setLineColors(toQColor(c[ColorSet::AtMarkFore]), toQColor(c[ColorSet::KeywordFore]), toQColor(c[ColorSet::SearchFore]));
     lexer->setMarkColor(toQColor(c[ColorSet::ReturnFore]));
+    lexer->setTextColors(toQColor(c[ColorSet::CommentFore]), toQColor(c[ColorSet::MailFore]), toQColor(c[ColorSet::UrlFore]));
     lexer->setTagNames(TfrmSheaf::tagNames(), toQColor(c[ColorSet::TagFore]));
     m_preview->setSelectionBackgroundColor(toQColor(c[ColorSet::SelectBack]));
     m_preview->setSelectionForegroundColor(toQColor(c[ColorSet::SelectFore]));
+    m_preview->setPaper(toQColor(c[ColorSet::TextBack]));
     m_preview->recolour();
+    m_preview->viewport()->update();
+    applySmallEditorLook();
     repaintLists();
+}
+
+void TfrmCustomize::applySmallEditorLook()
+{
+    // The keyword, header and replacement editors look like the preview.
+    const ColorSet& c = *m_setup.colors;
+    const QFont font = m_preview->lineLexer()->font(LineLexer::Default);
+    for (QPlainTextEdit* e : {m_keywords, m_header, m_search, m_replace}) {
+        if (!e)
+            continue;
+        e->setFont(font);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, toQColor(c[ColorSet::TextBack]));
+        p.setColor(QPalette::Text, toQColor(c[ColorSet::TextFore]));
+        p.setColor(QPalette::Highlight, toQColor(c[ColorSet::SelectBack]));
+        p.setColor(QPalette::HighlightedText, toQColor(c[ColorSet::SelectFore]));
+        e->setPalette(p);
+        e->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * m_preview->tabWidth());
+    }
 }
 
 void TfrmCustomize::chooseScheme(int scheme)

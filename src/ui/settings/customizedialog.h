@@ -44,6 +44,7 @@ public:
 private:
     void repaintLists();
     void applyPreviewColors();
+    void applySmallEditorLook();
 
     Setup m_setup;
     std::vector<int> m_functionKeys;
@@ -58,13 +59,13 @@ private:
     QListWidget* m_elements;
     QListWidget* m_palette;
     PageEditor* m_preview;
-    QPlainTextEdit* m_keywords;
+    QPlainTextEdit* m_keywords = nullptr;
     QListWidget* m_funcKeys;
     QListWidget* m_funcTexts;
-    QPlainTextEdit* m_header;
+    QPlainTextEdit* m_header = nullptr;
     QLineEdit* m_image;
-    QPlainTextEdit* m_search;
-    QPlainTextEdit* m_replace;
+    QPlainTextEdit* m_search = nullptr;
+    QPlainTextEdit* m_replace = nullptr;
 };
 
 } // namespace sheaf::ui
