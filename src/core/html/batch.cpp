@@ -142,7 +142,12 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
     std::mutex mutex;
     std::condition_variable ready;
     std::condition_variable room;
+    // The putting-in-place thread, when it has caught up, sleeps until the
+    // page it needs and the kBatch-th page after it are ready, so that it
+    // wakes once for a run of pages and not once a page.
+    constexpr std::size_t kBatch = 16;
     std::size_t awaitedSlot = SIZE_MAX;
+    std::size_t awaitedLast = SIZE_MAX;
     // Pages are converted at most kAhead pages ahead of the one being put in
     // place, so that a question on the calling thread holds no more than
     // that many prepared files (open ones among them) waiting.
@@ -177,7 +182,8 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 slots[i] = std::move(done);
-                awaited = awaitedSlot == i;
+                awaited = awaitedSlot != SIZE_MAX && slots[awaitedSlot].state != Slot::Pending &&
+                          slots[awaitedLast].state != Slot::Pending;
             }
             if (awaited) // the putting-in-place thread sleeps only on the page it needs next
                 ready.notify_one();
@@ -240,9 +246,14 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
         Slot slot;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            awaitedSlot = i;
-            ready.wait(lock, [&] { return slots[i].state != Slot::Pending; });
-            awaitedSlot = SIZE_MAX;
+            if (slots[i].state == Slot::Pending) {
+                awaitedSlot = i;
+                awaitedLast = work[std::min(placed + kBatch, work.size() - 1)];
+                ready.wait(lock, [&] {
+                    return slots[i].state != Slot::Pending && slots[awaitedLast].state != Slot::Pending;
+                });
+                awaitedSlot = awaitedLast = SIZE_MAX;
+            }
             slot = std::move(slots[i]);
             ++placed;
         }
