@@ -47,6 +47,11 @@ TEST(Search, matchingRules)
         {"Greek and Cyrillic letters fold", sj("ΛЯ"), sj("λя"), false, true},
         {"no fold from a trail byte on", sj("ア") + "b", "AB", false, false},
         {"exact bytes from a trail byte on", sj("ア") + "b", "Ab", false, true},
+        {"a capital first letter only in the text", "xx ZEBRA", "zebra", false, true},
+        {"a small first letter only in the text", "xx zebra", "ZEBRA", false, true},
+        {"neither form of the first letter", "xx ebra", "zebra", false, false},
+        {"a half-width kana first", sj("ｱBC"), sj("ｱbc"), false, true},
+        {"a first letter only as a trail byte", sj("ア") + "bc", "abc", false, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(search::textContains(c.text, c.needle, c.matchCase), c.found) << c.name;

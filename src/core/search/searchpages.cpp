@@ -67,9 +67,16 @@ bool textContains(std::string_view text, std::string_view needle, bool matchCase
             return true;
     if (!fold)
         return false;
+    const std::string foldedNeedle = foldCase(needle);
+    // A folded match begins with the folded needle's first character: when
+    // that is one byte, the text holds it or its capital, or there is no match
+    // (a page without either is not folded at all).
+    if (const auto first = static_cast<unsigned char>(foldedNeedle[0]);
+        !sjis::isLeadByte(first) && !std::memchr(text.data(), first, text.size()) &&
+        !(first >= 'a' && first <= 'z' && std::memchr(text.data(), first - 32, text.size())))
+        return false;
     thread_local std::string foldedText;
     foldCaseInto(text, foldedText);
-    const std::string foldedNeedle = foldCase(needle);
     CharBoundaries boundaries(text);
     for (std::size_t at = findBytes(foldedText, foldedNeedle, 0); at != std::string_view::npos;
          at = findBytes(foldedText, foldedNeedle, at + 1))
