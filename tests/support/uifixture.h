@@ -2,8 +2,8 @@
 // A main window in a fresh settings folder, desktop and data folder, with
 // scripted answers to its questions.
 #include "common/sjis.h"
-#include "main/outlinemodel.h"
-#include "main/pageeditor.h"
+#include "common/outlinemodel.h"
+#include "common/pageeditor.h"
 #include "main/sheafwindow.h"
 #include "project/pagefiles.h"
 #include "support/scriptedinteraction.h"

@@ -1,8 +1,8 @@
 // The customize dialog: what it writes, per scheme, and what stays when it is cancelled.
 #include "common/colorset.h"
 #include "common/inifile.h"
-#include "main/linelexer.h"
-#include "main/pageeditor.h"
+#include "common/linelexer.h"
+#include "common/pageeditor.h"
 #include "settings/customizedialog.h"
 #include "support/uifixture.h"
 

@@ -4,7 +4,7 @@
 #include "common/fonts.h"
 #include "common/qtext.h"
 #include "main/newprojectdialog.h"
-#include "main/statuspanels.h"
+#include "common/statuspanels.h"
 #include "main/treedrag.h"
 #include "project/projectlock.h"
 #include "support/lockholder.h"

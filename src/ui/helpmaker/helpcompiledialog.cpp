@@ -15,7 +15,7 @@
 #include "common/windowposition.h"
 #include "helpmaker/helpcompiler.h"
 #include "helpmaker/helpproject.h"
-#include "main/statuspanels.h"
+#include "common/statuspanels.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

@@ -152,15 +152,6 @@ private:
     void actShowKeyboardExecute();
 
 public:
-    // The 17 commands that function keys run, in index order.
-    struct FunctionCommand {
-        const char* shortName;
-        const char* description;
-        const char* action;
-    };
-    static const std::vector<FunctionCommand>& functionCommands();
-    // The HTML tag names the customize dialog's preview colours, in order.
-    static const std::vector<std::string>& tagNames();
     // Runs the command of function key F(key + 1), as its button or its key does.
     void runFunctionKey(int key, bool fromButton);
 

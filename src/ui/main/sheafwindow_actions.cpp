@@ -7,7 +7,7 @@
 #include "common/paths.h"
 #include "common/qtext.h"
 #include "common/sjis.h"
-#include "main/pageeditor.h"
+#include "common/pageeditor.h"
 #include "print/setprinterdialog.h"
 #include "search/historybox.h"
 

@@ -14,11 +14,11 @@
 #include "common/text.h"
 #include "html/batch.h"
 #include "html/t2h.h"
-#include "main/linelexer.h"
-#include "main/outlinemodel.h"
-#include "main/pageeditor.h"
+#include "common/linelexer.h"
+#include "common/outlinemodel.h"
+#include "common/pageeditor.h"
 #include "main/previewbrowser.h"
-#include "main/statuspanels.h"
+#include "common/statuspanels.h"
 #include "project/pagefiles.h"
 
 #include <QApplication>

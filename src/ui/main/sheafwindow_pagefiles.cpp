@@ -10,7 +10,7 @@
 #include "common/paths.h"
 #include "common/qtext.h"
 #include "common/sjis.h"
-#include "main/pageeditor.h"
+#include "common/pageeditor.h"
 #include "project/pagefilecommands.h"
 #include "project/pagefiles.h"
 

@@ -10,7 +10,7 @@
 #include "common/qtext.h"
 #include "common/sjis.h"
 #include "common/text.h"
-#include "main/pageeditor.h"
+#include "common/pageeditor.h"
 #include "search/history.h"
 #include "search/historybox.h"
 #include "search/searchdialog.h"

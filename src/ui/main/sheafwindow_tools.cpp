@@ -8,7 +8,7 @@
 #include "common/settingspath.h"
 #include "common/texteditorcommand.h"
 #include "common/sjis.h"
-#include "main/pageeditor.h"
+#include "common/pageeditor.h"
 #include "search/searchdialog.h"
 #include "tools/editorwait.h"
 #include "tools/tooldialog.h"

@@ -5,8 +5,8 @@
 #include "common/error.h"
 #include "common/interaction.h"
 #include "common/qtext.h"
-#include "main/outlinemodel.h"
-#include "main/pageeditor.h"
+#include "common/outlinemodel.h"
+#include "common/pageeditor.h"
 #include "project/pagefiles.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "main/treedrag.h"
 
 #include "common/colors.h"
-#include "main/outlinemodel.h"
+#include "common/outlinemodel.h"
 #include "main/sheafwindow.h"
 
 #include <QApplication>

@@ -10,10 +10,10 @@
 #include "common/sjis.h"
 #include "common/windowposition.h"
 #include "html/htmlsettings.h"
-#include "main/customizeeditor.h"
-#include "main/linelexer.h"
-#include "main/pageeditor.h"
-#include "main/sheafwindow.h"
+#include "common/customizeeditor.h"
+#include "common/functioncommands.h"
+#include "common/linelexer.h"
+#include "common/pageeditor.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -221,7 +221,7 @@ TfrmCustomize::TfrmCustomize(QWidget* parent, Setup setup) : QDialog(parent), m_
     funcLayout->addWidget(new QLabel(u8("[ファンクションキー] の項目をクリックして選択したあと、説明文の中から希望の項目をクリックしてください。"),
                                      funcPage),
                           2, 0, 1, 2);
-    const auto& commands = TfrmSheaf::functionCommands();
+    const auto& commands = functionCommands();
     for (const auto& c : commands)
         m_funcTexts->addItem(u8(c.description));
     std::string keys = ini.readString("Customize", "FunctionKey", "0,1,2,3,4,5,6,7,8,9,10,11");
@@ -355,7 +355,7 @@ void TfrmCustomize::applyPreviewColors()
     lexer->setLineColors(toQColor(c[ColorSet::AtMarkFore]), toQColor(c[ColorSet::KeywordFore]), toQColor(c[ColorSet::SearchFore]));
     lexer->setMarkColor(toQColor(c[ColorSet::ReturnFore]));
     lexer->setTextColors(toQColor(c[ColorSet::CommentFore]), toQColor(c[ColorSet::MailFore]), toQColor(c[ColorSet::UrlFore]));
-    lexer->setTagNames(TfrmSheaf::tagNames(), toQColor(c[ColorSet::TagFore]));
+    lexer->setTagNames(previewTagNames(), toQColor(c[ColorSet::TagFore]));
     m_preview->setSelectionBackgroundColor(toQColor(c[ColorSet::SelectBack]));
     m_preview->setSelectionForegroundColor(toQColor(c[ColorSet::SelectFore]));
     m_preview->setPaper(toQColor(c[ColorSet::TextBack]));
@@ -418,7 +418,7 @@ void TfrmCustomize::chooseFunction(int command)
     }
     m_functionKeys[static_cast<std::size_t>(key)] = command;
     m_funcKeys->item(key)->setText(QStringLiteral("[F%1] ").arg(key + 1) +
-                                   u8(TfrmSheaf::functionCommands()[static_cast<std::size_t>(command)].shortName));
+                                   u8(functionCommands()[static_cast<std::size_t>(command)].shortName));
 }
 
 void TfrmCustomize::btnOKClick()

@@ -13,7 +13,7 @@
 #include "common/sjis.h"
 #include "common/text.h"
 #include "common/windowposition.h"
-#include "main/statuspanels.h"
+#include "common/statuspanels.h"
 #include "project/project.h"
 #include "project/projectlock.h"
 #include "project/projectrecords.h"

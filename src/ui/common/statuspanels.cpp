@@ -1,4 +1,4 @@
-#include "main/statuspanels.h"
+#include "common/statuspanels.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "main/outlinemodel.h"
+#include "common/outlinemodel.h"
 
 #include "common/qtext.h"
 

@@ -1,4 +1,4 @@
-#include "main/linelexer.h"
+#include "common/linelexer.h"
 
 #include "common/colors.h"
 #include "common/qtext.h"

@@ -1,8 +1,8 @@
-#include "main/pageeditor.h"
+#include "common/pageeditor.h"
 
 #include "common/sjis.h"
 #include "common/text.h"
-#include "main/linelexer.h"
+#include "common/linelexer.h"
 
 #include <QKeyEvent>
 

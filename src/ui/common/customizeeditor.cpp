@@ -1,4 +1,4 @@
-#include "main/customizeeditor.h"
+#include "common/customizeeditor.h"
 
 #include "common/colors.h"
 #include "common/customizesettings.h"
@@ -7,8 +7,8 @@
 #include "common/inifile.h"
 #include "common/qtext.h"
 #include "common/sjis.h"
-#include "main/linelexer.h"
-#include "main/pageeditor.h"
+#include "common/linelexer.h"
+#include "common/pageeditor.h"
 
 namespace sheaf::ui {
 
