@@ -1,0 +1,252 @@
+// The utility's four tool tabs: renumbering, splitting, clean-up and tag 2.
+#include "utility/utilitywindow.h"
+
+#include "common/busycursor.h"
+#include "common/collate.h"
+#include "common/diskchange.h"
+#include "common/error.h"
+#include "common/fsutil.h"
+#include "common/interaction.h"
+#include "common/paths.h"
+#include "common/progressbar.h"
+#include "common/qtext.h"
+#include "common/settingspath.h"
+#include "common/sjis.h"
+#include "common/text.h"
+#include "common/windowposition.h"
+#include "common/statuspanels.h"
+#include "project/project.h"
+#include "project/projectlock.h"
+#include "project/projectrecords.h"
+#include "project/shffile.h"
+#include "utility/itemlisting.h"
+#include "utility/maintenance.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace sheaf::ui {
+
+QWidget* TfrmMain::buildSerialTab()
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(new QLabel(u8("SHF3 ファイル（[SHF3 ファイル] タブで選択済み）"), page), 0, 0, 1, 2);
+    layout->addWidget(edit(page, "edtSerialFileName"), 1, 0, 1, 2);
+    layout->addWidget(new QLabel(u8("現在の状況"), page), 2, 0, 1, 2);
+    const std::pair<const char*, const char*> state[] = {
+        {"含まれるファイル数", "edtSerialFileNum"}, {"現在のシリアル番号", "edtSerialNum"}, {"シリアルの最小値・最大値", "edtMaxSerial"}};
+    int row = 3;
+    for (const auto& [label, name] : state) {
+        layout->addWidget(new QLabel(u8(label), page), row, 0);
+        QLineEdit* e = edit(page, name);
+        e->setReadOnly(name != std::string("edtSerialFileNum"));
+        layout->addWidget(e, row++, 1);
+    }
+    layout->addWidget(new QLabel(u8("条件の設定"), page), row++, 0, 1, 2);
+    layout->addWidget(new QLabel(u8("ファイル名のプリフィックス"), page), row, 0);
+    layout->addWidget(edit(page, "edtPrefix"), row++, 1);
+    layout->addWidget(new QLabel(u8("シリアルの開始番号 (1 ～ 9999,999)"), page), row, 0);
+    QLineEdit* start = edit(page, "edtStartSerial");
+    start->setText(QStringLiteral("1"));
+    layout->addWidget(start, row++, 1);
+    auto* run = button(page, "btnSerialDo", "ファイル名の調整を実行");
+    run->setEnabled(false);
+    layout->addWidget(run, row++, 1);
+    layout->setRowStretch(row, 1);
+    connect(run, &QPushButton::clicked, this, &TfrmMain::btnSerialDoClick);
+    return page;
+}
+
+QWidget* TfrmMain::buildSplitTab()
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(new QLabel(u8("操作対象のテキストファイル"), page), 0, 0, 1, 2);
+    QLineEdit* file = edit(page, "edtSplitFileName");
+    layout->addWidget(file, 1, 0);
+    auto* browse = button(page, "btnSplitFile", "...");
+    browse->setToolTip(u8("ファイル選択ダイアログを表示する"));
+    layout->addWidget(browse, 1, 1);
+    layout->addWidget(new QLabel(u8("分割のキーワード"), page), 2, 0, 1, 2);
+    QLineEdit* keyword = edit(page, "edtSplitKeyword");
+    keyword->setText(QStringLiteral("@@"));
+    layout->addWidget(keyword, 3, 0);
+    layout->addWidget(new QLabel(u8("ファイル名のプリフィックス"), page), 4, 0, 1, 2);
+    layout->addWidget(edit(page, "edtSplitPrefix"), 5, 0);
+    auto* note = new QLabel(
+        u8("プリフィックスは 4 文字以内の英数字を指定してください。プリフィックスに続いて、1 からの追番でファイル名をつけます。"
+           "たとえば、プリフィックスとして、VA を指定した場合は、VA000001.txt となります。なお、プリフィックスとして、P は使えません。"),
+        page);
+    note->setObjectName(QStringLiteral("Label17"));
+    note->setWordWrap(true);
+    layout->addWidget(note, 6, 0, 1, 2);
+    auto* run = button(page, "btnSplitDo", "ファイルの分割を実行");
+    layout->addWidget(run, 7, 0);
+    layout->setRowStretch(8, 1);
+    connect(browse, &QPushButton::clicked, this, [this, file] {
+        const QString chosen = interaction().openFile(this, QString(), QString(), QStringLiteral("*.txt"),
+                                                      u8("テキストファイル|*.txt|すべてのファイル|*.*"));
+        if (!chosen.isEmpty())
+            file->setText(chosen);
+    });
+    connect(run, &QPushButton::clicked, this, &TfrmMain::btnSplitDoClick);
+    return page;
+}
+
+QWidget* TfrmMain::buildDeleteTab()
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(new QLabel(u8("チェック対象のフォルダ"), page), 0, 0, 1, 2);
+    QLineEdit* folder = edit(page, "edtDelFolderName");
+    layout->addWidget(folder, 1, 0);
+    auto* browse = button(page, "btnDelFolder", "...");
+    browse->setToolTip(u8("フォルダ選択ダイアログを表示する"));
+    layout->addWidget(browse, 1, 1);
+    layout->addWidget(new QLabel(u8("SHF3 ファイル（[SHF3 ファイル] タブで選択済み）"), page), 2, 0, 1, 2);
+    layout->addWidget(edit(page, "edtDelFileName"), 3, 0, 1, 2);
+    auto* run = button(page, "btnDelDo", "不要ファイルの削除を実行");
+    run->setEnabled(false);
+    layout->addWidget(run, 4, 0);
+    layout->setRowStretch(5, 1);
+    connect(browse, &QPushButton::clicked, this, [this, folder] {
+        const QString chosen = interaction().chooseFolder(this, u8("チェック対象のフォルダ"), QDir::rootPath());
+        if (!chosen.isEmpty())
+            folder->setText(chosen);
+    });
+    connect(run, &QPushButton::clicked, this, &TfrmMain::btnDelDoClick);
+    return page;
+}
+
+QWidget* TfrmMain::buildTag2Tab()
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(new QLabel(u8("タグ２を変更する側の SHF3 ファイル（[SHF3 ファイル] タブで指定済み）"), page), 0, 0, 1, 2);
+    layout->addWidget(edit(page, "edtTag2FileName1"), 1, 0, 1, 2);
+    layout->addWidget(new QLabel(u8("チェックの基準とする SHF3 ファイル"), page), 2, 0, 1, 2);
+    QLineEdit* second = edit(page, "edtTag2FileName2");
+    layout->addWidget(second, 3, 0);
+    auto* browse = button(page, "btnTag2File2", "...");
+    browse->setToolTip(u8("ファイル選択ダイアログを表示する"));
+    layout->addWidget(browse, 3, 1);
+    auto* run = button(page, "btnTag2Do", "タグ２の調整を実行");
+    run->setEnabled(false);
+    layout->addWidget(run, 4, 0);
+    layout->setRowStretch(5, 1);
+    connect(browse, &QPushButton::clicked, this, [this, second] {
+        const QString chosen = interaction().openFile(this, QString(), QString(), QStringLiteral("*.shf3"),
+                                                      u8("SHF3 ファイル|*.shf3|すべてのファイル|*.*"));
+        if (!chosen.isEmpty())
+            second->setText(chosen);
+    });
+    connect(run, &QPushButton::clicked, this, &TfrmMain::btnTag2DoClick);
+    return page;
+}
+
+void TfrmMain::btnSerialDoClick()
+{
+    const std::string prefix = sj(field("edtPrefix")->text());
+    if (const auto refused = utility::checkRenumberInput(sj(field("edtSerialFileNum")->text()), sj(field("edtStartSerial")->text()), prefix)) {
+        if (refused->field == "edtPrefix")
+            showWarning(this, qs(refused->message));
+        else
+            showError(this, qs(refused->message));
+        focusField(refused->field);
+        return;
+    }
+    try {
+        const std::string path = corePath(field("edtSerialFileName")->text());
+        ProjectLock lock;
+        if (!mayChange(path, lock) || !stillAsRead(path))
+            return;
+        {
+            BusyCursor busy;
+            CProgressBar progress(statusBar(), 1);
+            progress.Start(0, field("edtSerialFileNum")->text().toInt(), 1);
+            utility::renumber(path, prefix, field("edtStartSerial")->text().toInt(), [&progress] { progress.StepIt(); });
+        }
+        // What the project holds now (a legacy project has become ".shf3").
+        if (QFileInfo(field("edtSerialFileName")->text()).isFile())
+            showState();
+        else
+            m_identity = {};
+    } catch (const std::exception& e) {
+        showError(this, qs(e.what()));
+    }
+}
+
+void TfrmMain::btnSplitDoClick()
+{
+    try {
+        const std::string file = corePath(field("edtSplitFileName")->text());
+        const std::string keyword = sj(field("edtSplitKeyword")->text());
+        const std::string prefix = sj(field("edtSplitPrefix")->text());
+        if (const auto refused = utility::checkSplitInput(file, keyword, prefix)) {
+            interaction().message(this, MessageKind::Information, qs(refused->message), Ok, Ok);
+            focusField(refused->field);
+            return;
+        }
+        BusyCursor busy;
+        utility::splitFile(file, keyword, prefix);
+    } catch (const std::exception& e) {
+        // Pieces written before the failure stay; the failure is never silent.
+        showError(this, qs(e.what()));
+    }
+}
+
+void TfrmMain::btnDelDoClick()
+{
+    try {
+        const std::string project = corePath(field("edtDelFileName")->text());
+        ProjectLock lock;
+        if (!mayChange(project, lock))
+            return;
+        BusyCursor busy;
+        const auto r = utility::moveUnneededFiles(project, corePath(field("edtDelFolderName")->text()));
+        if (!r.kept.empty()) {
+            QString report = u8("バックアップフォルダに同じ名前のファイルがあるため、次のファイルは移動しませんでした:");
+            for (const auto& path : r.kept)
+                report += QStringLiteral("\n    ") + qs(path);
+            showWarning(this, report);
+        }
+    } catch (const std::exception& e) {
+        showError(this, qs(e.what()));
+    }
+}
+
+void TfrmMain::btnTag2DoClick()
+{
+    try {
+        const std::string first = corePath(field("edtTag2FileName1")->text());
+        ProjectLock lock;
+        if (!mayChange(first, lock) || !stillAsRead(first))
+            return;
+        BusyCursor busy;
+        utility::adjustTag2(first, corePath(field("edtTag2FileName2")->text()));
+        if (m_identity.path() == first)
+            m_identity = FileIdentity::current(first);
+    } catch (const utility::InputRefused& e) {
+        showWarning(this, qs(e.what()));
+    } catch (const std::exception& e) {
+        showError(this, qs(e.what()));
+    }
+}
+
+} // namespace sheaf::ui
