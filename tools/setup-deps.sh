@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev libqscintilla2-qt6-dev libchm-dev libicu-dev fp-utils-3.2.2
   qt6-translations-l10n libqt6svg6 adwaita-icon-theme poppler-utils perl
-  fonts-ipafont-gothic xvfb xauth
+  fonts-ipafont-gothic xvfb xauth chromium
 )
 
 missing=()

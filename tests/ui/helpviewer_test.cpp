@@ -200,3 +200,21 @@ TEST_F(HelpViewerTest, helpFromAModalDialogCanBeUsedWhileTheDialogIsOpen)
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_TRUE(viewer->isWindow());
 }
+
+TEST_F(UiTest, theFileMenuWritesWebHelpBesideTheProject)
+{
+    const std::string path = writeProject(home, "W", {{0, sjis::sj("はじめに")}, {1, sjis::sj("設定")}});
+    start({q(path)});
+    script->answers.push_back(ui::Yes); // convert without the HTML settings file
+    trigger("actFileHtml");
+    script->takeTexts();
+    script->answers.push_back(ui::Yes); // open it in the browser
+    trigger("actFileWeb");
+    const QStringList texts = script->takeTexts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.back().startsWith(u8("ウェブヘルプを作成しました。\n") + q(home.file("web/index.html")))) << texts.join('|').toStdString();
+    EXPECT_TRUE(std::filesystem::exists(home.file("web/html/P0000002.htm")));
+    EXPECT_NE(readBytes(home.file("web/toc.js")).find("[1,\"設定\",\"P0000002.htm\"]"), std::string::npos);
+    ASSERT_EQ(script->openedUrls.size(), 1u);
+    EXPECT_EQ(script->openedUrls[0], QUrl::fromLocalFile(q(home.file("web/index.html"))));
+}

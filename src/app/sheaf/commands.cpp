@@ -12,6 +12,7 @@
 #include "project/createtree.h"
 #include "publish/helpsearch.h"
 #include "publish/linkcheck.h"
+#include "publish/webhelp.h"
 #include "helpmaker/chmfile.h"
 #include "project/pagefiles.h"
 #include "project/project.h"
@@ -366,6 +367,26 @@ int cmdReplace(const Arguments& a)
     return r.failed.empty() ? kSuccess : kFailure;
 }
 
+int cmdWeb(const Arguments& a)
+{
+    const std::string path = argumentPath(a.operands[0]);
+    ItemList items;
+    CReadSHFFile reader(items, path);
+    if (!reader.ReadFile(isCurrentLayoutPath(path))) {
+        err(reader.errorMessage());
+        return kFailure;
+    }
+    if (items.empty()) {
+        err(sj("SHF3 ファイルを読み込んでください。"));
+        return kFailure;
+    }
+    const std::string* given = a.value("--out");
+    const std::string folder = given ? argumentPath(*given) : publish::defaultWebFolder(path);
+    const publish::WebHelpResult r = publish::writeWebHelp(path, items, folder);
+    out(r.indexPath + "\n");
+    return kSuccess;
+}
+
 int cmdHelpSearch(const Arguments& a)
 {
     const std::string path = argumentPath(a.operands[0]);
@@ -418,6 +439,9 @@ const std::vector<CommandSpec>& commandTable()
           force},
          "write the help project (.hhc, .hhk, .hhp), compile\nit, check the compiled file and print its path",
          cmdHelp},
+        {"web", "PROJECT", 1, 1, {{"--out", "DIR", "the folder to write it in (default: the folder web\nbeside the project)"}},
+         "write web help: contents, keyword index, search and\nthe converted pages, for any browser, also from\ndisk; prints DIR/index.html",
+         cmdWeb},
         {"helpsearch", "HELPFILE WORD...", 2, 1000, {},
          "the topics of a compiled help file that hold every\nWORD (Japanese or Latin, case ignored), best first:\n"
          "title TAB path; exit status 1 when none does",

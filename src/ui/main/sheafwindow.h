@@ -132,6 +132,7 @@ private:
     bool actFileSaveExecute();
     void actFileSaveHtmlExecute();
     void actFileHtmlExecute();
+    void actFileWebExecute();
     void actToolbarTagAExecute();
     void actShowHScrollExecute();
     void updateActions();

@@ -49,6 +49,7 @@ void TfrmSheaf::createActions()
     on(makeAction("actFileSaveHtml", "編集中の HTML を上書き保存(&H)"), &TfrmSheaf::actFileSaveHtmlExecute);
     on(makeAction("actFileSaveAs", "SHF3 ファイルに名前を付けて保存(&A)..."), &TfrmSheaf::actFileSaveAsExecute);
     on(makeAction("actFileHtml", "すべてのファイルを HTML 化(&H)"), &TfrmSheaf::actFileHtmlExecute);
+    on(makeAction("actFileWeb", "ウェブヘルプを作成(&W)"), &TfrmSheaf::actFileWebExecute);
     on(makeAction("actFileReadIn", "複数のファイルを読み込む(&R)..."), &TfrmSheaf::actFileReadInExecute);
     on(makeAction("actFileMove", "複数のファイルを移動(&W)..."), &TfrmSheaf::actFileMoveExecute);
     connect(makeAction("actFileOutputTitle", "項目のタイトルを出力(&T)"), &QAction::triggered, this, [this] { writeOutput(0); });
@@ -215,7 +216,7 @@ void TfrmSheaf::createMenus()
     };
     QMenu* file = menuBar()->addMenu(u8("ファイル(&F)"));
     add(file, {"actFileNew", "actFileOpen", "actFileSaveAll", "actFileSave", "actFileSaveHtml", "actFileSaveAs",
-               nullptr, "actFileHtml", nullptr, "actFileReadIn", "actFileMove"});
+               nullptr, "actFileHtml", "actFileWeb", nullptr, "actFileReadIn", "actFileMove"});
     QMenu* output = file->addMenu(u8("ファイルに出力(&T)"));
     add(output, {"actFileOutputTitle", "actFileOutputAll", "actFileOutputPageList"});
     add(file, {"actFileSize", nullptr, "actFilePrint", nullptr, "actFileExit"});

@@ -2,6 +2,9 @@
 // preview tabs, page saving, and the state of the edit commands.
 #include "main/sheafwindow.h"
 
+#include "project/shffile.h"
+#include "publish/webhelp.h"
+
 #include "common/busycursor.h"
 #include "common/colors.h"
 #include "common/error.h"
@@ -355,6 +358,30 @@ void TfrmSheaf::actFileHtmlExecute()
         showWarning(this, qs(r.settingsWarning));
     if (r.failure)
         showError(this, qs(*r.failure));
+}
+
+void TfrmSheaf::actFileWebExecute()
+{
+    if (!CheckProject())
+        return;
+    publish::WebHelpResult r;
+    try {
+        BusyCursor busy;
+        // The site is made from the project as saved, as the help maker makes the help file.
+        actFileSaveAllExecute();
+        ItemList items;
+        CReadSHFFile reader(items, m_project.paths.projectPath);
+        if (!reader.ReadFile(isCurrentLayoutPath(m_project.paths.projectPath)))
+            throw SheafError(reader.errorMessage());
+        r = publish::writeWebHelp(m_project.paths.projectPath, items, publish::defaultWebFolder(m_project.paths.projectPath));
+    } catch (const std::exception& e) {
+        showError(this, qs(e.what()));
+        return;
+    }
+    if (interaction().message(this, MessageKind::Confirmation,
+                              u8("ウェブヘルプを作成しました。\n") + nativePath(r.indexPath) + u8("\n\nブラウザで開きますか？"),
+                              Yes | No, No) == Yes)
+        interaction().openUrl(QUrl::fromLocalFile(nativePath(r.indexPath)));
 }
 
 void TfrmSheaf::actToolbarTagAExecute()

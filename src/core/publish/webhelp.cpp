@@ -1,0 +1,128 @@
+#include "publish/webhelp.h"
+
+#include "common/error.h"
+#include "common/fsutil.h"
+#include "common/paths.h"
+#include "common/sjis.h"
+#include "common/text.h"
+#include "helpmaker/chmfile.h"
+#include "helpmaker/helpproject.h"
+#include "project/project.h"
+#include "publish/htmltext.h"
+#include "publish/webassets.h"
+#include "publish/webindex.h"
+
+#include <set>
+
+namespace sheaf::publish {
+namespace {
+
+using sjis::sj;
+
+std::string js(const std::string& sjisText) { return "\"" + jsString(sjis::toUtf16(sjisText)) + "\""; }
+
+// "html/P0000001.htm" -> "P0000001.htm": the site keeps the pages in its own html folder.
+std::string siteFile(std::string local)
+{
+    if (local.rfind("html/", 0) == 0)
+        local.erase(0, 5);
+    return local;
+}
+
+std::string entries(const char* name, const std::vector<help::SitemapEntry>& list)
+{
+    std::string out = std::string(name) + "=[";
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out += (i ? ",\n[" : "\n[") + std::to_string(list[i].depth) + "," + js(list[i].name) + "," +
+               js(siteFile(list[i].local)) + "]";
+    return out + "];\n";
+}
+
+// The page with the script that tells the frame around it which page it is.
+std::string withTopicScript(std::string page)
+{
+    const std::string tag = "<script src=\"../sheaf-topic.js\"></script>";
+    const std::size_t body = asciiLower(page).rfind("</body");
+    if (body == std::string::npos)
+        page += tag + "\r\n";
+    else
+        page.insert(body, tag);
+    return page;
+}
+
+void write(const std::string& path, const std::string& data)
+{
+    fs::writeFileAtomic(path, data, sj("ウェブヘルプのファイルを書き込めませんでした"), false);
+}
+
+void copyFolder(const std::string& from, const std::string& to)
+{
+    const auto names = fs::nativeNamesIn(from);
+    if (!names)
+        return;
+    for (const std::string& native : *names) {
+        if (native == "." || native == "..")
+            continue;
+        const std::string name = fs::fromNative(native);
+        const std::string source = joinPath(from, name);
+        if (fs::isDirectory(source)) {
+            copyFolder(source, joinPath(to, name));
+        } else if (fs::isFile(source) && !fs::isTemporaryName(name)) {
+            if (!fs::makeDirectories(to))
+                throw SheafError(fs::failureText(sj("フォルダを作成できませんでした"), to, ""));
+            write(joinPath(to, name), fs::readFile(source, sj("ファイルを読み込めませんでした")));
+        }
+    }
+}
+
+} // namespace
+
+std::string defaultWebFolder(const std::string& projectPath) { return joinPath(folderPart(projectPath), "web"); }
+
+WebHelpResult writeWebHelp(const std::string& projectPath, const ItemList& items, const std::string& outFolder)
+{
+    const std::string htmlFolder = projectPathsFor(projectPath).htmlFolder;
+    if (const auto missing = help::firstMissingPage(items, htmlFolder))
+        throw SheafError(help::missingPageMessage(*missing));
+    const auto contents = help::parseSitemap(help::contentsFile(items));
+    const auto keywords = help::parseSitemap(help::indexFile(items));
+
+    const std::string siteHtml = joinPath(outFolder, "html");
+    if (!fs::makeDirectories(siteHtml))
+        throw SheafError(fs::failureText(sj("フォルダを作成できませんでした"), siteHtml, ""));
+
+    WebHelpResult result;
+    WebIndex index;
+    std::string pages = "SHEAF_PAGES=[";
+    std::set<std::string> done;
+    for (const auto& item : items) {
+        const std::string name = help::htmlPageName(item->sFileName);
+        if (!done.insert(asciiLower(name)).second)
+            continue;
+        const std::string page = fs::readFile(joinPath(htmlFolder, name), sj("HTML ファイルを読み込めませんでした"));
+        const PageText text = extractText(page);
+        const std::u16string indexed = sjis::toUtf16(item->sTitle) + u" " + text.text;
+        index.addPage(indexed);
+        result.textBytes += jsString(indexed).size();
+        pages += (result.pages ? ",\n[" : "\n[") + js(item->sTitle) + "," + js(name) + "]";
+        ++result.pages;
+        write(joinPath(siteHtml, name), withTopicScript(page));
+    }
+    pages += "];\n";
+    copyFolder(joinPath(htmlFolder, "images"), joinPath(siteHtml, "images"));
+
+    const std::string title = BaseName(projectPath);
+    write(joinPath(outFolder, "toc.js"), "SHEAF_TITLE=" + js(title) + ";\n" + entries("SHEAF_TOC", contents) +
+                                             entries("SHEAF_KEYWORDS", keywords) + pages);
+    const std::string script = index.script();
+    result.indexBytes = script.size();
+    write(joinPath(outFolder, "search-index.js"), script);
+    write(joinPath(outFolder, "sheaf-web.js"), kWebScript);
+    write(joinPath(outFolder, "sheaf-web.css"), kWebCss);
+    write(joinPath(outFolder, "sheaf-topic.js"), kTopicScript);
+    result.indexPath = joinPath(outFolder, "index.html");
+    write(result.indexPath, webIndexPage(sjis::toUtf8(title)));
+    return result;
+}
+
+} // namespace sheaf::publish

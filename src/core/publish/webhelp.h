@@ -1,0 +1,31 @@
+#pragma once
+// Web help: a static site made from a project and its converted pages, to be
+// read in any browser, also straight from disk (file://). index.html holds
+// the contents and the keyword index (the same entries as the help
+// project's .hhc and .hhk), a search box over an n-gram index, and the topic
+// in a frame; the topics are the converted pages as they are (Shift-JIS),
+// the pages around them are UTF-8.
+#include "project/filedata.h"
+
+#include <cstddef>
+#include <string>
+
+namespace sheaf::publish {
+
+struct WebHelpResult {
+    std::string indexPath;      // DIR/index.html
+    std::size_t pages = 0;
+    std::size_t textBytes = 0;  // the indexed text, as UTF-8
+    std::size_t indexBytes = 0; // search-index.js
+};
+
+// "web" beside the project.
+std::string defaultWebFolder(const std::string& projectPath);
+
+// Writes the site into outFolder (created when missing); the pages come
+// from the project's html folder. Throws SheafError with the help maker's
+// message when an item has no HTML page, or naming a file that cannot be
+// read or written.
+WebHelpResult writeWebHelp(const std::string& projectPath, const ItemList& items, const std::string& outFolder);
+
+} // namespace sheaf::publish
