@@ -49,7 +49,7 @@ void TfrmSheaf::createActions()
     on(makeAction("actFileSaveHtml", "編集中の HTML を上書き保存(&H)"), &TfrmSheaf::actFileSaveHtmlExecute);
     on(makeAction("actFileSaveAs", "SHF3 ファイルに名前を付けて保存(&A)..."), &TfrmSheaf::actFileSaveAsExecute);
     on(makeAction("actFileHtml", "すべてのファイルを HTML 化(&H)"), &TfrmSheaf::actFileHtmlExecute);
-    on(makeAction("actFileWeb", "ウェブヘルプを作成(&W)"), &TfrmSheaf::actFileWebExecute);
+    on(makeAction("actFileWeb", "ウェブヘルプを作成(&B)"), &TfrmSheaf::actFileWebExecute);
     on(makeAction("actFileReadIn", "複数のファイルを読み込む(&R)..."), &TfrmSheaf::actFileReadInExecute);
     on(makeAction("actFileMove", "複数のファイルを移動(&W)..."), &TfrmSheaf::actFileMoveExecute);
     connect(makeAction("actFileOutputTitle", "項目のタイトルを出力(&T)"), &QAction::triggered, this, [this] { writeOutput(0); });
