@@ -235,4 +235,18 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
     ASSERT_EQ(r.failed.size(), 1u);
     EXPECT_EQ(r.failed[0].first, items[1]->sFileName);
     EXPECT_EQ(readBytes(items[1]->sFileName), "old text");
+    EXPECT_EQ(readBytes(items[2]->sFileName), "new text");
+
+    // A page file that two items share is replaced once, and the staged
+    // copies leave nothing behind.
+    ItemList shared = makeItems({{0, "s"}, {0, "t"}}, dir.path());
+    shared[1]->sFileName = shared[0]->sFileName;
+    Outline sharedOutline;
+    CCreateTree(sharedOutline).Execute(shared);
+    writeBytes(shared[0]->sFileName, "a-a");
+    const auto twice = search::ReplacePages(sharedOutline, 0, 1, "a", "aa", true);
+    EXPECT_EQ(twice.rewritten, std::vector<std::string>{shared[0]->sFileName});
+    EXPECT_EQ(readBytes(shared[0]->sFileName), "aa-aa");
+    for (const auto& e : stdfs::directory_iterator(dir.path()))
+        EXPECT_FALSE(e.path().filename().string().starts_with(".sheaf~")) << e.path();
 }

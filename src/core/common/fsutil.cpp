@@ -505,13 +505,12 @@ std::string writeTarget(const std::string& native)
 
 } // namespace
 
-void writeFileAtomic(std::string_view path, std::string_view data, const std::string& failureMessage, bool sync)
+namespace {
+// The checks and the temporary file of an atomic write: the temporary's
+// descriptor, with the permissions the file will keep; tmpl its path.
+int temporaryFor(std::string_view path, const std::string& native, const std::string& failureMessage, std::string& tmpl)
 {
     const auto fail = [&](int err) { throw SheafError(failureText(failureMessage, path, reasonText(err))); };
-    const std::string native = writeTarget(toNative(path));
-    const size_t slash = native.find_last_of('/');
-    const std::string nativeFolder = slash == std::string::npos ? std::string() : native.substr(0, slash);
-
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones rather than mkstemp's 0600. A file nobody may write to is
     // the writer's wish and is not replaced behind it.
@@ -529,11 +528,22 @@ void writeFileAtomic(std::string_view path, std::string_view data, const std::st
     } else {
         mode = newFileMode();
     }
-    std::string tmpl;
     const int fd = detail::createTemporaryBeside(native, tmpl);
     if (fd < 0)
         fail(errno);
     (void)::fchmod(fd, mode); // a file system without modes still takes the data
+    return fd;
+}
+} // namespace
+
+void writeFileAtomic(std::string_view path, std::string_view data, const std::string& failureMessage, bool sync)
+{
+    const auto fail = [&](int err) { throw SheafError(failureText(failureMessage, path, reasonText(err))); };
+    const std::string native = writeTarget(toNative(path));
+    const size_t slash = native.find_last_of('/');
+    const std::string nativeFolder = slash == std::string::npos ? std::string() : native.substr(0, slash);
+    std::string tmpl;
+    const int fd = temporaryFor(path, native, failureMessage, tmpl);
     int err = 0;
     if (!detail::writeAll(fd, data) || (sync && ::fsync(fd) != 0))
         err = errno ? errno : EIO;
@@ -550,6 +560,66 @@ void writeFileAtomic(std::string_view path, std::string_view data, const std::st
     }
     if (sync)
         syncFolder(nativeFolder);
+}
+
+StagedFile stageFile(std::string_view path, std::string_view data, const std::string& failureMessage)
+{
+    StagedFile staged{std::string(path), writeTarget(toNative(path)), {}};
+    const int fd = temporaryFor(path, staged.native, failureMessage, staged.temporary);
+    int err = 0;
+    if (!detail::writeAll(fd, data))
+        err = errno ? errno : EIO;
+    // The disk starts on the data now; syncStaged waits for it.
+    if (err == 0)
+        (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(staged.temporary.c_str());
+        throw SheafError(failureText(failureMessage, path, reasonText(err)));
+    }
+    return staged;
+}
+
+int syncStaged(const std::vector<StagedFile>& files)
+{
+    // Each file's write-back was started when it was staged, so these
+    // waits overlap the disk's work instead of starting it one by one.
+    for (const auto& f : files) {
+        const int fd = ::open(f.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        const int err = ::fsync(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        if (err != 0)
+            return err;
+    }
+    return 0;
+}
+
+void commitStaged(const StagedFile& file, const std::string& failureMessage)
+{
+    beforeRename();
+    if (::rename(file.temporary.c_str(), file.native.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(file.temporary.c_str());
+        throw SheafError(failureText(failureMessage, file.path, reasonText(err)));
+    }
+}
+
+void discardStaged(const StagedFile& file) { ::unlink(file.temporary.c_str()); }
+
+void syncFoldersOf(const std::vector<StagedFile>& files)
+{
+    std::vector<std::string> folders;
+    for (const auto& f : files) {
+        const size_t slash = f.native.find_last_of('/');
+        std::string folder = slash == std::string::npos ? std::string() : f.native.substr(0, slash);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
+    }
+    for (const auto& folder : folders)
+        syncFolder(folder);
 }
 
 bool isTemporaryName(std::string_view fileName)

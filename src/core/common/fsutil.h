@@ -92,6 +92,26 @@ std::optional<std::string> readPrefix(std::string_view path, std::size_t n, std:
 void writeFileAtomic(std::string_view path, std::string_view data, const std::string& failureMessage,
                      bool sync = true);
 
+// writeFileAtomic for many files made durable together: each file's data goes
+// to a temporary file beside it (stageFile: the same checks and permissions;
+// its write to disk is started, not waited for), syncStaged waits until all
+// are durable, then each is renamed over its file (commitStaged) and their
+// folders are synced (syncFoldersOf). A run that dies before the renames
+// leaves every file as it was, and temporary files that removeTemporaries
+// clears.
+struct StagedFile {
+    std::string path;      // as given
+    std::string native;    // the file the rename replaces
+    std::string temporary; // native path of the data
+};
+// Throws SheafError(failureText(failureMessage, path, reason)).
+StagedFile stageFile(std::string_view path, std::string_view data, const std::string& failureMessage);
+// 0, or the errno of the first failure to make the data durable.
+int syncStaged(const std::vector<StagedFile>& files);
+void commitStaged(const StagedFile& file, const std::string& failureMessage);
+void discardStaged(const StagedFile& file);
+void syncFoldersOf(const std::vector<StagedFile>& files);
+
 // The names (as the system spells them) of the entries of folder; nullopt
 // when it cannot be listed.
 std::optional<std::unordered_set<std::string>> nativeNamesIn(std::string_view folder);

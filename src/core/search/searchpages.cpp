@@ -7,6 +7,7 @@
 #include "project/outline.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -243,25 +244,53 @@ ReplaceResult ReplacePages(const Outline& outline, std::size_t first, std::size_
 {
     if (const auto problem = searchTextProblem(search))
         throw SheafError(*problem);
+    static const std::string cannotRead = sjis::sj("ページファイルを読み込めませんでした");
+    static const std::string cannotWrite = sjis::sj("ページファイルを書き換えられませんでした");
     ReplaceResult result;
+    // Every changed page is written beside itself first; one flush makes
+    // them all durable, and only then does each take its page's place. A
+    // page file that two items share is replaced once.
+    std::vector<fs::StagedFile> staged;
+    std::unordered_set<std::string> seen;
+    std::string out;
     for (std::size_t i = first; i <= last && i < outline.size(); ++i) {
         const std::string& path = outline.nodeAt(i)->data->sFileName;
-        if (fs::exists(path)) {
-            CRepStrFile file(path);
-            switch (file.Replace(search, replace, matchCase)) {
-            case CRepStrFile::Outcome::Replaced:
-                result.rewritten.push_back(path);
-                break;
-            case CRepStrFile::Outcome::Failed:
-                result.failed.emplace_back(path, file.error());
-                break;
-            case CRepStrFile::Outcome::Unchanged:
-                break;
+        if (!search.empty() && fs::exists(path) && seen.insert(path).second) {
+            std::string reason;
+            const auto text = fs::tryReadFile(path, &reason);
+            if (!text) {
+                result.failed.emplace_back(path, fs::failureText(cannotRead, path, reason));
+            } else if (replaceText(*text, search, replace, matchCase, out)) {
+                try {
+                    staged.push_back(fs::stageFile(path, out, cannotWrite));
+                } catch (const std::exception& e) {
+                    result.failed.emplace_back(path, e.what());
+                }
             }
         }
         if (step)
             step();
     }
+    if (staged.empty())
+        return result;
+    if (const int err = fs::syncStaged(staged); err != 0) {
+        for (const auto& f : staged) {
+            fs::discardStaged(f);
+            result.failed.emplace_back(f.path, fs::failureText(cannotWrite, f.path, fs::reasonText(err)));
+        }
+        return result;
+    }
+    std::vector<fs::StagedFile> committed;
+    for (auto& f : staged) {
+        try {
+            fs::commitStaged(f, cannotWrite);
+            result.rewritten.push_back(f.path);
+            committed.push_back(std::move(f));
+        } catch (const std::exception& e) {
+            result.failed.emplace_back(f.path, e.what());
+        }
+    }
+    fs::syncFoldersOf(committed);
     return result;
 }
 
