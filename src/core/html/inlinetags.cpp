@@ -306,12 +306,13 @@ void ConvertMarkToStringName(PageLines& lines, EmbeddedTagStore& store)
     try {
         std::string line; // one working copy, its buffer reused line after line
         // The lines the second pass has to look at: those with raw or marker
-        // bytes, and those the first pass may have given tokens.
-        std::vector<std::size_t> second;
+        // bytes, and those the first pass may have given tokens (a bit a
+        // line, so that a large page of short lines is not charged for it).
+        std::vector<bool> second(lines.size(), false);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const unsigned flags = scanLine(lines[i]);
             if (flags & (kHasRaw | kHasMarker | kHasLess))
-                second.push_back(i);
+                second[i] = true;
             if (lines[i].size() < 4 || !(flags & (kHasLess | kHasEscapable)))
                 continue;
             line.assign(lines[i]);
@@ -326,7 +327,9 @@ void ConvertMarkToStringName(PageLines& lines, EmbeddedTagStore& store)
                 escapeText(line);
             lines.set(i, line);
         }
-        for (const std::size_t i : second) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (!second[i])
+                continue;
             const unsigned flags = scanLine(lines[i]);
             if (!(flags & (kHasRaw | kHasMarker)))
                 continue;
