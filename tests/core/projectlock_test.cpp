@@ -66,25 +66,35 @@ TEST(ProjectLock, takersStartingTogetherHaveOneWinner)
 {
     TempDir dir;
     const std::string project = dir.file("A.shf3");
+    int results[2], release[2];
+    ASSERT_EQ(::pipe(results), 0);
+    ASSERT_EQ(::pipe(release), 0);
     const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     std::vector<pid_t> takers;
     for (int i = 0; i < 8; ++i) {
         const pid_t pid = ::fork();
         if (pid == 0) {
+            ::close(release[1]);
             std::this_thread::sleep_until(start);
             ProjectLock lock;
             const bool won = lock.take(project, false) == ProjectLock::Outcome::Taken;
-            // A winner holds on until every other taker has tried.
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            ::_exit(won ? 0 : 1);
+            (void)!::write(results[1], won ? "y" : "n", 1);
+            // A winner holds on until every taker has tried.
+            char c;
+            (void)!::read(release[0], &c, 1);
+            ::_exit(0);
         }
         takers.push_back(pid);
     }
+    ::close(release[0]);
     int winners = 0;
-    for (pid_t pid : takers) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        winners += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    for (std::size_t i = 0; i < takers.size(); ++i) {
+        char c = 'n';
+        ASSERT_EQ(::read(results[0], &c, 1), 1);
+        winners += c == 'y';
     }
+    ::close(release[1]);
+    for (pid_t pid : takers)
+        ::waitpid(pid, nullptr, 0);
     EXPECT_EQ(winners, 1);
 }
