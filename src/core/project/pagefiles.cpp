@@ -75,18 +75,4 @@ std::string resolvePagePath(const std::string& stored, const std::string& pageFo
     return fs::isFile(local) ? local : stored;
 }
 
-std::vector<std::size_t> relocatePageFiles(ItemList& items, const std::string& pageFolder)
-{
-    std::vector<std::size_t> changed;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        FILEDATA& item = *items[i];
-        std::string resolved = resolvePagePath(item.sFileName, pageFolder);
-        if (resolved != item.sFileName) {
-            item.sFileName = std::move(resolved);
-            changed.push_back(i);
-        }
-    }
-    return changed;
-}
-
 } // namespace sheaf

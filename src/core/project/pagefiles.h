@@ -34,10 +34,4 @@ std::size_t AddItemRecord(ItemList& items, std::int32_t level, const std::string
 // command asks this one question the same way.
 std::string resolvePagePath(const std::string& stored, const std::string& pageFolder);
 
-// For every record whose page file is missing while the page folder holds a
-// file of the same name (a project moved from another machine, where paths
-// such as C:\doc\Manual\P0000001.txt were stored), points the record at that
-// file. Answers the indexes of the records changed.
-std::vector<std::size_t> relocatePageFiles(ItemList& items, const std::string& pageFolder);
-
 } // namespace sheaf

@@ -161,10 +161,8 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
 
     // The whole plan first: which file goes where.
     std::vector<Rename> plan;
-    std::unordered_set<std::string> sources;
-    std::unordered_map<std::string, std::size_t> owner;
+    std::unordered_map<std::string, std::size_t> owner; // every page file, by folded path
     for (std::size_t i = 0; i < items.size(); ++i) {
-        sources.insert(asciiLower(items[i]->sFileName));
         // Two items on one page file would each take a new name for it: the
         // second rename would find the file gone.
         const auto [first, fresh] = owner.emplace(asciiLower(items[i]->sFileName), i);
@@ -176,7 +174,7 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string& from = items[i]->sFileName;
         const std::string to = joinPath(folderPart(from), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
-        if (asciiLower(to) != asciiLower(from) && fs::exists(to) && sources.count(asciiLower(to)) == 0)
+        if (asciiLower(to) != asciiLower(from) && fs::exists(to) && owner.count(asciiLower(to)) == 0)
             throw SheafError(sj("新しいファイル名のファイルがすでにあります。ほかのファイルを上書きしないよう、何も変更せずに中止します:\n") + to);
         if (to != from && fs::isFile(from))
             plan.push_back({from, joinPath(folderPart(from), ".sheafrenum-" + std::to_string(i) + "-" + fileNamePart(from)), to});
