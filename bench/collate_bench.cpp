@@ -1,10 +1,10 @@
 // The locale order on 100,000 keywords (mixed Latin, kana and kanji, some
 // repeated in another letter case): the help index's sort, the sort of lines,
 // and a plain byte sort of the same texts as the floor.
-#include "common/collate.h"
-#include "common/sjis.h"
-#include "editing/linecommands.h"
-#include "helpmaker/helpproject.h"
+#include "core/text/collate.h"
+#include "core/text/sjis.h"
+#include "core/editing/linecommands.h"
+#include "core/helpmaker/helpproject.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // every page as batch conversion does (one converter, the HTML handed on
 // piece by piece into a reused buffer) and the best round's MB/s of page text
 // is printed. For comparing with other converters on the same text.
-#include "html/t2h.h"
+#include "core/html/texttohtml.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         pages.push_back(s.str());
         bytes += pages.back().size();
     }
-    sheaf::html::clsT2H converter(argc > 3 ? argv[3] : "/nonexistent/settings.ini");
+    sheaf::html::TextToHtml converter(argc > 3 ? argv[3] : "/nonexistent/settings.ini");
     std::string html;
     std::size_t failed = 0;
     std::size_t htmlBytes = 0;

@@ -3,13 +3,13 @@
 // the same bytes under its .htm name.
 #include "projectgen.h"
 
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "common/sjis.h"
-#include "common/text.h"
-#include "html/batch.h"
-#include "html/t2h.h"
-#include "project/project.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "core/publish/batch.h"
+#include "core/html/texttohtml.h"
+#include "core/project/project.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +46,7 @@ void BM_ConvertPages(benchmark::State& state)
         bytes += text.size();
         pages.push_back(splitLines(text));
     }
-    html::clsT2H converter("/nonexistent/settings.ini");
+    html::TextToHtml converter("/nonexistent/settings.ini");
     std::vector<std::string> result;
     for (auto _ : state) {
         for (const auto& page : pages) {
@@ -65,7 +65,7 @@ void BM_ConvertOneMegabyteLine(benchmark::State& state)
     while (line.size() < (1 << 20))
         line += "<a href=\"P0000001.htm\">link</a> text & <b>bold</b> <images/a.gif> ";
     const std::vector<std::string> page{"T", line};
-    html::clsT2H converter("/nonexistent/settings.ini");
+    html::TextToHtml converter("/nonexistent/settings.ini");
     std::vector<std::string> result;
     for (auto _ : state) {
         converter.ConvertLines(page, result);

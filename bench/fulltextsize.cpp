@@ -3,7 +3,7 @@
 // against the pages' text, its figures and the time to build it. For the
 // manual: build/manual/html; for generated pages: sheaf-genproject with
 // --pages, then sheaf html.
-#include "chm/fulltextindex.h"
+#include "core/chm/fulltextindex.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,9 +5,9 @@
 // every setting: for comparing the converter's output before and after a change.
 #include "projectgen.h"
 
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "project/project.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/project/project.h"
 
 #include <cstdio>
 #include <fstream>

@@ -2,7 +2,7 @@
 // generated Japanese pages (4 MB): MB/s both ways and the compressed size over the
 // input ("ratio"), beside the ratio chmcmd reaches on the same pages when it
 // is installed ("chmcmd_ratio": its compressed section over its input).
-#include "chm/lzx.h"
+#include "core/chm/lzx.h"
 #include "projectgen.h"
 
 #include <benchmark/benchmark.h>

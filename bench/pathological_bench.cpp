@@ -6,12 +6,12 @@
 // --links`) and the text search (`sheaf search`). Each is fitted to O(n): a
 // scan that reads the rest of the page again at every piece shows as O(n^2)
 // and takes seconds at 1 MB instead of milliseconds.
-#include "common/sjis.h"
-#include "html/t2h.h"
-#include "publish/htmllinks.h"
-#include "publish/htmltext.h"
-#include "publish/webtopic.h"
-#include "search/searchpages.h"
+#include "core/text/sjis.h"
+#include "core/html/texttohtml.h"
+#include "core/html/htmllinks.h"
+#include "core/html/htmltext.h"
+#include "core/publish/webtopic.h"
+#include "core/search/searchpages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +42,7 @@ void finish(benchmark::State& state)
 void convertPage(benchmark::State& state, const std::string& piece)
 {
     const std::string text = page(piece, static_cast<std::size_t>(state.range(0)));
-    html::clsT2H converter(""); // the default settings
+    html::TextToHtml converter(""); // the default settings
     for (auto _ : state) {
         std::size_t out = 0;
         converter.ConvertTextTo(std::string(text), [&](std::string_view part) { out += part.size(); });

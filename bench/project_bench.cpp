@@ -1,9 +1,9 @@
 // Writing, reading and building the outline of a 100,000-item project.
 #include "projectgen.h"
 
-#include "project/createtree.h"
-#include "project/outline.h"
-#include "project/shffile.h"
+#include "core/project/treebuilder.h"
+#include "core/project/outline.h"
+#include "core/project/projectfile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,10 +36,10 @@ void BM_WriteProject(benchmark::State& state)
 {
     ItemList items = bench::generateItems(kItems, benchFolder() + "/big");
     Outline outline;
-    CCreateTree(outline).Execute(items);
+    TreeBuilder(outline).Execute(items);
     const std::string path = benchFolder() + "/big.shf3";
     for (auto _ : state)
-        CWriteSHF3File(path).WriteFile(header(), outline);
+        ProjectWriter(path).WriteFile(header(), outline);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kItems));
     reportMemory(state);
 }
@@ -50,7 +50,7 @@ void BM_ReadProject(benchmark::State& state)
     const std::string path = benchFolder() + "/big.shf3";
     for (auto _ : state) {
         ItemList items;
-        CReadSHFFile reader(items, path);
+        ProjectReader reader(items, path);
         if (!reader.ReadFile(true) || items.size() != kItems)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(items.data());
@@ -65,7 +65,7 @@ void BM_BuildOutline(benchmark::State& state)
     ItemList items = bench::generateItems(kItems, "/pages");
     for (auto _ : state) {
         Outline outline;
-        CCreateTree(outline).Execute(items);
+        TreeBuilder(outline).Execute(items);
         benchmark::DoNotOptimize(outline.nodeAt(kItems - 1));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kItems));
@@ -79,7 +79,7 @@ void BM_MoveAndLookUp(benchmark::State& state)
 {
     ItemList items = bench::generateItems(kItems, "/pages");
     Outline outline;
-    CCreateTree(outline).Execute(items);
+    TreeBuilder(outline).Execute(items);
     OutlineNode* node = outline.nodeAt(kItems / 2);
     bool down = true;
     for (auto _ : state) {

@@ -1,13 +1,13 @@
 #include "projectgen.h"
 
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "common/sjis.h"
-#include "project/createtree.h"
-#include "project/outline.h"
-#include "project/pagefiles.h"
-#include "project/project.h"
-#include "project/shffile.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "core/project/treebuilder.h"
+#include "core/project/outline.h"
+#include "core/project/pagefiles.h"
+#include "core/project/project.h"
+#include "core/project/projectfile.h"
 
 #include <sys/resource.h>
 
@@ -79,12 +79,12 @@ std::string generateProject(const std::string& dir, const std::string& name, std
         for (std::size_t i = 0; i < count; ++i)
             std::ofstream(fs::toNative(items[i]->sFileName), std::ios::binary) << generatePage(i, count, pageBytes);
     Outline outline;
-    CCreateTree(outline).Execute(items);
+    TreeBuilder(outline).Execute(items);
     PROJECTHEADER h;
     h.nNextSerial = static_cast<std::int32_t>(count + 2);
     for (int k = 0; k < 3; ++k)
         h.marks[static_cast<std::size_t>(k)].text = defaultMarkText(k);
-    CWriteSHF3File(projectPath).WriteFile(h, outline);
+    ProjectWriter(projectPath).WriteFile(h, outline);
     return projectPath;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Makes large projects for the benchmarks: an outline of mixed depths, and
 // optionally the page files on disk.
-#include "project/filedata.h"
+#include "core/project/filedata.h"
 
 #include <cstdint>
 #include <string>

@@ -6,15 +6,15 @@
 // bench/webhelp-chromium.sh.
 #include "projectgen.h"
 
-#include "common/sjis.h"
-#include "helpmaker/chmfile.h"
-#include "helpmaker/helpcompiler.h"
-#include "helpmaker/helpproject.h"
-#include "html/batch.h"
-#include "project/project.h"
-#include "project/shffile.h"
-#include "publish/helpsearch.h"
-#include "publish/webhelp.h"
+#include "core/text/sjis.h"
+#include "core/chm/chmfile.h"
+#include "core/helpmaker/helpcompiler.h"
+#include "core/helpmaker/helpproject.h"
+#include "core/publish/batch.h"
+#include "core/project/project.h"
+#include "core/project/projectfile.h"
+#include "core/publish/helpsearch.h"
+#include "core/publish/webhelp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +41,7 @@ struct Published {
         handler.continueWithoutSettings = [] { return true; };
         handler.ignoreMissingPage = [](const std::string&) { return true; };
         html::convertAll(p.outline, p.paths, handler);
-        CReadSHFFile(items, project).ReadFile(true);
+        ProjectReader(items, project).ReadFile(true);
         help::fillKeywordsFromTitles(items);
         help::writeHelpProject(project, items);
         const auto compiler = help::findCompilerOnPath();

@@ -3,12 +3,12 @@
 // beside its floor: reading every page once and rewriting the changed ones.
 #include "projectgen.h"
 
-#include "common/fsutil.h"
-#include "common/sjis.h"
-#include "project/createtree.h"
-#include "project/outline.h"
-#include "project/shffile.h"
-#include "search/searchpages.h"
+#include "core/fs/fsutil.h"
+#include "core/text/sjis.h"
+#include "core/project/treebuilder.h"
+#include "core/project/outline.h"
+#include "core/project/projectfile.h"
+#include "core/search/searchpages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,8 +34,8 @@ struct SearchProject {
     SearchProject()
     {
         path = bench::generateProject(dir.path(), "big", kPages, true);
-        CReadSHFFile(items, path).ReadFile(true);
-        CCreateTree(outline).Execute(items);
+        ProjectReader(items, path).ReadFile(true);
+        TreeBuilder(outline).Execute(items);
         for (std::size_t i = 0; i < items.size(); ++i) {
             files.push_back(fs::toNative(items[i]->sFileName));
             // One page in a hundred holds the text that the replacement looks for.

@@ -2,10 +2,10 @@
 // renumbering with the page files on disk, and moving unused files away.
 #include "projectgen.h"
 
-#include "common/fsutil.h"
-#include "project/shffile.h"
-#include "utility/itemlisting.h"
-#include "utility/maintenance.h"
+#include "core/fs/fsutil.h"
+#include "core/project/projectfile.h"
+#include "core/utility/itemlisting.h"
+#include "core/utility/maintenance.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // written and loaded as in real use. Runs offscreen.
 #include "projectgen.h"
 
-#include "common/interaction.h"
-#include "main/sheafwindow.h"
+#include "ui/common/interaction.h"
+#include "ui/main/mainwindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,9 +59,9 @@ public:
     int execDialog(QDialog&) override { return 0; }
 };
 
-std::unique_ptr<ui::TfrmSheaf> openWindow()
+std::unique_ptr<ui::MainWindow> openWindow()
 {
-    auto w = std::make_unique<ui::TfrmSheaf>(QStringList{QString::fromStdString(fixture().project)});
+    auto w = std::make_unique<ui::MainWindow>(QStringList{QString::fromStdString(fixture().project)});
     w->show();
     QApplication::processEvents();
     return w;

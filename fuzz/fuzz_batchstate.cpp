@@ -1,6 +1,6 @@
 // Any bytes as the html folder's state file: no crash, no read past the
 // data, and asking it about names and stamps never fails.
-#include "html/batchstate.h"
+#include "core/publish/batchstate.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Any page bytes with any settings file: the converter either converts or
 // fails with a message; no crash, no hang, no read out of bounds.
-#include "common/error.h"
-#include "common/text.h"
-#include "html/t2h.h"
+#include "core/text/error.h"
+#include "core/text/text.h"
+#include "core/html/texttohtml.h"
 
 #include <unistd.h>
 
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static const std::string path = "/tmp/sheaf-fuzz-" + std::to_string(::getpid()) + "-t2h.ini";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << settings;
-    sheaf::html::clsT2H converter(path);
+    sheaf::html::TextToHtml converter(path);
     std::vector<std::string> result;
     try {
         converter.ConvertLines(sheaf::splitLines(page), result);

@@ -2,9 +2,9 @@
 // crash nor read outside the bytes, only give FullTextFormatError. The same
 // bytes as Shift-JIS page text: the index built from them reads back, and
 // each of its terms finds the topic.
-#include "chm/fulltextindex.h"
-#include "chm/fulltextreader.h"
-#include "common/sjis.h"
+#include "core/chm/fulltextindex.h"
+#include "core/chm/fulltextreader.h"
+#include "core/text/sjis.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Any bytes as an HTML page for the link check's scan: no crash, no read
 // past the data; every target found splits into its parts.
-#include "publish/htmllinks.h"
+#include "core/html/htmllinks.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any bytes as an HTML page for the search's text extraction and the
 // reference decoder: no crash, no read past the data, and the text is never
 // longer than the page (every unit of it comes from at least one byte).
-#include "publish/htmltext.h"
+#include "core/html/htmltext.h"
 
 #include <cstddef>
 #include <cstdint>

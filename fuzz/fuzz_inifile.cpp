@@ -1,8 +1,8 @@
 // Any bytes as a settings file: parsing, looking values up and writing a key
 // must not crash, and a write must leave the other sections as they were.
 // Everything happens in memory, so millions of runs take minutes.
-#include "common/inifile.h"
-#include "common/text.h"
+#include "core/settings/inifile.h"
+#include "core/text/text.h"
 
 #include <cstddef>
 #include <cstdint>

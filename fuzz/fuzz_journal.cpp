@@ -1,6 +1,6 @@
 // Any bytes as a change journal: no crash, no read past the data, and a
 // journal that parses writes back to bytes that parse to the same journal.
-#include "project/journal.h"
+#include "core/project/journal.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // a crash, a hang or a read outside the data. The same bytes as data to
 // compress must come back unchanged, decoded reset interval by reset interval
 // as a help file reader does.
-#include "chm/lzx.h"
+#include "core/chm/lzx.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,9 +1,9 @@
 // Any bytes as a project file, in both layouts: no crash, no huge allocation,
 // no read past the data; a complete read must build an outline or fail cleanly.
-#include "common/error.h"
-#include "project/createtree.h"
-#include "project/outline.h"
-#include "project/shffile.h"
+#include "core/text/error.h"
+#include "core/project/treebuilder.h"
+#include "core/project/outline.h"
+#include "core/project/projectfile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     for (bool current : {true, false}) {
         sheaf::ItemList items;
-        sheaf::CReadSHFFile reader(items, "fuzz.shf3");
+        sheaf::ProjectReader reader(items, "fuzz.shf3");
         reader.ReadData(bytes, current);
         sheaf::Outline outline;
         try {
-            sheaf::CCreateTree(outline).Execute(items);
+            sheaf::TreeBuilder(outline).Execute(items);
         } catch (const sheaf::SheafError&) {
         }
         for (std::size_t i = 0; i < outline.size(); ++i)

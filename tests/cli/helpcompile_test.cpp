@@ -1,8 +1,8 @@
 // `sheaf help` as a user runs it, its help file read back by readers written
 // elsewhere (chmlib's tools, 7-Zip, pychm); a big file listed whole; a kill
 // in the middle of a compile.
-#include "common/sjis.h"
-#include "project/shffile.h"
+#include "core/text/sjis.h"
+#include "core/project/projectfile.h"
 #include "support/projectbuilder.h"
 #include "support/sheafrun.h"
 #include "support/tempdir.h"

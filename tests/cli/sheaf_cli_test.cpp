@@ -1,8 +1,8 @@
 // Runs the sheaf command as a user or a script would.
-#include "common/sjis.h"
-#include "project/createtree.h"
-#include "project/outline.h"
-#include "project/shffile.h"
+#include "core/text/sjis.h"
+#include "core/project/treebuilder.h"
+#include "core/project/outline.h"
+#include "core/project/projectfile.h"
 #include "support/lockholder.h"
 #include "support/projectbuilder.h"
 #include "support/sheafrun.h"
@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "common/sjis.h"
+#include "core/text/sjis.h"
 
 using namespace sheaf;
 using namespace sheaf::test;
@@ -357,7 +357,7 @@ TEST(SheafCommand, helpWritesCompilesAndProvesTheHelpFile)
     EXPECT_EQ(r.out, dir.file("Sheaf3Manual.chm") + "\n");
     EXPECT_EQ(readBytes(dir.file("Sheaf3Manual.shf3")).substr(0, 300), before.substr(0, 300)) << "the header is kept";
     ItemList items;
-    ASSERT_TRUE(CReadSHFFile(items, dir.file("Sheaf3Manual.shf3")).ReadFile(true));
+    ASSERT_TRUE(ProjectReader(items, dir.file("Sheaf3Manual.shf3")).ReadFile(true));
     EXPECT_EQ(items[0]->sKeyword1, items[0]->sTitle);
 }
 

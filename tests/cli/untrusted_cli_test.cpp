@@ -1,8 +1,8 @@
 // The sheaf command on a project folder received from someone else, on
 // folders spelt in other ways, next to other runs and after killed ones.
-#include "common/sjis.h"
-#include "project/journal.h"
-#include "project/shffile.h"
+#include "core/text/sjis.h"
+#include "core/project/journal.h"
+#include "core/project/projectfile.h"
 #include "support/lockholder.h"
 #include "support/projectbuilder.h"
 #include "support/sheafrun.h"

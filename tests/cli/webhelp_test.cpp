@@ -2,9 +2,9 @@
 // pages hold search traps, then the site opened from disk in headless
 // Chromium, driven by real key presses and clicks (tests/webhelp/drive.js,
 // puppeteer-core) and checked with axe-core.
-#include "common/sjis.h"
-#include "project/project.h"
-#include "publish/htmltext.h"
+#include "core/text/sjis.h"
+#include "core/project/project.h"
+#include "core/html/htmltext.h"
 #include "support/sheafrun.h"
 #include "support/tempdir.h"
 

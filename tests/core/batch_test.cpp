@@ -1,8 +1,8 @@
-#include "common/sjis.h"
-#include "html/batch.h"
-#include "project/createtree.h"
-#include "project/outline.h"
-#include "project/project.h"
+#include "core/text/sjis.h"
+#include "core/publish/batch.h"
+#include "core/project/treebuilder.h"
+#include "core/project/outline.h"
+#include "core/project/project.h"
 #include "support/projectbuilder.h"
 #include "support/tempdir.h"
 
@@ -34,7 +34,7 @@ struct BatchFixture {
         for (std::size_t i = 0; i < pages.size(); ++i)
             if (!pages[i].empty())
                 writeBytes(items[i]->sFileName, pages[i]);
-        CCreateTree(outline).Execute(items);
+        TreeBuilder(outline).Execute(items);
     }
 
     BatchResult run(bool continueWithoutSettings, bool ignoreMissing)
@@ -127,7 +127,7 @@ TEST(LinkInsertion, firstTitleInTreeOrderWithoutRegardToCase)
     ItemList items = makeItems({{0, "Intro"}, {0, "Setup"}, {1, "setup"}}, "/p");
     items[1]->sFileName = "C:\\doc\\m\\P0000007.txt";
     Outline outline;
-    CCreateTree(outline).Execute(items);
+    TreeBuilder(outline).Execute(items);
     EXPECT_EQ(makePageLink(outline, "setup"), "<a href=\"P0000007.htm\">setup</a>");
     EXPECT_FALSE(makePageLink(outline, "Nothing").has_value());
 }
@@ -298,7 +298,7 @@ TEST(BatchConversion, pagesJustWrittenOrSharingAnHtmlFileAreNeverTakenAsUpToDate
     twice.items[1]->sFileName = twice.paths.pageFolder + "/other/a.txt";
     writeBytes(twice.items[1]->sFileName, "Other\r\n");
     Outline outline;
-    CCreateTree(outline).Execute(twice.items);
+    TreeBuilder(outline).Execute(twice.items);
     age(twice);
     BatchHandler h;
     h.continueWithoutSettings = [] { return true; };

@@ -1,12 +1,12 @@
 // The built-in help compiler's container and project reading, read back by
 // chmlib (a reader written elsewhere).
-#include "chm/chmbytes.h"
-#include "chm/chmcontainer.h"
-#include "chm/chmwriter.h"
-#include "chm/directoryrepair.h"
-#include "chm/helpprojectreader.h"
-#include "common/error.h"
-#include "common/sjis.h"
+#include "core/chm/chmbytes.h"
+#include "core/chm/chmcontainer.h"
+#include "core/chm/chmwriter.h"
+#include "core/chm/directoryrepair.h"
+#include "core/chm/helpprojectreader.h"
+#include "core/text/error.h"
+#include "core/text/sjis.h"
 #include "support/tempdir.h"
 
 #include <chm_lib.h>

@@ -1,10 +1,10 @@
 // The locale order that every sorted list shares, and the lists that use it.
-#include "common/collate.h"
-#include "common/sjis.h"
-#include "editing/linecommands.h"
-#include "helpmaker/helpproject.h"
-#include "project/pagefilecommands.h"
-#include "tools/toolsettings.h"
+#include "core/text/collate.h"
+#include "core/text/sjis.h"
+#include "core/editing/linecommands.h"
+#include "core/helpmaker/helpproject.h"
+#include "core/project/pagefilecommands.h"
+#include "core/tools/toolsettings.h"
 
 #include <gtest/gtest.h>
 

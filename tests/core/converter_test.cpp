@@ -1,10 +1,10 @@
-#include "common/error.h"
-#include "common/sjis.h"
-#include "common/text.h"
-#include "html/htmlpatterns.h"
-#include "html/inlinetags.h"
-#include "html/linerules.h"
-#include "html/t2h.h"
+#include "core/text/error.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "core/html/htmlpatterns.h"
+#include "core/html/inlinetags.h"
+#include "core/html/linerules.h"
+#include "core/html/texttohtml.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +115,7 @@ void runExamples(const std::string& file)
         TempDir dir;
         if (!ex.settings.empty())
             writeBytes(dir.file("p.ini"), decodeExampleText(ex.settings));
-        clsT2H converter(dir.file("p.ini"));
+        TextToHtml converter(dir.file("p.ini"));
         std::vector<std::string> result;
         const std::vector<std::string> expected = lines(ex.expected);
         if (!expected.empty() && expected[0].rfind("error: ", 0) == 0) {
@@ -142,7 +142,7 @@ TEST(Converter, regressions) { runExamples("regressions.txt"); }
 
 TEST(Converter, pageStoresAreClearedBetweenPages)
 {
-    clsT2H converter("/nonexistent/p.ini");
+    TextToHtml converter("/nonexistent/p.ini");
     std::vector<std::string> result;
     converter.ConvertLines({"T", "<pre>", "x", "</pre>", "<a href=\"a.htm\">a</a>"}, result);
     EXPECT_EQ(converter.preBlocks().size(), 1u);
@@ -167,7 +167,7 @@ TEST(Converter, blocksComeOutAlikeWhateverTheirShareOfThePage)
         page.insert(page.end(), block.begin(), block.end());
         for (std::size_t i = 0; i < linesAround; ++i)
             page.push_back("tail " + std::to_string(i));
-        clsT2H converter("/nonexistent/p.ini");
+        TextToHtml converter("/nonexistent/p.ini");
         std::vector<std::string> result;
         if (pagesBetween) // stores of an earlier page not cleared: the numbers go on
             converter.ConvertLines({"T", "<pre>", "earlier", "</pre>"}, result);
@@ -188,7 +188,7 @@ TEST(Converter, convertFileWritesOnlyWhenTheConversionSucceeds)
     writeBytes(dir.file("P1.txt"), "Title\r\n" + sjis::sj("・項目") + "\r\n");
     writeBytes(dir.file("P2.txt"), "Title\r\n<pre>\r\n");
     writeBytes(dir.file("P2.htm"), "old");
-    clsT2H converter(dir.file("none.ini"));
+    TextToHtml converter(dir.file("none.ini"));
     converter.ConvertFile(dir.file("P1.txt"), dir.file("P1.htm"));
     const std::string html = readBytes(dir.file("P1.htm"));
     EXPECT_NE(html.find("<ul>\r\n<li>" + sjis::sj("項目") + "</li>\r\n</ul>\r\n"), std::string::npos);
@@ -297,7 +297,7 @@ TEST(Converter, pathologicalPagesConvertInLinearTime)
     // Guards against hangs only; the benchmark measures the speed.
     using Clock = std::chrono::steady_clock;
     auto convert = [](std::vector<std::string> page) {
-        clsT2H converter("/nonexistent/p.ini");
+        TextToHtml converter("/nonexistent/p.ini");
         std::vector<std::string> result;
         const auto start = Clock::now();
         converter.ConvertLines(page, result);

@@ -1,11 +1,11 @@
 // The full-text index of compiled help files: its number codes, how topics
 // are cut into terms, the index read back by our reader (every entry, the
 // descent readers make, damaged bytes) and a table of searches.
-#include "chm/fulltextcodes.h"
-#include "chm/fulltextindex.h"
-#include "chm/fulltextreader.h"
-#include "chm/fulltextterms.h"
-#include "common/sjis.h"
+#include "core/chm/fulltextcodes.h"
+#include "core/chm/fulltextindex.h"
+#include "core/chm/fulltextreader.h"
+#include "core/chm/fulltextterms.h"
+#include "core/text/sjis.h"
 #include "support/fulltextpages.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // compiler, searched by pychm (a reader written elsewhere): Japanese and
 // Latin words find exactly the pages that hold them, also in an index deep
 // enough to have index nodes under index nodes.
-#include "chm/chmwriter.h"
-#include "common/sjis.h"
+#include "core/chm/chmwriter.h"
+#include "core/text/sjis.h"
 #include "support/fulltextpages.h"
 #include "support/tempdir.h"
 

@@ -1,10 +1,10 @@
 // The help project files, byte for byte, and the compile that proves its result.
-#include "chm/chmwriter.h"
-#include "common/error.h"
-#include "common/sjis.h"
-#include "helpmaker/chmfile.h"
-#include "helpmaker/helpcompiler.h"
-#include "helpmaker/helpproject.h"
+#include "core/chm/chmwriter.h"
+#include "core/text/error.h"
+#include "core/text/sjis.h"
+#include "core/chm/chmfile.h"
+#include "core/helpmaker/helpcompiler.h"
+#include "core/helpmaker/helpproject.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "common/error.h"
-#include "common/formposition.h"
-#include "common/inifile.h"
-#include "common/settingspath.h"
-#include "common/sjis.h"
+#include "core/text/error.h"
+#include "core/settings/formposition.h"
+#include "core/settings/inifile.h"
+#include "core/settings/settingspath.h"
+#include "core/text/sjis.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "common/sjis.h"
+#include "core/text/sjis.h"
 #include "support/projectbuilder.h"
 #include "support/tempdir.h"
-#include "utility/itemlisting.h"
+#include "core/utility/itemlisting.h"
 
 #include <gtest/gtest.h>
 

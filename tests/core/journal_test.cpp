@@ -1,16 +1,16 @@
 // Multi-file changes killed at every rename: the next program to open the
 // project finishes or undoes the change, every item then points at an
 // existing file that holds its own text, and a rerun completes.
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "project/journal.h"
-#include "project/pagefilecommands.h"
-#include "project/projectlock.h"
-#include "project/project.h"
-#include "project/shffile.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/project/journal.h"
+#include "core/project/pagefilecommands.h"
+#include "core/project/projectlock.h"
+#include "core/project/project.h"
+#include "core/project/projectfile.h"
 #include "support/projectbuilder.h"
 #include "support/tempdir.h"
-#include "utility/maintenance.h"
+#include "core/utility/maintenance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The LZX codec: hand-made damaged streams, cuts and flipped bits, and round
 // trips through our encoder and decoder.
-#include "chm/lzx.h"
-#include "chm/lzxbitwriter.h"
-#include "chm/lzxhuffman.h"
+#include "core/chm/lzx.h"
+#include "core/chm/lzxbitwriter.h"
+#include "core/chm/lzxhuffman.h"
 #include "core/lzxfixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Inputs and helpers shared by the LZX tests: pages of the manual, data of
 // several kinds, decoding a section interval by interval as a reader does.
-#include "chm/lzx.h"
+#include "core/chm/lzx.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

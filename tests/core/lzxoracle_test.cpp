@@ -1,13 +1,13 @@
 // The LZX codec against chmlib, a decoder no one here wrote: our decoder on
 // what chmcmd compiled, and chmlib on what our encoder compressed.
-#include "chm/lzx.h"
+#include "core/chm/lzx.h"
 #include "core/lzxfixtures.h"
 #include "support/tempdir.h"
 
 // The container comes with the help compiler; the check through chmlib below
 // runs once both are in the tree.
 #if __has_include("chm/chmcontainer.h")
-#include "chm/chmcontainer.h"
+#include "core/chm/chmcontainer.h"
 #define SHEAF_HAVE_CHM_CONTAINER 1
 #endif
 

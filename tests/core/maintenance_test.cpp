@@ -1,14 +1,14 @@
 // The maintenance utility's operations: renumbering, splitting, moving
 // unused files away and tag 2.
-#include "common/paths.h"
-#include "common/sjis.h"
-#include "project/pagefiles.h"
-#include "project/project.h"
-#include "project/shffile.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "core/project/pagefiles.h"
+#include "core/project/project.h"
+#include "core/project/projectfile.h"
 #include "support/projectbuilder.h"
 #include "support/tempdir.h"
-#include "utility/itemlisting.h"
-#include "utility/maintenance.h"
+#include "core/utility/itemlisting.h"
+#include "core/utility/maintenance.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ std::string writeUtilityProject(const TempDir& dir, const std::string& name, con
 ItemList read(const std::string& path)
 {
     ItemList items;
-    CReadSHFFile(items, path).ReadFile(isCurrentLayoutPath(path));
+    ProjectReader(items, path).ReadFile(isCurrentLayoutPath(path));
     return items;
 }
 

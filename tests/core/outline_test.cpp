@@ -1,6 +1,6 @@
-#include "common/error.h"
-#include "project/createtree.h"
-#include "project/outline.h"
+#include "core/text/error.h"
+#include "core/project/treebuilder.h"
+#include "core/project/outline.h"
 #include "support/projectbuilder.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ struct Tree {
 
     explicit Tree(const std::vector<ItemShape>& shapes) : items(makeItems(shapes))
     {
-        warning = CCreateTree(outline).Execute(items);
+        warning = TreeBuilder(outline).Execute(items);
     }
     OutlineNode* node(const std::string& title) const { return findNode(outline, title); }
 };
@@ -57,7 +57,7 @@ TEST(CreateTree, emptyListIsAnError)
     ItemList items;
     Outline outline;
     try {
-        CCreateTree(outline).Execute(items);
+        TreeBuilder(outline).Execute(items);
         FAIL() << "no error";
     } catch (const SheafError& e) {
         EXPECT_STREQ(e.what(), "CCreateTree:Execute error");

@@ -1,5 +1,5 @@
-#include "common/error.h"
-#include "common/preparedfile.h"
+#include "core/text/error.h"
+#include "core/fs/preparedfile.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

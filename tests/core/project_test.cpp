@@ -1,11 +1,11 @@
-#include "common/error.h"
-#include "common/paths.h"
-#include "common/sjis.h"
-#include "project/pagefiles.h"
-#include "project/history.h"
-#include "project/project.h"
-#include "project/projectlock.h"
-#include "project/fileidentity.h"
+#include "core/text/error.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "core/project/pagefiles.h"
+#include "core/project/visithistory.h"
+#include "core/project/project.h"
+#include "core/project/projectlock.h"
+#include "core/project/fileidentity.h"
 #include "support/lockholder.h"
 #include "support/tempdir.h"
 
@@ -104,7 +104,7 @@ TEST(Project, newProjectWritesItsFilesAndFolders)
     EXPECT_EQ(p.nextSerial, 2);
 
     ItemList items;
-    CReadSHFFile reader(items, dir.file("doc/Manual.shf3"));
+    ProjectReader reader(items, dir.file("doc/Manual.shf3"));
     ASSERT_TRUE(reader.ReadFile(true));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->nSerial, 2);
@@ -129,7 +129,7 @@ TEST(Project, pagesOfAMovedProjectAreFoundInThePageFolder)
     EXPECT_EQ(p.items[0]->sFileName, dir.file("Manual/P0000001.txt"));
     p.save();
     ItemList items;
-    CReadSHFFile(items, dir.file("Manual.shf3")).ReadFile(true);
+    ProjectReader(items, dir.file("Manual.shf3")).ReadFile(true);
     EXPECT_EQ(items[0]->sFileName, dir.file("Manual/P0000001.txt")) << "the new path is stored at the next save";
 }
 
@@ -222,7 +222,7 @@ TEST(Project, recordsAfterALevelJumpAreWrittenBackUnchanged)
     const std::string saved = readBytes(dir.file("Manual.shf3"));
     EXPECT_EQ(saved.substr(saved.size() - records.size()), records) << "unchanged, paths included";
     ItemList back;
-    CReadSHFFile reader(back, dir.file("Manual.shf3"));
+    ProjectReader reader(back, dir.file("Manual.shf3"));
     ASSERT_TRUE(reader.ReadFile(true));
     ASSERT_EQ(back.size(), 5u) << "never saved smaller";
     EXPECT_EQ(back[1]->sFileName, page) << "the tree's own records first";
@@ -378,7 +378,7 @@ TEST(ProjectLock, heldWhileOpenAndStaleLocksAreAbsent)
 
 TEST(History, workedExample)
 {
-    clsHistory h;
+    VisitHistory h;
     h.Record(0); // start-up
     h.Record(0); // the first item of the opened project
     EXPECT_FALSE(h.backEnabled());

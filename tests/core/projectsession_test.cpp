@@ -1,8 +1,8 @@
 // The open project of the main window without a window: marks, new items,
 // the lock and saving.
-#include "common/sjis.h"
-#include "project/projectsession.h"
-#include "project/shffile.h"
+#include "core/text/sjis.h"
+#include "core/project/projectsession.h"
+#include "core/project/projectfile.h"
 #include "support/lockholder.h"
 #include "support/tempdir.h"
 

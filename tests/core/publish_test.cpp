@@ -1,9 +1,9 @@
 // Publishing: the text search sees in a page, and the link check.
-#include "common/sjis.h"
-#include "publish/helpsearch.h"
-#include "publish/htmllinks.h"
-#include "publish/htmltext.h"
-#include "publish/linkcheck.h"
+#include "core/text/sjis.h"
+#include "core/publish/helpsearch.h"
+#include "core/html/htmllinks.h"
+#include "core/html/htmltext.h"
+#include "core/publish/linkcheck.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

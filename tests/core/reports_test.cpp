@@ -1,11 +1,11 @@
 // The size report and the three text outputs, byte for byte.
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/sjis.h"
-#include "project/createtree.h"
-#include "reports/outputs.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/text/sjis.h"
+#include "core/project/treebuilder.h"
+#include "core/reports/outputs.h"
 #include "support/projectbuilder.h"
-#include "tools/toolsettings.h"
+#include "core/tools/toolsettings.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ TEST(Reports, sizeReportPadsToTheLongestTopLevelTitle)
     items[0]->sFileName = dir.file("p1.txt");
     items[3]->sFileName = dir.file("p4.txt");
     Outline outline;
-    CCreateTree(outline).Execute(items);
+    TreeBuilder(outline).Execute(items);
     writeBytes(items[0]->sFileName, std::string(12000, 'a'));
     writeBytes(items[1]->sFileName, std::string(300, 'b'));
     writeBytes(items[2]->sFileName, std::string(45, 'c')); // one branch: the sum of three files
@@ -41,7 +41,7 @@ TEST(Reports, outputsAreExactAndReplaced)
     TempDir dir;
     ItemList items = makeItems({{0, "a"}, {1, "b"}, {0, "c\"q"}}, dir.path());
     Outline outline;
-    CCreateTree(outline).Execute(items);
+    TreeBuilder(outline).Execute(items);
     writeBytes(items[0]->sFileName, "A1\r\nA2\r\n");
     writeBytes(items[1]->sFileName, "B1");
     writeBytes(items[2]->sFileName, "");
@@ -77,7 +77,7 @@ TEST(Reports, pathListsHoldThePathsAsTheFileSystemSpellsThem)
     std::filesystem::create_directories(folder);
     ItemList items = makeItems({{0, sj("概要")}, {0, "b"}}, fs::fromNative(folder));
     Outline outline;
-    CCreateTree(outline).Execute(items);
+    TreeBuilder(outline).Execute(items);
     writeBytes(folder + "/概要.txt", "x");
     writeBytes(folder + "/b.txt", "y");
 

@@ -1,8 +1,8 @@
 // The text search's matching rules, the ranges, and the file replacer.
-#include "common/error.h"
-#include "common/sjis.h"
-#include "project/createtree.h"
-#include "search/searchpages.h"
+#include "core/text/error.h"
+#include "core/text/sjis.h"
+#include "core/project/treebuilder.h"
+#include "core/search/searchpages.h"
 #include "support/projectbuilder.h"
 #include "support/tempdir.h"
 
@@ -62,7 +62,7 @@ TEST(Search, rangesResultLinesAndUnreadablePages)
     TempDir dir;
     ItemList items = makeItems({{0, "a"}, {1, "b"}, {2, "c"}, {1, "d"}, {0, "e"}}, dir.path());
     Outline outline;
-    CCreateTree(outline).Execute(items);
+    TreeBuilder(outline).Execute(items);
     const char* texts[] = {"abc abc abc", "nothing", "ABC\r\n", "x", "abc"};
     for (std::size_t i = 0; i < items.size(); ++i)
         writeBytes(items[i]->sFileName, texts[i]);
@@ -166,7 +166,7 @@ TEST(Replace, refusesATextThatEndsInALoneLeadByte)
     EXPECT_FALSE(search::replaceText(sj("ア"), "\x83", "x", true, out));
     ItemList items = makeItems({{0, "a"}});
     Outline outline;
-    CCreateTree(outline).Execute(items);
+    TreeBuilder(outline).Execute(items);
     EXPECT_THROW(search::ReplacePages(outline, 0, 0, "\x83", "x", true), SheafError);
     EXPECT_THROW(search::SearchPages(outline, 0, 0, "\x83", true), SheafError);
 }
@@ -196,13 +196,13 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
     const std::string page = dir.file("P0000001.txt");
     writeBytes(page, "abc abc\r\n");
     ::chmod(page.c_str(), 0640);
-    search::CRepStrFile file(page);
-    EXPECT_EQ(file.Replace("abc", "x", true), search::CRepStrFile::Outcome::Replaced);
+    search::PageReplacer file(page);
+    EXPECT_EQ(file.Replace("abc", "x", true), search::PageReplacer::Outcome::Replaced);
     EXPECT_EQ(readBytes(page), "x x\r\n");
     struct stat st {};
     ::stat(page.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "permissions kept";
-    EXPECT_EQ(file.Replace("zzz", "x", true), search::CRepStrFile::Outcome::Unchanged);
+    EXPECT_EQ(file.Replace("zzz", "x", true), search::PageReplacer::Outcome::Unchanged);
 
     // A write limit makes the write fail: the old file stays and the failure is told.
     writeBytes(page, std::string(3000, 'a'));
@@ -211,8 +211,8 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{1024, 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        search::CRepStrFile limited(page);
-        const bool failed = limited.Replace("a", "bb", true) == search::CRepStrFile::Outcome::Failed &&
+        search::PageReplacer limited(page);
+        const bool failed = limited.Replace("a", "bb", true) == search::PageReplacer::Outcome::Failed &&
                             limited.error().find(sj("ファイルサイズの上限を超えました")) != std::string::npos;
         ::_exit(failed ? 0 : 1);
     }
@@ -226,7 +226,7 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
     // Pages that cannot be rewritten are collected; the others are still done.
     ItemList items = makeItems({{0, "a"}, {0, "b"}, {0, "c"}}, dir.path());
     Outline outline;
-    CCreateTree(outline).Execute(items);
+    TreeBuilder(outline).Execute(items);
     for (const auto& item : items)
         writeBytes(item->sFileName, "old text");
     ::chmod(items[1]->sFileName.c_str(), 0444);
@@ -242,7 +242,7 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
     ItemList shared = makeItems({{0, "s"}, {0, "t"}}, dir.path());
     shared[1]->sFileName = shared[0]->sFileName;
     Outline sharedOutline;
-    CCreateTree(sharedOutline).Execute(shared);
+    TreeBuilder(sharedOutline).Execute(shared);
     writeBytes(shared[0]->sFileName, "a-a");
     const auto twice = search::ReplacePages(sharedOutline, 0, 1, "a", "aa", true);
     EXPECT_EQ(twice.rewritten, std::vector<std::string>{shared[0]->sFileName});

@@ -1,8 +1,8 @@
-#include "common/error.h"
-#include "common/sjis.h"
-#include "project/createtree.h"
-#include "project/outline.h"
-#include "project/shffile.h"
+#include "core/text/error.h"
+#include "core/text/sjis.h"
+#include "core/project/treebuilder.h"
+#include "core/project/outline.h"
+#include "core/project/projectfile.h"
 #include "support/projectbuilder.h"
 #include "support/tempdir.h"
 
@@ -76,7 +76,7 @@ struct WrittenProject {
 void build(WrittenProject& p, const std::vector<ItemShape>& shapes)
 {
     p.items = makeItems(shapes);
-    CCreateTree(p.outline).Execute(p.items);
+    TreeBuilder(p.outline).Execute(p.items);
 }
 
 } // namespace
@@ -87,7 +87,7 @@ TEST(ShfWriter, firstSaveOfANewProjectHasTheWorkedByteCounts)
     WrittenProject p;
     build(p, {{0, "P0000001"}});
     p.items[0]->sFileName = "C:\\doc\\Manual\\P0000001.txt";
-    CWriteSHF3File(dir.file("Manual.shf3")).WriteFile(defaultHeader(), p.outline);
+    ProjectWriter(dir.file("Manual.shf3")).WriteFile(defaultHeader(), p.outline);
 
     const std::string data = readBytes(dir.file("Manual.shf3"));
     ASSERT_EQ(data.size(), 367u);
@@ -127,10 +127,10 @@ TEST(ShfFile, roundTripKeepsEveryField)
     b.sReserved = std::string("\0\xff", 2);
     PROJECTHEADER h = defaultHeader();
     h.marks[1] = {3, sj("見出し")};
-    CWriteSHF3File(dir.file("p.shf3")).WriteFile(h, p.outline);
+    ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
 
     ItemList read;
-    CReadSHFFile reader(read, dir.file("p.shf3"));
+    ProjectReader reader(read, dir.file("p.shf3"));
     ASSERT_TRUE(reader.ReadFile(true));
     EXPECT_TRUE(reader.headerComplete());
     EXPECT_EQ(reader.nWidth(), 870);
@@ -157,9 +157,9 @@ TEST(ShfFile, writerTakesDepthsFromTheTree)
     build(p, {{0, "a"}, {0, "b"}, {0, "c"}});
     p.outline.moveRight(findNode(p.outline, "b"));
     p.items[2]->nLevel = 5; // a stale level in the record is not written
-    CWriteSHF3File(dir.file("p.shf3")).WriteFile(defaultHeader(), p.outline);
+    ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), p.outline);
     ItemList read;
-    CReadSHFFile(read, dir.file("p.shf3")).ReadFile(true);
+    ProjectReader(read, dir.file("p.shf3")).ReadFile(true);
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[1]->nLevel, 1);
     EXPECT_EQ(read[2]->nLevel, 0);
@@ -174,7 +174,7 @@ TEST(ShfFile, layoutIsChosenByExtension)
     TempDir dir;
     writeBytes(dir.file("old.shf"), legacyFile(0x05));
     ItemList items;
-    CReadSHFFile reader(items, dir.file("old.shf"));
+    ProjectReader reader(items, dir.file("old.shf"));
     ASSERT_TRUE(reader.ReadFile(false));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->bTag1, 1);
@@ -193,14 +193,14 @@ TEST(ShfFile, legacyProjectIsWrittenBesideAsShf3)
     const std::string legacy = legacyFile(0);
     writeBytes(dir.file("old.shf"), legacy);
     WrittenProject p;
-    CReadSHFFile(p.items, dir.file("old.shf")).ReadFile(false);
-    CCreateTree(p.outline).Execute(p.items);
-    const CWriteSHF3File writer(dir.file("old.shf"));
+    ProjectReader(p.items, dir.file("old.shf")).ReadFile(false);
+    TreeBuilder(p.outline).Execute(p.items);
+    const ProjectWriter writer(dir.file("old.shf"));
     EXPECT_EQ(writer.path(), dir.file("old.shf3"));
     writer.WriteFile(defaultHeader(), p.outline);
     EXPECT_EQ(readBytes(dir.file("old.shf")), legacy);
     ItemList read;
-    ASSERT_TRUE(CReadSHFFile(read, dir.file("old.shf3")).ReadFile(true));
+    ASSERT_TRUE(ProjectReader(read, dir.file("old.shf3")).ReadFile(true));
     EXPECT_EQ(read[0]->sTitle, "Legacy");
 }
 
@@ -223,10 +223,10 @@ TEST(ShfFile, longMarkTextsAreShortenedToFitTheHeader)
     for (int k = 0; k < 3; ++k)
         h.marks[static_cast<size_t>(k)] = {k + 10, title};
     h.marks[0].text = "short";
-    CWriteSHF3File(dir.file("p.shf3")).WriteFile(h, p.outline);
+    ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
 
     ItemList items;
-    CReadSHFFile reader(items, dir.file("p.shf3"));
+    ProjectReader reader(items, dir.file("p.shf3"));
     ASSERT_TRUE(reader.ReadFile(true));
     EXPECT_EQ(reader.markText(0), "short");
     EXPECT_EQ(reader.markText(1), title) << "the short text leaves room for the others";
@@ -235,9 +235,9 @@ TEST(ShfFile, longMarkTextsAreShortenedToFitTheHeader)
     EXPECT_EQ(items.size(), 1u);
 
     h.marks[0].text = title;
-    CWriteSHF3File(dir.file("q.shf3")).WriteFile(h, p.outline);
+    ProjectWriter(dir.file("q.shf3")).WriteFile(h, p.outline);
     ItemList again;
-    CReadSHFFile second(again, dir.file("q.shf3"));
+    ProjectReader second(again, dir.file("q.shf3"));
     ASSERT_TRUE(second.ReadFile(true));
     size_t sum = 0;
     for (int k = 0; k < 3; ++k) {
@@ -255,7 +255,7 @@ TEST(ShfFile, truncatedFileFailsCleanlyAtEveryOffset)
     WrittenProject p;
     build(p, {{0, sj("はじめに")}, {1, "b"}, {1, "c"}});
     p.items[1]->sKeyword1 = "kw";
-    CWriteSHF3File(dir.file("full.shf3")).WriteFile(defaultHeader(), p.outline);
+    ProjectWriter(dir.file("full.shf3")).WriteFile(defaultHeader(), p.outline);
     const std::string data = readBytes(dir.file("full.shf3"));
 
     const std::string failure = sj("指定の SHF ファイルをオープンできませんでした");
@@ -263,7 +263,7 @@ TEST(ShfFile, truncatedFileFailsCleanlyAtEveryOffset)
         SCOPED_TRACE(cut);
         writeBytes(dir.file("cut.shf3"), data.substr(0, cut));
         ItemList items;
-        CReadSHFFile reader(items, dir.file("cut.shf3"));
+        ProjectReader reader(items, dir.file("cut.shf3"));
         EXPECT_FALSE(reader.ReadFile(true));
         EXPECT_EQ(reader.errorMessage().substr(0, failure.size() + 1), failure + "\n") << "the reader's text first";
         EXPECT_NE(reader.errorMessage().find(dir.file("cut.shf3")), std::string::npos) << "then the file";
@@ -277,7 +277,7 @@ TEST(ShfFile, damagedLengthsAndCountsAreRejected)
     TempDir dir;
     WrittenProject p;
     build(p, {{0, "a"}, {0, "b"}});
-    CWriteSHF3File(dir.file("good.shf3")).WriteFile(defaultHeader(), p.outline);
+    ProjectWriter(dir.file("good.shf3")).WriteFile(defaultHeader(), p.outline);
     const std::string good = readBytes(dir.file("good.shf3"));
 
     struct Case {
@@ -299,7 +299,7 @@ TEST(ShfFile, damagedLengthsAndCountsAreRejected)
         std::memcpy(bad.data() + c.offset, &c.value, 4);
         writeBytes(dir.file("bad.shf3"), bad);
         ItemList items;
-        CReadSHFFile reader(items, dir.file("bad.shf3"), CReadSHFFile::Flavor::Utility);
+        ProjectReader reader(items, dir.file("bad.shf3"), ProjectReader::Flavor::Utility);
         EXPECT_FALSE(reader.ReadFile(true));
         const std::string failure = "ReadFile: " + sj("指定の SHF3 ファイルをオープンできませんでした") + "\n";
         EXPECT_EQ(reader.errorMessage().substr(0, failure.size()), failure);
@@ -311,7 +311,7 @@ TEST(ShfFile, missingFileAndQuickCheck)
 {
     TempDir dir;
     ItemList items;
-    CReadSHFFile reader(items, dir.file("none.shf3"));
+    ProjectReader reader(items, dir.file("none.shf3"));
     EXPECT_FALSE(reader.ReadFile(true));
     EXPECT_FALSE(reader.headerComplete());
 
@@ -332,7 +332,7 @@ TEST(ShfFile, failedWriteKeepsThePreviousProject)
     TempDir dir;
     WrittenProject small;
     build(small, {{0, "a"}});
-    CWriteSHF3File(dir.file("p.shf3")).WriteFile(defaultHeader(), small.outline);
+    ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), small.outline);
     const std::string before = readBytes(dir.file("p.shf3"));
 
     WrittenProject big;
@@ -344,7 +344,7 @@ TEST(ShfFile, failedWriteKeepsThePreviousProject)
     rlimit limit = old;
     limit.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &limit);
-    EXPECT_THROW(CWriteSHF3File(dir.file("p.shf3")).WriteFile(defaultHeader(), big.outline), SheafError);
+    EXPECT_THROW(ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), big.outline), SheafError);
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(readBytes(dir.file("p.shf3")), before);
 }
@@ -356,7 +356,7 @@ TEST(ShfFile, rewriteKeepingTheHeader)
     build(p, {{0, "a"}, {1, "b"}});
     PROJECTHEADER h = defaultHeader();
     h.marks[2] = {3, "m"};
-    CWriteSHF3File(dir.file("p.shf3")).WriteFile(h, p.outline);
+    ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
     const std::string before = readBytes(dir.file("p.shf3"));
 
     // The help maker changes keywords only; records keep their stored levels and order.
@@ -366,13 +366,13 @@ TEST(ShfFile, rewriteKeepingTheHeader)
     const std::string after = readBytes(dir.file("p.shf3"));
     EXPECT_EQ(after.substr(0, 300), before.substr(0, 300));
     ItemList read;
-    ASSERT_TRUE(CReadSHFFile(read, dir.file("p.shf3")).ReadFile(true));
+    ASSERT_TRUE(ProjectReader(read, dir.file("p.shf3")).ReadFile(true));
     EXPECT_EQ(read[1]->sKeyword1, "key");
 
     // The utility writes its next serial at offset 24 and turns a legacy file into .shf3.
     writeBytes(dir.file("old.shf"), legacyFile(0));
     ItemList legacyItems;
-    ASSERT_TRUE(CReadSHFFile(legacyItems, dir.file("old.shf")).ReadFile(false));
+    ASSERT_TRUE(ProjectReader(legacyItems, dir.file("old.shf")).ReadFile(false));
     legacyItems[0]->nSerial = 76;
     EXPECT_EQ(rewriteKeepingHeader(dir.file("old.shf"), legacyItems, 77, true), dir.file("old.shf3"));
     EXPECT_FALSE(std::filesystem::exists(dir.file("old.shf")));
@@ -380,7 +380,7 @@ TEST(ShfFile, rewriteKeepingTheHeader)
     EXPECT_EQ(converted.substr(0, 4), "shf ");
     EXPECT_EQ(int32At(converted, 24), 77);
     ItemList again;
-    ASSERT_TRUE(CReadSHFFile(again, dir.file("old.shf3")).ReadFile(true));
+    ASSERT_TRUE(ProjectReader(again, dir.file("old.shf3")).ReadFile(true));
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0]->nSerial, 76);
     EXPECT_EQ(again[0]->sTitle, "Legacy");

@@ -1,7 +1,7 @@
-#include "common/error.h"
-#include "common/paths.h"
-#include "common/sjis.h"
-#include "common/text.h"
+#include "core/text/error.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 #include <gtest/gtest.h>
 

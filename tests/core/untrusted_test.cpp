@@ -2,17 +2,17 @@
 // around a run that a neighbour or a kill leaves: a crafted journal, links in
 // place of the program's own files, temporaries of live and dead writers, and
 // pages built to be slow.
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/sjis.h"
-#include "html/batchstate.h"
-#include "project/journal.h"
-#include "project/pagefilecommands.h"
-#include "project/project.h"
-#include "project/projectlock.h"
-#include "project/shffile.h"
-#include "publish/htmllinks.h"
-#include "publish/htmltext.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/text/sjis.h"
+#include "core/publish/batchstate.h"
+#include "core/project/journal.h"
+#include "core/project/pagefilecommands.h"
+#include "core/project/project.h"
+#include "core/project/projectlock.h"
+#include "core/project/projectfile.h"
+#include "core/html/htmllinks.h"
+#include "core/html/htmltext.h"
 #include "support/lockholder.h"
 #include "support/tempdir.h"
 

@@ -1,7 +1,7 @@
 // The web help's search data and its copies of the topics, without a browser.
-#include "common/sjis.h"
-#include "publish/webindex.h"
-#include "publish/webtopic.h"
+#include "core/text/sjis.h"
+#include "core/publish/webindex.h"
+#include "core/publish/webtopic.h"
 
 #include <gtest/gtest.h>
 

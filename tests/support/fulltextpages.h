@@ -2,7 +2,7 @@
 // Pages and searches for the full-text index, with the answer worked out from
 // the pages' text alone: a page is found when its title or text holds the
 // query (ASCII case ignored), a Latin query at the start of a word.
-#include "common/sjis.h"
+#include "core/text/sjis.h"
 
 #include <cstdint>
 #include <random>

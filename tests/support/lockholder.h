@@ -1,7 +1,7 @@
 #pragma once
 // Another program that holds a project's lock: a child process that takes it
 // (over a live owner when told so) and waits until it is stopped.
-#include "project/projectlock.h"
+#include "core/project/projectlock.h"
 
 #include <csignal>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 // Answers the windows' questions from a script and records every message.
-#include "common/interaction.h"
+#include "ui/common/interaction.h"
 
 #include <QDialog>
 #include <QPrinter>

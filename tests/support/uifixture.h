@@ -1,11 +1,11 @@
 #pragma once
 // A main window in a fresh settings folder, desktop and data folder, with
 // scripted answers to its questions.
-#include "common/sjis.h"
-#include "common/outlinemodel.h"
-#include "common/pageeditor.h"
-#include "main/sheafwindow.h"
-#include "project/pagefiles.h"
+#include "core/text/sjis.h"
+#include "ui/common/outlinemodel.h"
+#include "ui/common/pageeditor.h"
+#include "ui/main/mainwindow.h"
+#include "core/project/pagefiles.h"
 #include "support/scriptedinteraction.h"
 #include "support/tempdir.h"
 
@@ -26,7 +26,7 @@ class UiTest : public testing::Test {
 protected:
     TempDir home;
     ScriptedInteraction* script = nullptr;
-    std::unique_ptr<ui::TfrmSheaf> window;
+    std::unique_ptr<ui::MainWindow> window;
 
     void SetUp() override
     {
@@ -49,9 +49,9 @@ protected:
         ui::setInteraction(nullptr);
     }
 
-    ui::TfrmSheaf& start(const QStringList& args = {})
+    ui::MainWindow& start(const QStringList& args = {})
     {
-        window = std::make_unique<ui::TfrmSheaf>(args);
+        window = std::make_unique<ui::MainWindow>(args);
         window->show();
         QApplication::processEvents();
         return *window;

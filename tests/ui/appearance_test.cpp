@@ -1,9 +1,9 @@
 // How the windows look: the Japanese fonts the font dialogs offer and the
 // stand-ins for stored Windows font names, and tool buttons under a dark palette.
-#include "common/fontchooser.h"
-#include "common/fonts.h"
-#include "common/inifile.h"
-#include "settings/customizedialog.h"
+#include "ui/common/fontchooser.h"
+#include "ui/common/fonts.h"
+#include "core/settings/inifile.h"
+#include "ui/settings/customizedialog.h"
 #include "support/uifixture.h"
 
 #include <QComboBox>

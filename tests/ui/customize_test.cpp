@@ -1,9 +1,9 @@
 // The customize dialog: what it writes, per scheme, and what stays when it is cancelled.
-#include "common/colorset.h"
-#include "common/inifile.h"
-#include "common/linelexer.h"
-#include "common/pageeditor.h"
-#include "settings/customizedialog.h"
+#include "core/settings/colorset.h"
+#include "core/settings/inifile.h"
+#include "ui/common/linelexer.h"
+#include "ui/common/pageeditor.h"
+#include "ui/settings/customizedialog.h"
 #include "support/uifixture.h"
 
 #include <QLineEdit>
@@ -29,7 +29,7 @@ TEST_F(UiTest, applyWritesTheSettingsAndTheProjectsHtmlSettings)
     writeBytes(home.file("note.png"), "PNG image");
     start({q(path)});
     script->dialogs.push_back([&](QDialog& d) {
-        auto& c = static_cast<ui::TfrmCustomize&>(d);
+        auto& c = static_cast<ui::CustomizeDialog&>(d);
         d.findChild<QPlainTextEdit*>(QStringLiteral("edtKeyword"))->setPlainText(QStringLiteral("A\n\nB"));
         d.findChild<QPlainTextEdit*>(QStringLiteral("edtHtmlSearch"))->setPlainText(QStringLiteral("x\ny"));
         d.findChild<QPlainTextEdit*>(QStringLiteral("edtHtmlReplace"))->setPlainText(QStringLiteral("X"));
@@ -56,7 +56,7 @@ TEST_F(UiTest, applyWritesTheSettingsAndTheProjectsHtmlSettings)
 
     // The free scheme writes all thirteen colour keys.
     script->dialogs.push_back([&](QDialog& d) {
-        auto& c = static_cast<ui::TfrmCustomize&>(d);
+        auto& c = static_cast<ui::CustomizeDialog&>(d);
         c.chooseScheme(2);
         for (auto* r : d.findChildren<QRadioButton*>())
             if (r->text() == u8("自由設定"))
@@ -74,7 +74,7 @@ TEST_F(UiTest, aBadFontSizeKeepsTheDialogOpenAndCancelKeepsTheColours)
     const std::string path = writeProject(home, "P", {{0, "a"}});
     start({q(path)});
     script->dialogs.push_back([&](QDialog& d) {
-        auto& c = static_cast<ui::TfrmCustomize&>(d);
+        auto& c = static_cast<ui::CustomizeDialog&>(d);
         c.chooseColor(3);
         EXPECT_EQ(script->takeTexts(),
                   QStringList{u8("1 箇所でも色を変更する場合は、[カスタマイズの方法] を [自由設定] にしてください。")});
@@ -182,14 +182,14 @@ TEST_F(UiTest, theKeywordListIsShownAsLastWritten)
     start({q(path)});
     script->dialogs.push_back([](QDialog& d) {
         d.findChild<QPlainTextEdit*>(QStringLiteral("edtKeyword"))->setPlainText(u8("概要\n解  説"));
-        static_cast<ui::TfrmCustomize&>(d).btnOKClick();
+        static_cast<ui::CustomizeDialog&>(d).btnOKClick();
         return d.result();
     });
     trigger("actCustomize");
     QString shown;
     script->dialogs.push_back([&](QDialog& d) {
         shown = d.findChild<QPlainTextEdit*>(QStringLiteral("edtKeyword"))->toPlainText();
-        auto& c = static_cast<ui::TfrmCustomize&>(d);
+        auto& c = static_cast<ui::CustomizeDialog&>(d);
         c.chooseScheme(0); // any other change, then apply
         for (auto* r : d.findChildren<QRadioButton*>())
             r->setChecked(r->text() == u8("私の好み"));

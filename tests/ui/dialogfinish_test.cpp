@@ -2,8 +2,8 @@
 // cancel like the cancel button, and a dialog stores its position as it
 // finishes, while it is still there to report a failure (never from its
 // destructor).
-#include "common/dialogresult.h"
-#include "common/inifile.h"
+#include "ui/common/dialogresult.h"
+#include "core/settings/inifile.h"
 #include "support/uifixture.h"
 
 #include <QDialog>

@@ -1,9 +1,9 @@
 // The three programs never write over a project file that changed on disk
 // since they read it, nor over records their tree could not take.
-#include "helpmaker/sheafhelpwindow.h"
-#include "project/shffile.h"
+#include "ui/helpmaker/helpmakerwindow.h"
+#include "core/project/projectfile.h"
 #include "support/uifixture.h"
-#include "utility/utilitywindow.h"
+#include "ui/utility/utilitywindow.h"
 
 #include <QLineEdit>
 #include <QTableWidget>
@@ -22,7 +22,7 @@ QString u8(const char* s) { return QString::fromUtf8(s); }
 std::vector<std::string> titlesIn(const std::string& path)
 {
     ItemList items;
-    CReadSHFFile(items, path).ReadFile(true);
+    ProjectReader(items, path).ReadFile(true);
     std::vector<std::string> titles;
     for (const auto& item : items)
         titles.push_back(item->sTitle);
@@ -116,7 +116,7 @@ TEST_F(UiTest, recordsTheTreeCannotHoldSurviveTheMainWindow)
 
 class HelpMakerDiskTest : public UiTest {
 protected:
-    std::unique_ptr<ui::TfrmSheafhelp> maker;
+    std::unique_ptr<ui::HelpMakerWindow> maker;
     void TearDown() override
     {
         maker.reset();
@@ -124,7 +124,7 @@ protected:
     }
     void open(const std::string& path)
     {
-        maker = std::make_unique<ui::TfrmSheafhelp>();
+        maker = std::make_unique<ui::HelpMakerWindow>();
         maker->show();
         script->files.push_back(q(path));
         maker->action(QStringLiteral("actFileOpen"))->trigger();
@@ -154,7 +154,7 @@ TEST_F(HelpMakerDiskTest, savingKeywordsAsksBeforeWritingOverAChangedProject)
     script->choices.push_back(1);
     maker->action(QStringLiteral("actFileSave"))->trigger();
     ItemList items;
-    CReadSHFFile(items, path).ReadFile(true);
+    ProjectReader(items, path).ReadFile(true);
     ASSERT_EQ(items.size(), 3u) << "overwritten on the writer's word";
     EXPECT_EQ(items[0]->sKeyword2, "mine");
 }
@@ -167,7 +167,7 @@ TEST_F(HelpMakerDiskTest, recordsTheTreeCannotHoldKeepTheirKeywords)
     maker->grid()->setItem(2, 1, new QTableWidgetItem(QStringLiteral("second")));
     maker->action(QStringLiteral("actFileSave"))->trigger();
     ItemList items;
-    CReadSHFFile(items, path).ReadFile(true);
+    ProjectReader(items, path).ReadFile(true);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[1]->nLevel, 2);
     EXPECT_EQ(items[2]->sKeyword2, "second");
@@ -176,7 +176,7 @@ TEST_F(HelpMakerDiskTest, recordsTheTreeCannotHoldKeepTheirKeywords)
 TEST_F(UiTest, theUtilityAsksBeforeRenumberingAProjectChangedSinceItWasShown)
 {
     const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
-    ui::TfrmMain util;
+    ui::UtilityWindow util;
     util.show();
     util.findChild<QLineEdit*>(QStringLiteral("edtShfFileName"))->setText(q(path));
     util.pages()->setCurrentIndex(2);

@@ -1,8 +1,8 @@
 // The page editor's line commands and box selection, the function keys, the
 // view toggles and the shortcut list.
-#include "common/inifile.h"
-#include "search/searchtreedialog.h"
-#include "settings/keyboardwindow.h"
+#include "core/settings/inifile.h"
+#include "ui/search/treesearchdialog.h"
+#include "ui/settings/shortcutlistwindow.h"
 #include "support/uifixture.h"
 
 #include <QApplication>
@@ -97,7 +97,7 @@ TEST_F(UiTest, functionKeysRunTheirCommandsWithTheBarShownOrHidden)
     EXPECT_EQ(widget<QPushButton>("btnFuncKey12")->text(), u8("F12 全選択"));
     script->dialogs.push_back([](QDialog& d) {
         d.findChild<QComboBox*>(QStringLiteral("cmbSearch"))->setEditText(QStringLiteral("abc"));
-        static_cast<ui::TfrmSearchTree&>(d).btnSearchClick();
+        static_cast<ui::TreeSearchDialog&>(d).btnSearchClick();
         return d.result();
     });
     trigger("actSearchTree");
@@ -149,11 +149,11 @@ TEST_F(UiTest, storedAssignmentsTogglesAndTheShortcutList)
 
     QTest::keyClick(window.get(), Qt::Key_Slash, Qt::ControlModifier);
     QTest::keyClick(window.get(), Qt::Key_Slash, Qt::ControlModifier);
-    EXPECT_EQ(window->findChildren<ui::TfrmKeyboard*>().size(), 2) << "one window per press";
-    ui::TfrmKeyboard* list = window->findChildren<ui::TfrmKeyboard*>().front();
+    EXPECT_EQ(window->findChildren<ui::ShortcutListWindow*>().size(), 2) << "one window per press";
+    ui::ShortcutListWindow* list = window->findChildren<ui::ShortcutListWindow*>().front();
     EXPECT_EQ(list->windowTitle(), u8("キーボードのショートカット一覧"));
-    EXPECT_EQ(ui::TfrmKeyboard::rows().size(), 27u);
-    EXPECT_STREQ(ui::TfrmKeyboard::rows()[2].first, "");
+    EXPECT_EQ(ui::ShortcutListWindow::rows().size(), 27u);
+    EXPECT_STREQ(ui::ShortcutListWindow::rows()[2].first, "");
     list->show();
     QTest::keyClick(list, Qt::Key_Escape);
     EXPECT_FALSE(list->isVisible()) << "Escape closes the list";
@@ -163,13 +163,13 @@ TEST_F(UiTest, aDamagedWindowPositionIsReportedAndWhatCameBeforeIsApplied)
 {
     const std::string iniPath = home.file("settings/Sheaf3.ini");
     IniFile(iniPath).writeString("FormPosition", "KeyboardForm", "5,x,7,8");
-    ui::TfrmKeyboard list(nullptr, iniPath);
+    ui::ShortcutListWindow list(nullptr, iniPath);
     EXPECT_EQ(list.x(), 5);
     EXPECT_EQ(script->takeTexts(),
               QStringList{u8("設定ファイルのウィンドウ位置 [FormPosition] KeyboardForm=5,x,7,8 が正しくありません。\n"
                              "'x' は正しい整数ではありません。")});
     IniFile(iniPath).writeString("FormPosition", "KeyboardForm", "5,6");
-    ui::TfrmKeyboard shortList(nullptr, iniPath);
+    ui::ShortcutListWindow shortList(nullptr, iniPath);
     EXPECT_EQ(script->takeTexts(),
               QStringList{u8("設定ファイルのウィンドウ位置 [FormPosition] KeyboardForm=5,6 が正しくありません。\n"
                              "項目が 4 つに足りません (2)")});

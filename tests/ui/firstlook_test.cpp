@@ -2,8 +2,8 @@
 // every tool button, reads in Japanese with a monospaced Japanese font,
 // starts in the documents folder and at the default bounds, and draws a
 // selected tag 3 item readably.
-#include "common/fonts.h"
-#include "main/treedrag.h"
+#include "ui/common/fonts.h"
+#include "ui/main/treedrag.h"
 #include "support/uifixture.h"
 
 #include <QCheckBox>

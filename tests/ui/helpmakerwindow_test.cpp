@@ -1,16 +1,16 @@
 // The help maker's window, its compile dialog, the help viewer and the
 // version box, driven through the scripted interaction.
-#include "common/aboutbox.h"
-#include "common/htmlhelp.h"
-#include "common/qtext.h"
-#include "helpmaker/chmfile.h"
-#include "helpmaker/helpcompiledialog.h"
-#include "helpmaker/helpcompiler.h"
-#include "helpmaker/helpproject.h"
-#include "helpmaker/sheafhelpwindow.h"
-#include "project/projectlock.h"
+#include "ui/common/aboutbox.h"
+#include "ui/common/htmlhelp.h"
+#include "ui/common/qtext.h"
+#include "core/chm/chmfile.h"
+#include "ui/helpmaker/helpcompiledialog.h"
+#include "core/helpmaker/helpcompiler.h"
+#include "core/helpmaker/helpproject.h"
+#include "ui/helpmaker/helpmakerwindow.h"
+#include "core/project/projectlock.h"
 #include "support/lockholder.h"
-#include "project/shffile.h"
+#include "core/project/projectfile.h"
 #include "support/uifixture.h"
 
 #include <QClipboard>
@@ -46,13 +46,13 @@ void writeHtmlPages(const TempDir& dir, const std::string& name, int count)
 ItemList readItems(const std::string& path)
 {
     ItemList items;
-    CReadSHFFile(items, path).ReadFile(true);
+    ProjectReader(items, path).ReadFile(true);
     return items;
 }
 
 class HelpMakerTest : public UiTest {
 protected:
-    std::unique_ptr<ui::TfrmSheafhelp> maker;
+    std::unique_ptr<ui::HelpMakerWindow> maker;
 
     void TearDown() override
     {
@@ -63,7 +63,7 @@ protected:
     std::string openProject(const std::vector<std::pair<int, std::string>>& items)
     {
         const std::string path = writeProject(home, "P", items);
-        maker = std::make_unique<ui::TfrmSheafhelp>();
+        maker = std::make_unique<ui::HelpMakerWindow>();
         maker->show();
         script->files.push_back(q(path));
         maker->action(QStringLiteral("actFileOpen"))->trigger();
@@ -162,7 +162,7 @@ TEST_F(HelpMakerTest, aProjectOpenInTheMainProgramIsWarnedAboutAndOpened)
 {
     const std::string path = writeProject(home, "P", {{0, "a"}});
     LockHolder other(path);
-    maker = std::make_unique<ui::TfrmSheafhelp>();
+    maker = std::make_unique<ui::HelpMakerWindow>();
     script->files.push_back(q(path));
     maker->action(QStringLiteral("actFileOpen"))->trigger();
     EXPECT_TRUE(script->takeTexts().contains(
@@ -175,7 +175,7 @@ TEST_F(HelpMakerTest, aTruncatedProjectIsNotOpenedNorWritten)
     const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
     const std::string full = readBytes(path);
     writeBytes(path, full.substr(0, full.size() - 4));
-    maker = std::make_unique<ui::TfrmSheafhelp>();
+    maker = std::make_unique<ui::HelpMakerWindow>();
     script->files.push_back(q(path));
     maker->action(QStringLiteral("actFileOpen"))->trigger();
     EXPECT_TRUE(maker->projectPath().empty());
@@ -191,7 +191,7 @@ TEST_F(HelpMakerTest, compileChecksPagesAndProvesTheResult)
     // The third page is missing: the message names it and nothing is written.
     script->answers.push_back(ui::Yes);
     script->dialogs.push_back([&](QDialog& d) {
-        auto& dialog = static_cast<ui::TfrmHelpCompile&>(d);
+        auto& dialog = static_cast<ui::HelpCompileDialog&>(d);
         auto* compiler = d.findChild<QLineEdit*>(QStringLiteral("edtCompiler"));
         EXPECT_EQ(compiler->text(), QString()) << "none stored: the built-in compiler";
         EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtHelpFileName"))->text(), QStringLiteral("P"));
@@ -214,8 +214,8 @@ TEST_F(HelpMakerTest, compileChecksPagesAndProvesTheResult)
     script->answers.push_back(ui::Ok);  // finished
     script->answers.push_back(ui::No);  // no viewer
     script->dialogs.push_back([&](QDialog& d) {
-        static_cast<ui::TfrmHelpCompile&>(d).btnDoClick();
-        EXPECT_EQ(static_cast<ui::TfrmHelpCompile&>(d).statusText(), u8("コンパイルを開始..."));
+        static_cast<ui::HelpCompileDialog&>(d).btnDoClick();
+        EXPECT_EQ(static_cast<ui::HelpCompileDialog&>(d).statusText(), u8("コンパイルを開始..."));
         return d.result();
     });
     maker->action(QStringLiteral("actExecute"))->trigger();
@@ -235,7 +235,7 @@ TEST_F(HelpMakerTest, compileChecksPagesAndProvesTheResult)
     script->answers.push_back(ui::Yes);
     script->dialogs.push_back([&](QDialog& d) {
         d.findChild<QLineEdit*>(QStringLiteral("edtCompiler"))->setText(q(liar));
-        static_cast<ui::TfrmHelpCompile&>(d).btnDoClick();
+        static_cast<ui::HelpCompileDialog&>(d).btnDoClick();
         return d.result();
     });
     maker->action(QStringLiteral("actExecute"))->trigger();
@@ -253,7 +253,7 @@ TEST_F(HelpMakerTest, theViewerShowsContentsIndexAndTopics)
     help::writeHelpProject(path, items);
     ASSERT_TRUE(help::compileHelp("", path, items).ok);
 
-    ui::CHtmlHelp help;
+    ui::ProgramHelp help;
     help.HelpFile(home.file("P.chm"));
     QWidget owner;
     help.ShowTopic(&owner, QString());
@@ -270,7 +270,7 @@ TEST_F(HelpMakerTest, theViewerShowsContentsIndexAndTopics)
     ASSERT_NE(viewer->index()->currentItem(), nullptr);
     EXPECT_EQ(viewer->index()->currentItem()->text(), u8("印刷"));
 
-    ui::CHtmlHelp missing;
+    ui::ProgramHelp missing;
     missing.HelpFile(home.file("none.chm"));
     missing.ShowTopic(&owner, QString());
     EXPECT_EQ(missing.viewer(), nullptr);
@@ -279,7 +279,7 @@ TEST_F(HelpMakerTest, theViewerShowsContentsIndexAndTopics)
 
 TEST_F(HelpMakerTest, versionBoxAndHelpCommandOfTheMainWindow)
 {
-    ui::TfrmAboutBox box(nullptr, QStringLiteral("Sheafhelp"), QStringLiteral("Help Maker for Sheaf3"));
+    ui::AboutBox box(nullptr, QStringLiteral("Sheafhelp"), QStringLiteral("Help Maker for Sheaf3"));
     EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Ver." SHEAF_VERSION));
     EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("lblProductName"))->text(), QStringLiteral("Sheafhelp"));
 

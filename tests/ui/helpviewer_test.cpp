@@ -1,13 +1,13 @@
 // The help viewer as a reader uses it: links inside pages, the contents
 // following the topic shown, the full-text search tab, and help asked for
 // from a modal dialog.
-#include "chm/chmreader.h"
-#include "common/helpsearchpane.h"
-#include "common/htmlhelp.h"
-#include "common/qtext.h"
-#include "helpmaker/helpcompiler.h"
-#include "helpmaker/helpproject.h"
-#include "project/shffile.h"
+#include "core/chm/chmreader.h"
+#include "ui/common/helpsearchpane.h"
+#include "ui/common/htmlhelp.h"
+#include "ui/common/qtext.h"
+#include "core/helpmaker/helpcompiler.h"
+#include "core/helpmaker/helpproject.h"
+#include "core/project/projectfile.h"
 #include "support/uifixture.h"
 
 #include <QDialog>
@@ -38,7 +38,7 @@ std::string filler(int lines)
 
 class HelpViewerTest : public UiTest {
 protected:
-    ui::CHtmlHelp help;
+    ui::ProgramHelp help;
     QWidget mainWindow;
 
     // A help file of four Japanese pages linking to each other, compiled by the built-in compiler.
@@ -60,7 +60,7 @@ protected:
             writeBytes(home.file("html/P000000" + std::to_string(n + 1) + ".htm"),
                        "<html><head><meta charset=\"shift_jis\"></head><body>" + sjis::sj(pages[n]) + "</body></html>\r\n");
         ItemList items;
-        CReadSHFFile(items, path).ReadFile(true);
+        ProjectReader(items, path).ReadFile(true);
         help::fillKeywordsFromTitles(items);
         help::writeHelpProject(path, items);
         const auto compiled = help::compileHelp("", path, items);
@@ -239,7 +239,7 @@ TEST_F(HelpViewerTest, aDamagedHelpFileShowsWhatIsDamaged)
     EXPECT_TRUE(script->takeTexts().isEmpty());
 
     // Cut off: no viewer, and a message that says so (not where help files belong).
-    ui::CHtmlHelp cut;
+    ui::ProgramHelp cut;
     writeBytes(home.file("cut.chm"), whole.substr(0, whole.size() / 2));
     cut.HelpFile(home.file("cut.chm"));
     cut.ShowTopic(&mainWindow, QString());

@@ -1,13 +1,13 @@
 // The main window: start-up, project commands, pages, the HTML and preview
 // tabs, line colouring and settings.
-#include "common/colors.h"
-#include "common/inifile.h"
-#include "common/qtext.h"
-#include "common/linelexer.h"
-#include "main/newprojectdialog.h"
-#include "common/statuspanels.h"
-#include "project/projectlock.h"
-#include "project/shffile.h"
+#include "ui/common/colors.h"
+#include "core/settings/inifile.h"
+#include "ui/common/qtext.h"
+#include "ui/common/linelexer.h"
+#include "ui/main/newprojectdialog.h"
+#include "ui/common/statuspanels.h"
+#include "core/project/projectlock.h"
+#include "core/project/projectfile.h"
 #include "support/uifixture.h"
 
 #include <QCheckBox>
@@ -252,7 +252,7 @@ TEST_F(UiTest, newProjectWritesFilesFoldersAndLauncher)
     EXPECT_EQ(textEditor()->text(), QStringLiteral("P0000001"));
 
     ItemList items;
-    CReadSHFFile reader(items, home.file("doc/Manual.shf3"));
+    ProjectReader reader(items, home.file("doc/Manual.shf3"));
     ASSERT_TRUE(reader.ReadFile(true));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->nSerial, 2);
@@ -294,7 +294,7 @@ TEST_F(UiTest, legacyProjectIsSavedAsShf3Beside)
     trigger("actFileSaveAll");
     EXPECT_EQ(readBytes(home.file("old.shf")), data);
     ItemList items;
-    ASSERT_TRUE(CReadSHFFile(items, home.file("old.shf3")).ReadFile(true));
+    ASSERT_TRUE(ProjectReader(items, home.file("old.shf3")).ReadFile(true));
     EXPECT_EQ(items[0]->sTitle, "Legacy page");
     EXPECT_EQ(items[0]->bTag3, 1);
 }

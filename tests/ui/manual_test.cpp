@@ -1,11 +1,11 @@
 // The tool set's own manual, built with the tool set: every help topic the
 // windows open is in it, and the help buttons show their pages.
-#include "common/htmlhelp.h"
-#include "helpmaker/chmfile.h"
-#include "helpmaker/sheafhelpwindow.h"
-#include "search/searchdialog.h"
+#include "ui/common/htmlhelp.h"
+#include "core/chm/chmfile.h"
+#include "ui/helpmaker/helpmakerwindow.h"
+#include "ui/search/searchdialog.h"
 #include "support/uifixture.h"
-#include "utility/utilitywindow.h"
+#include "ui/utility/utilitywindow.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -38,7 +38,7 @@ protected:
         ::unsetenv("SHEAF3_HELP");
         UiTest::TearDown();
     }
-    static void expectShowing(ui::CHtmlHelp& help, const char* topic, const char* heading)
+    static void expectShowing(ui::ProgramHelp& help, const char* topic, const char* heading)
     {
         ASSERT_NE(help.viewer(), nullptr);
         EXPECT_EQ(help.viewer()->currentTopic(), QString::fromLatin1(topic));
@@ -115,7 +115,7 @@ TEST_F(ManualTest, everyImageAPageShowsIsInTheHelpFile)
 // themselves, and every row of the rules table, whatever its line looks like.
 TEST_F(ManualTest, markupPagesShowTheirTagsAndRulesAsText)
 {
-    ui::CHtmlHelp help;
+    ui::ProgramHelp help;
     help.HelpFile(SHEAF_MANUAL_CHM);
     help.ShowTopic(nullptr, QStringLiteral("html/P0000012.htm"));
     ASSERT_NE(help.viewer(), nullptr);
@@ -138,7 +138,7 @@ TEST_F(ManualTest, menuPageNamesTheCommandsAsTheWindowShowsThem)
 {
     const std::string path = writeProject(home, "P", {{0, "a"}});
     start({q(path)});
-    ui::CHtmlHelp help;
+    ui::ProgramHelp help;
     help.HelpFile(SHEAF_MANUAL_CHM);
     help.ShowTopic(nullptr, QStringLiteral("html/P0000020.htm"));
     ASSERT_NE(help.viewer(), nullptr);
@@ -174,7 +174,7 @@ TEST_F(ManualTest, helpButtonsShowTheirPages)
     expectShowing(window->helpObject(), "html/P0000131.htm", "検索と置換");
     EXPECT_TRUE(window->helpObject().viewer()->isVisible()) << "the viewer outlives the dialog that opened it";
 
-    ui::TfrmSheafhelp maker;
+    ui::HelpMakerWindow maker;
     maker.action(QStringLiteral("actHelpHelp"))->trigger();
     expectShowing(maker.helpObject(), "html/P0000156.htm", "ヘルプメーカー Sheafhelp3");
 }

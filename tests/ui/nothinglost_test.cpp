@@ -3,11 +3,11 @@
 // lock is taken over, a damaged project is never written back, input
 // methods' characters are saved as their codes, and a page that cannot be
 // written keeps its item and its text.
-#include "common/qtext.h"
-#include "common/statuspanels.h"
-#include "project/projectlock.h"
+#include "ui/common/qtext.h"
+#include "ui/common/statuspanels.h"
+#include "core/project/projectlock.h"
 #include "support/lockholder.h"
-#include "project/shffile.h"
+#include "core/project/projectfile.h"
 #include "support/uifixture.h"
 
 #include <filesystem>
@@ -165,7 +165,7 @@ TEST_F(UiTest, openingAnotherProjectOffersToSaveAChangedTree)
     EXPECT_EQ(script->messages[0].defaultButton, ui::Yes);
     script->messages.clear();
     ItemList items;
-    ASSERT_TRUE(CReadSHFFile(items, first).ReadFile(true));
+    ASSERT_TRUE(ProjectReader(items, first).ReadFile(true));
     EXPECT_EQ(items[0]->sTitle, "b") << "Yes saved the moved tree";
 }
 

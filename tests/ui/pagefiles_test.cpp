@@ -1,8 +1,8 @@
 // The page file commands of the main window.
-#include "common/error.h"
-#include "common/inifile.h"
-#include "project/pagefilecommands.h"
-#include "tools/filesizereport.h"
+#include "core/text/error.h"
+#include "core/settings/inifile.h"
+#include "core/project/pagefilecommands.h"
+#include "ui/tools/filesizereport.h"
 
 #include <QPlainTextEdit>
 #include "support/uifixture.h"
@@ -105,7 +105,7 @@ TEST_F(UiTest, reportsAndOutputsFromTheWindow)
     script->dialogs.push_back([](QDialog& d) {
         auto* memo = d.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
         EXPECT_TRUE(memo->toPlainText().startsWith(QStringLiteral("alpha    \t")));
-        static_cast<ui::TfrmFileSizeReport&>(d).save();
+        static_cast<ui::FileSizeReport&>(d).save();
         return int(QDialog::Accepted);
     });
     trigger("actFileSize");

@@ -1,8 +1,8 @@
 // Printing the current page: through the real print path into a PDF file,
 // read back with pdftotext.
-#include "common/fonts.h"
-#include "common/inifile.h"
-#include "print/setprinterdialog.h"
+#include "ui/common/fonts.h"
+#include "core/settings/inifile.h"
+#include "ui/print/printsetupdialog.h"
 #include "support/uifixture.h"
 
 #include <QCheckBox>
@@ -52,7 +52,7 @@ TEST_F(UiTest, aPageIsPrintedAsLastSavedWithItsPageNumbers)
 
     script->printToPdf.push_back(q(home.file("out.pdf")));
     script->dialogs.push_back([](QDialog& d) {
-        auto& dialog = static_cast<ui::TfrmSetPrinter&>(d);
+        auto& dialog = static_cast<ui::PrintSetupDialog&>(d);
         EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtMarginLeft"))->text(), QStringLiteral("20"));
         EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtFontName"))->text(), u8("ＭＳ ゴシック"));
         dialog.btnPrtSetupClick();
@@ -71,7 +71,7 @@ TEST_F(UiTest, aPageIsPrintedAsLastSavedWithItsPageNumbers)
 
     script->printToPdf.push_back(q(home.file("plain.pdf")));
     script->dialogs.push_back([](QDialog& d) {
-        auto& dialog = static_cast<ui::TfrmSetPrinter&>(d);
+        auto& dialog = static_cast<ui::PrintSetupDialog&>(d);
         d.findChild<QCheckBox*>(QStringLiteral("chkFooter"))->setChecked(false);
         dialog.btnPrtSetupClick();
         dialog.btnPrintClick();
@@ -87,7 +87,7 @@ TEST_F(UiTest, marginsMustBeDigitsAndAreOfferedAgain)
     start({q(path)});
     script->dialogs.push_back([&](QDialog& d) {
         d.findChild<QLineEdit*>(QStringLiteral("edtMarginTop"))->setText(QStringLiteral("abc"));
-        static_cast<ui::TfrmSetPrinter&>(d).btnPrintClick();
+        static_cast<ui::PrintSetupDialog&>(d).btnPrintClick();
         EXPECT_EQ(script->takeTexts(), QStringList{u8("マージンに数字以外の文字が含まれています")});
         EXPECT_EQ(d.result(), 0) << "the dialog stays open";
         d.findChild<QLineEdit*>(QStringLiteral("edtMarginTop"))->setText(QStringLiteral("25"));
@@ -112,7 +112,7 @@ TEST_F(UiTest, thePageIsPrintedInTheFontTheDialogShows)
     script->printToPdf.push_back(q(home.file("font.pdf")));
     std::optional<QFont> font;
     script->dialogs.push_back([&](QDialog& d) {
-        auto& dialog = static_cast<ui::TfrmSetPrinter&>(d);
+        auto& dialog = static_cast<ui::PrintSetupDialog&>(d);
         EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtFontName"))->text(), u8("ＭＳ ゴシック"));
         font = dialog.printFont();
         d.findChild<QLineEdit*>(QStringLiteral("edtFontSize"))->setText(QStringLiteral("x"));

@@ -2,9 +2,9 @@
 // closing, an HTML edit survives a tab change, a page another program changed
 // is never overwritten unasked, a legacy project beside a newer one can be
 // closed, and a missing page keeps its item's title.
-#include "common/statuspanels.h"
-#include "project/createtree.h"
-#include "project/shffile.h"
+#include "ui/common/statuspanels.h"
+#include "core/project/treebuilder.h"
+#include "core/project/projectfile.h"
 #include "support/uifixture.h"
 
 #include <QTextBrowser>
@@ -27,7 +27,7 @@ const QStringList kChangedAnswers { u8("読み込み直す(&R)"), u8("上書き�
 ItemList itemsIn(const std::string& path)
 {
     ItemList items;
-    CReadSHFFile(items, path).ReadFile(isCurrentLayoutPath(path));
+    ProjectReader(items, path).ReadFile(isCurrentLayoutPath(path));
     return items;
 }
 
@@ -37,7 +37,7 @@ std::string projectWithKeywords(const TempDir& home)
     const std::string path = writeProject(home, "P", { { 0, "first" }, { 0, "second" } });
     ItemList items = itemsIn(path);
     Outline outline;
-    CCreateTree(outline).Execute(items);
+    TreeBuilder(outline).Execute(items);
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i]->sKeyword1 = "keyword " + std::to_string(i);
     PROJECTHEADER h;
@@ -48,7 +48,7 @@ std::string projectWithKeywords(const TempDir& home)
     h.nNextSerial = 4;
     for (int k = 0; k < 3; ++k)
         h.marks[static_cast<std::size_t>(k)] = { 0, defaultMarkText(k) };
-    CWriteSHF3File(path).WriteFile(h, outline);
+    ProjectWriter(path).WriteFile(h, outline);
     return path;
 }
 

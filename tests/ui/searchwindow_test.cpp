@@ -1,8 +1,8 @@
 // The search dialogs of the main window, driven through the scripted interaction.
-#include "common/inifile.h"
-#include "search/searchdialog.h"
-#include "search/searchhtmldialog.h"
-#include "search/searchtreedialog.h"
+#include "core/settings/inifile.h"
+#include "ui/search/searchdialog.h"
+#include "ui/search/htmlsearchdialog.h"
+#include "ui/search/treesearchdialog.h"
 #include "support/uifixture.h"
 
 #include <QCheckBox>
@@ -31,7 +31,7 @@ std::function<int(QDialog&)> runSearch(bool replace, int range, const QString& t
         d.findChild<QRadioButton*>(QStringLiteral("rgRange%1").arg(range))->setChecked(true);
         d.findChild<QComboBox*>(QStringLiteral("cmbSearch"))->setEditText(text);
         d.findChild<QComboBox*>(QStringLiteral("cmbReplace"))->setEditText(replacement);
-        static_cast<ui::TfrmSearch&>(d).btnDoClick();
+        static_cast<ui::SearchDialog&>(d).btnDoClick();
         return d.result();
     };
 }
@@ -40,7 +40,7 @@ std::function<int(QDialog&)> runTreeSearch(const QString& text)
 {
     return [=](QDialog& d) {
         d.findChild<QComboBox*>(QStringLiteral("cmbSearch"))->setEditText(text);
-        static_cast<ui::TfrmSearchTree&>(d).btnSearchClick();
+        static_cast<ui::TreeSearchDialog&>(d).btnSearchClick();
         return d.result();
     };
 }
@@ -124,7 +124,7 @@ TEST_F(UiTest, htmlReplaceReloadsTheHtmlAndTurnsTag1On)
     script->dialogs.push_back([](QDialog& d) {
         d.findChild<QComboBox*>(QStringLiteral("cmbSearch"))->setEditText(QStringLiteral("<H3>"));
         d.findChild<QComboBox*>(QStringLiteral("cmbReplace"))->setEditText(QStringLiteral("<h2>"));
-        static_cast<ui::TfrmSearchHtml&>(d).btnDoClick();
+        static_cast<ui::HtmlSearchDialog&>(d).btnDoClick();
         return d.result();
     });
     trigger("actSearchText");
@@ -135,7 +135,7 @@ TEST_F(UiTest, htmlReplaceReloadsTheHtmlAndTurnsTag1On)
     script->dialogs.push_back([](QDialog& d) {
         d.findChild<QComboBox*>(QStringLiteral("cmbSearch"))->setEditText(QStringLiteral("<h3>"));
         d.findChild<QComboBox*>(QStringLiteral("cmbReplace"))->setEditText(QStringLiteral("<h2>"));
-        static_cast<ui::TfrmSearchHtml&>(d).btnDoClick();
+        static_cast<ui::HtmlSearchDialog&>(d).btnDoClick();
         return d.result();
     });
     trigger("actSearchText");

@@ -1,8 +1,8 @@
 // Settings files as the windows read them: the project's HTML settings file
 // when it cannot be read, and stored window bounds beyond the screen.
-#include "common/inifile.h"
-#include "common/windowposition.h"
-#include "settings/customizedialog.h"
+#include "core/settings/inifile.h"
+#include "ui/common/windowposition.h"
+#include "ui/settings/customizedialog.h"
 #include "support/uifixture.h"
 
 #include <QDialog>
@@ -46,7 +46,7 @@ TEST_F(UiTest, anHtmlSettingsFileThatCannotBeReadIsReportedAndNothingConverted)
 
     bool applied = false;
     script->dialogs.push_back([&](QDialog& d) {
-        static_cast<ui::TfrmCustomize&>(d).btnOKClick();
+        static_cast<ui::CustomizeDialog&>(d).btnOKClick();
         applied = d.result() == QDialog::Accepted;
         return d.result();
     });
@@ -81,7 +81,7 @@ TEST_F(UiTest, storedWindowBoundsAreFittedToTheScreen)
         SCOPED_TRACE(c.name);
         IniFile(iniPath).writeString("FormPosition", "SearchTreeForm", c.stored);
         QDialog dialog;
-        ui::CFormPosition(iniPath).ReadFormPosition(&dialog, "FormPosition", "SearchTreeForm", 100, 100, 360, 150);
+        ui::WindowPosition(iniPath).ReadFormPosition(&dialog, "FormPosition", "SearchTreeForm", 100, 100, 360, 150);
         EXPECT_EQ(QRect(dialog.pos(), dialog.size()), c.expected);
     }
 

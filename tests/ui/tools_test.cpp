@@ -1,10 +1,10 @@
 // The script tool runner with a real Perl script, its registrations in the
 // settings file, and the external editor found through the MIME database.
-#include "common/inifile.h"
-#include "search/searchdialog.h"
-#include "common/texteditorcommand.h"
-#include "tools/tooldialog.h"
-#include "tools/toolsettings.h"
+#include "core/settings/inifile.h"
+#include "ui/search/searchdialog.h"
+#include "ui/common/texteditorcommand.h"
+#include "ui/tools/tooldialog.h"
+#include "core/tools/toolsettings.h"
 #include "support/uifixture.h"
 
 #include <QLabel>
@@ -36,7 +36,7 @@ TEST_F(UiTest, aPerlScriptRewritesThePagesOfARange)
     IniFile(home.file("settings/Sheaf3.ini")).writeString("Tool", "HHC Path", "/usr/bin/chmcmd");
     start({q(path)});
     script->dialogs.push_back([&](QDialog& d) {
-        auto& tool = static_cast<ui::TfrmTool&>(d);
+        auto& tool = static_cast<ui::ToolDialog&>(d);
         d.findChild<QTabWidget*>()->setCurrentIndex(1);
         d.findChild<QLineEdit*>(QStringLiteral("edtArg"))->setText(q(perlScript));
         d.findChild<QLineEdit*>(QStringLiteral("edtComment"))->setText(u8("ページに印, 空白も可"));
@@ -69,7 +69,7 @@ TEST_F(UiTest, toolRegistrationsRefuseQuotesAndCanBeDeleted)
     const std::string path = writeProject(home, "P", {{0, "a"}});
     start({q(path)});
     script->dialogs.push_back([&](QDialog& d) {
-        auto& tool = static_cast<ui::TfrmTool&>(d);
+        auto& tool = static_cast<ui::ToolDialog&>(d);
         d.findChild<QLineEdit*>(QStringLiteral("edtArg"))->setText(QStringLiteral("/x/one.pl"));
         d.findChild<QLineEdit*>(QStringLiteral("edtComment"))->setText(QStringLiteral("say \"hi\""));
         tool.btnAddClick();
@@ -87,7 +87,7 @@ TEST_F(UiTest, toolRegistrationsRefuseQuotesAndCanBeDeleted)
 
     script->dialogs.push_back([&](QDialog& d) {
         d.findChild<QListWidget*>(QStringLiteral("lstReg"))->setCurrentRow(0);
-        static_cast<ui::TfrmTool&>(d).btnDeleteClick();
+        static_cast<ui::ToolDialog&>(d).btnDeleteClick();
         d.done(ui::mrCancel);
         return int(ui::mrCancel);
     });
@@ -244,7 +244,7 @@ TEST_F(UiTest, aScriptsOutputGoesToAFileAndItsErrorsAreShown)
     start({q(path)});
     const auto run = [&] {
         script->dialogs.push_back([&](QDialog& d) {
-            auto& tool = static_cast<ui::TfrmTool&>(d);
+            auto& tool = static_cast<ui::ToolDialog&>(d);
             d.findChild<QTabWidget*>()->setCurrentIndex(1);
             d.findChild<QLineEdit*>(QStringLiteral("edtArg"))->setText(q(shellScript));
             tool.btnAddClick();

@@ -1,6 +1,6 @@
 // Tree editing, dragging, the visit history and the marks in the main window.
-#include "project/shffile.h"
-#include "main/treedrag.h"
+#include "core/project/projectfile.h"
+#include "ui/main/treedrag.h"
 #include "support/uifixture.h"
 
 #include <QListWidget>
@@ -43,7 +43,7 @@ protected:
     {
         trigger("actFileSaveAll");
         ItemList items;
-        CReadSHFFile(items, path).ReadFile(true);
+        ProjectReader(items, path).ReadFile(true);
         return items;
     }
 };
@@ -208,19 +208,19 @@ TEST_F(TreeTest, dragScrollsNearTheEdges)
     window->resize(600, 300);
     QApplication::processEvents();
     tree()->verticalScrollBar()->setValue(50);
-    ui::CScrollNode scroller(tree());
+    ui::DragAutoScroll scroller(tree());
     const QSize size = tree()->viewport()->size();
     scroller.Track(QPoint(10, size.height() - 10));
-    EXPECT_EQ(scroller.direction(), ui::CScrollNode::Down);
+    EXPECT_EQ(scroller.direction(), ui::DragAutoScroll::Down);
     QTest::qWait(480);
     const int down = tree()->verticalScrollBar()->value();
     EXPECT_GE(down, 52);
     scroller.Track(QPoint(10, 3));
-    EXPECT_EQ(scroller.direction(), ui::CScrollNode::Up);
+    EXPECT_EQ(scroller.direction(), ui::DragAutoScroll::Up);
     QTest::qWait(480);
     EXPECT_LT(tree()->verticalScrollBar()->value(), down);
     scroller.Track(QPoint(10, size.height() / 2));
-    EXPECT_EQ(scroller.direction(), ui::CScrollNode::None);
+    EXPECT_EQ(scroller.direction(), ui::DragAutoScroll::None);
 }
 
 TEST_F(TreeTest, historyBackAndForward)
@@ -229,7 +229,7 @@ TEST_F(TreeTest, historyBackAndForward)
     for (int i = 0; i < 10; ++i)
         flat.push_back({0, "n" + std::to_string(i)});
     open(flat);
-    const clsHistory& h = window->history();
+    const VisitHistory& h = window->history();
     EXPECT_EQ(h.entries(), (std::vector<std::int32_t>{0, 0}));
     EXPECT_FALSE(window->action("actEditBackward")->isEnabled());
     window->selectNode(node(4));
@@ -287,7 +287,7 @@ TEST_F(TreeTest, marksSurviveSaveAndReopen)
     window->close();
     window.reset();
     ItemList items;
-    CReadSHFFile reader(items, path);
+    ProjectReader reader(items, path);
     ASSERT_TRUE(reader.ReadFile(true));
     EXPECT_EQ(reader.markSerial(1), 5) << "the serial of d";
     EXPECT_EQ(reader.markText(1), longTitle);

@@ -1,5 +1,5 @@
 // One QApplication for the window tests, on the offscreen platform.
-#include "common/startup.h"
+#include "ui/common/startup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The maintenance utility's window through the scripted interaction.
-#include "project/shffile.h"
+#include "core/project/projectfile.h"
 #include "support/uifixture.h"
-#include "utility/utilitywindow.h"
+#include "ui/utility/utilitywindow.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,11 +23,11 @@ QString u8(const char* s) { return QString::fromUtf8(s); }
 
 class UtilityTest : public UiTest {
 protected:
-    std::unique_ptr<ui::TfrmMain> util;
+    std::unique_ptr<ui::UtilityWindow> util;
     void SetUp() override
     {
         UiTest::SetUp();
-        util = std::make_unique<ui::TfrmMain>();
+        util = std::make_unique<ui::UtilityWindow>();
         util->show();
     }
     void TearDown() override
@@ -76,7 +76,7 @@ TEST_F(UtilityTest, listingSortingChecksAndTheNextButtons)
     const std::string path = writeProject(home, "P", {{0, "b"}, {0, "a"}, {0, "c"}, {0, "d"}});
     // Items 1 and 3 share a page file name in another letter case, and a serial.
     ItemList items;
-    CReadSHFFile(items, path).ReadFile(true);
+    ProjectReader(items, path).ReadFile(true);
     items[3]->sFileName = home.file("other/p0000002.TXT");
     items[3]->nSerial = items[1]->nSerial;
     rewriteKeepingHeader(path, items);
@@ -147,12 +147,12 @@ TEST_F(UtilityTest, aRefusedInputIsShownInItsBoxWithTheFocusInItsField)
     struct Case {
         const char* name;
         std::vector<std::pair<const char*, QString>> fields;
-        std::function<void(ui::TfrmMain&)> run;
+        std::function<void(ui::UtilityWindow&)> run;
         ui::MessageKind kind;
         const char* focus; // nullptr: the focus stays where it was
     };
-    const auto renumber = [](ui::TfrmMain& w) { w.btnSerialDoClick(); };
-    const auto split = [](ui::TfrmMain& w) { w.btnSplitDoClick(); };
+    const auto renumber = [](ui::UtilityWindow& w) { w.btnSerialDoClick(); };
+    const auto split = [](ui::UtilityWindow& w) { w.btnSplitDoClick(); };
     const QString page = q(home.file("P/P0000001.txt"));
     const Case cases[] = {
         {"renumber: count", {{"edtSerialFileNum", "x"}}, renumber, ui::MessageKind::Error, "edtSerialFileNum"},
@@ -167,9 +167,9 @@ TEST_F(UtilityTest, aRefusedInputIsShownInItsBoxWithTheFocusInItsField)
         {"split: prefix", {{"edtSplitFileName", page}, {"edtSplitKeyword", "@@"}, {"edtSplitPrefix", "ABCDE"}}, split,
          ui::MessageKind::Information, "edtSplitPrefix"},
         {"clean: no folder", {{"edtDelFileName", q(path)}, {"edtDelFolderName", ""}},
-         [](ui::TfrmMain& w) { w.btnDelDoClick(); }, ui::MessageKind::Error, "edtDelFolderName"},
+         [](ui::UtilityWindow& w) { w.btnDelDoClick(); }, ui::MessageKind::Error, "edtDelFolderName"},
         {"tag 2: reference not smaller", {{"edtTag2FileName1", q(path)}, {"edtTag2FileName2", q(reference)}},
-         [](ui::TfrmMain& w) { w.btnTag2DoClick(); }, ui::MessageKind::Warning, nullptr},
+         [](ui::UtilityWindow& w) { w.btnTag2DoClick(); }, ui::MessageKind::Warning, nullptr},
     };
     child<QLineEdit>("edtShfFileName")->setText(q(path));
     util->pages()->setCurrentIndex(2);

@@ -1,15 +1,15 @@
-#include "cliio.h"
+#include "app/sheaf/cliio.h"
 
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/sjis.h"
-#include "project/changelock.h"
-#include "project/createtree.h"
-#include "project/outline.h"
-#include "project/pagefiles.h"
-#include "project/project.h"
-#include "project/projectlock.h"
-#include "project/shffile.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/text/sjis.h"
+#include "core/project/changelock.h"
+#include "core/project/treebuilder.h"
+#include "core/project/outline.h"
+#include "core/project/pagefiles.h"
+#include "core/project/project.h"
+#include "core/project/projectlock.h"
+#include "core/project/projectfile.h"
 
 #include <cstdio>
 #include <cerrno>
@@ -57,7 +57,7 @@ bool takeProjectLock(const std::string& path, bool force, ProjectLock& lock)
     return taken == ChangeLock::Taken;
 }
 
-ProjectRecords readRecords(const std::string& path, CReadSHFFile::Flavor flavor)
+ProjectRecords readRecords(const std::string& path, ProjectReader::Flavor flavor)
 {
     ProjectRecords r = readProjectRecords(path, flavor);
     if (r.recovery.found && !r.recovery.done)
@@ -72,11 +72,11 @@ ProjectRecords readRecords(const std::string& path, CReadSHFFile::Flavor flavor)
 void loadOutline(const std::string& path, ItemList& items, Outline& outline)
 {
     checkProjectFile(path);
-    ProjectRecords r = readRecords(path, CReadSHFFile::Flavor::Main);
+    ProjectRecords r = readRecords(path, ProjectReader::Flavor::Main);
     if (!r.complete)
         throw SheafError(r.error);
     items = std::move(r.items);
-    if (const auto warning = CCreateTree(outline).Execute(items))
+    if (const auto warning = TreeBuilder(outline).Execute(items))
         err(*warning);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // What the subcommands share: UTF-8 output, the lock check of the commands
 // that write, and the outline of a project that is only read.
-#include "commandline.h"
-#include "commands.h"
-#include "project/filedata.h"
-#include "project/projectlock.h"
-#include "project/projectrecords.h"
+#include "app/sheaf/commandline.h"
+#include "app/sheaf/commands.h"
+#include "core/project/filedata.h"
+#include "core/project/projectlock.h"
+#include "core/project/projectrecords.h"
 
 #include <optional>
 #include <string>
@@ -31,7 +31,7 @@ bool takeProjectLock(const std::string& path, bool force, ProjectLock& lock);
 // The records of a project, read as every program starts (projectrecords.h);
 // what a recovery did or could not do goes to stderr. Throws SheafError when
 // a change cut short could not be finished or undone.
-ProjectRecords readRecords(const std::string& path, CReadSHFFile::Flavor flavor);
+ProjectRecords readRecords(const std::string& path, ProjectReader::Flavor flavor);
 // The outline of a project (resolved pages; the tree warning on stderr).
 void loadOutline(const std::string& path, ItemList& items, Outline& outline);
 

@@ -1,6 +1,6 @@
-#include "commandline.h"
+#include "app/sheaf/commandline.h"
 
-#include "commands.h"
+#include "app/sheaf/commands.h"
 
 #include <getopt.h>
 

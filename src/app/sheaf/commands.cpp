@@ -1,27 +1,27 @@
-#include "cliio.h"
-#include "chm/chmerror.h"
+#include "app/sheaf/cliio.h"
+#include "core/chm/chmerror.h"
 
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/inifile.h"
-#include "common/paths.h"
-#include "common/settingspath.h"
-#include "common/sjis.h"
-#include "common/utf8.h"
-#include "helpmaker/helpcompiler.h"
-#include "helpmaker/helpproject.h"
-#include "html/batch.h"
-#include "project/createtree.h"
-#include "publish/helpsearch.h"
-#include "publish/linkcheck.h"
-#include "publish/webhelp.h"
-#include "helpmaker/chmfile.h"
-#include "project/pagefiles.h"
-#include "project/project.h"
-#include "project/projectlock.h"
-#include "project/shffile.h"
-#include "search/searchpages.h"
-#include "utility/itemlisting.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/settings/inifile.h"
+#include "core/fs/paths.h"
+#include "core/settings/settingspath.h"
+#include "core/text/sjis.h"
+#include "core/text/utf8.h"
+#include "core/helpmaker/helpcompiler.h"
+#include "core/helpmaker/helpproject.h"
+#include "core/publish/batch.h"
+#include "core/project/treebuilder.h"
+#include "core/publish/helpsearch.h"
+#include "core/publish/linkcheck.h"
+#include "core/publish/webhelp.h"
+#include "core/chm/chmfile.h"
+#include "core/project/pagefiles.h"
+#include "core/project/project.h"
+#include "core/project/projectlock.h"
+#include "core/project/projectfile.h"
+#include "core/search/searchpages.h"
+#include "core/utility/itemlisting.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,7 +59,7 @@ bool readForUtility(const std::string& path, ItemList& items, bool& complete,
         err(sj("指定の SHF3 ファイルは正しいファイルではありません。"));
         return false;
     }
-    ProjectRecords r = readRecords(path, CReadSHFFile::Flavor::Utility);
+    ProjectRecords r = readRecords(path, ProjectReader::Flavor::Utility);
     complete = r.complete;
     if (!complete)
         err(r.error);
@@ -101,13 +101,13 @@ int cmdList(const Arguments& a)
 int cmdTree(const Arguments& a)
 {
     const std::string path = argumentPath(a.operands[0]);
-    ProjectRecords r = readRecords(path, CReadSHFFile::Flavor::Main);
+    ProjectRecords r = readRecords(path, ProjectReader::Flavor::Main);
     ItemList& items = r.items;
     const bool complete = r.complete;
     Outline outline;
     std::optional<std::string> warning;
     try {
-        warning = CCreateTree(outline).Execute(items);
+        warning = TreeBuilder(outline).Execute(items);
     } catch (const SheafError& e) {
         if (!complete)
             err(r.error);
@@ -243,7 +243,7 @@ int cmdHelp(const Arguments& a)
         return kFailure;
     if (!takeHelpLock(path, helpLock))
         return kFailure;
-    ProjectRecords read = readRecords(path, CReadSHFFile::Flavor::Main);
+    ProjectRecords read = readRecords(path, ProjectReader::Flavor::Main);
     ItemList& items = read.items;
     if (!read.complete) {
         err(read.error);
@@ -396,7 +396,7 @@ int cmdWeb(const Arguments& a)
 {
     const std::string path = argumentPath(a.operands[0]);
     ItemList items;
-    CReadSHFFile reader(items, path);
+    ProjectReader reader(items, path);
     if (!reader.ReadFile(isCurrentLayoutPath(path))) {
         err(reader.errorMessage());
         return kFailure;

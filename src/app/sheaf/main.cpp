@@ -1,7 +1,7 @@
 // sheaf: the tool set's core jobs for scripts and CI.
-#include "commands.h"
+#include "app/sheaf/commands.h"
 
-#include "common/fsutil.h"
+#include "core/fs/fsutil.h"
 
 #include <cstdio>
 #include <string>

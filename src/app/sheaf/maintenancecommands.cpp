@@ -1,12 +1,12 @@
 // The maintenance and report subcommands: renumber, split, clean, tag2, size, output.
-#include "cliio.h"
+#include "app/sheaf/cliio.h"
 
-#include "common/fsutil.h"
-#include "common/sjis.h"
-#include "project/outline.h"
-#include "project/project.h"
-#include "reports/outputs.h"
-#include "utility/maintenance.h"
+#include "core/fs/fsutil.h"
+#include "core/text/sjis.h"
+#include "core/project/outline.h"
+#include "core/project/project.h"
+#include "core/reports/outputs.h"
+#include "core/utility/maintenance.h"
 
 namespace sheaf::cli {
 namespace {

@@ -1,6 +1,6 @@
 // sheaf3: the outline and page editor.
-#include "common/startup.h"
-#include "main/sheafwindow.h"
+#include "ui/common/startup.h"
+#include "ui/main/mainwindow.h"
 
 #include <QApplication>
 
@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     // Ties the windows to the installed desktop entry (its icon and name in the task bar).
     QGuiApplication::setDesktopFileName(QStringLiteral("sheaf3"));
     sheaf::ui::prepareApplication(app);
-    sheaf::ui::TfrmSheaf window(QApplication::arguments().mid(1));
+    sheaf::ui::MainWindow window(QApplication::arguments().mid(1));
     window.show();
     return QApplication::exec();
 }

@@ -1,6 +1,6 @@
 // sheafhelp3: index keywords, the help project and its compile.
-#include "common/startup.h"
-#include "helpmaker/sheafhelpwindow.h"
+#include "ui/common/startup.h"
+#include "ui/helpmaker/helpmakerwindow.h"
 
 #include <QApplication>
 
@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     // Ties the windows to the installed desktop entry (its icon and name in the task bar).
     QGuiApplication::setDesktopFileName(QStringLiteral("sheafhelp3"));
     sheaf::ui::prepareApplication(app);
-    sheaf::ui::TfrmSheafhelp window;
+    sheaf::ui::HelpMakerWindow window;
     window.show();
     return QApplication::exec();
 }

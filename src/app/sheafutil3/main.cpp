@@ -1,6 +1,6 @@
 // sheafutil3: maintenance of projects and their page files.
-#include "common/startup.h"
-#include "utility/utilitywindow.h"
+#include "ui/common/startup.h"
+#include "ui/utility/utilitywindow.h"
 
 #include <QApplication>
 
@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     // Ties the windows to the installed desktop entry (its icon and name in the task bar).
     QGuiApplication::setDesktopFileName(QStringLiteral("sheafutil3"));
     sheaf::ui::prepareApplication(app);
-    sheaf::ui::TfrmMain window;
+    sheaf::ui::UtilityWindow window;
     window.show();
     return QApplication::exec();
 }

@@ -1,9 +1,9 @@
-#include "chm/chmcompressed.h"
+#include "core/chm/chmcompressed.h"
 
-#include "chm/chmcursor.h"
-#include "chm/chmsource.h"
-#include "chm/lzx.h"
-#include "common/sjis.h"
+#include "core/chm/chmcursor.h"
+#include "core/chm/chmsource.h"
+#include "core/chm/lzx.h"
+#include "core/text/sjis.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,7 +1,7 @@
-#include "chm/chmcontainer.h"
+#include "core/chm/chmcontainer.h"
 
-#include "chm/chmbytes.h"
-#include "chm/chmformat.h"
+#include "core/chm/chmbytes.h"
+#include "core/chm/chmformat.h"
 
 #include <algorithm>
 #include <future>

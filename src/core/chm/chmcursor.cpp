@@ -1,7 +1,7 @@
-#include "chm/chmcursor.h"
+#include "core/chm/chmcursor.h"
 
-#include "common/fsutil.h"
-#include "common/sjis.h"
+#include "core/fs/fsutil.h"
+#include "core/text/sjis.h"
 
 #include <cstdio>
 

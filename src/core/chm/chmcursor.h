@@ -2,7 +2,7 @@
 // A cursor over bytes read from a compiled help file. Every read is checked
 // against the end of the bytes; a read past it throws ChmDamage naming the
 // file offset and the structure being read.
-#include "chm/chmerror.h"
+#include "core/chm/chmerror.h"
 
 #include <cstddef>
 #include <cstdint>

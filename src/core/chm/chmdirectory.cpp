@@ -1,8 +1,8 @@
-#include "chm/chmdirectory.h"
+#include "core/chm/chmdirectory.h"
 
-#include "chm/chmcursor.h"
-#include "chm/chmformat.h"
-#include "common/sjis.h"
+#include "core/chm/chmcursor.h"
+#include "core/chm/chmformat.h"
+#include "core/text/sjis.h"
 
 namespace sheaf::chm {
 

@@ -1,9 +1,9 @@
-#include "chm/chmreader.h"
+#include "core/chm/chmreader.h"
 
-#include "chm/chmcursor.h"
-#include "chm/chmformat.h"
-#include "common/fsutil.h"
-#include "common/sjis.h"
+#include "core/chm/chmcursor.h"
+#include "core/chm/chmformat.h"
+#include "core/fs/fsutil.h"
+#include "core/text/sjis.h"
 
 namespace sheaf::chm {
 

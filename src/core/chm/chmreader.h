@@ -12,11 +12,11 @@
 //  4. every entry checked against the section it lies in;
 //  5. the system file #SYSTEM (chmsystem.h).
 // Objects are read when asked for; decompressing one may still find damage.
-#include "chm/chmcompressed.h"
-#include "chm/chmdirectory.h"
-#include "chm/chmerror.h"
-#include "chm/chmsource.h"
-#include "chm/chmsystem.h"
+#include "core/chm/chmcompressed.h"
+#include "core/chm/chmdirectory.h"
+#include "core/chm/chmerror.h"
+#include "core/chm/chmsource.h"
+#include "core/chm/chmsystem.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
-#include "chm/chmsource.h"
+#include "core/chm/chmsource.h"
 
-#include "chm/chmerror.h"
-#include "common/fsutil.h"
-#include "common/sjis.h"
+#include "core/chm/chmerror.h"
+#include "core/fs/fsutil.h"
+#include "core/text/sjis.h"
 
 #include <cerrno>
 #include <fcntl.h>

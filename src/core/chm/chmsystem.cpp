@@ -1,7 +1,7 @@
-#include "chm/chmsystem.h"
+#include "core/chm/chmsystem.h"
 
-#include "chm/chmcursor.h"
-#include "common/sjis.h"
+#include "core/chm/chmcursor.h"
+#include "core/text/sjis.h"
 
 namespace sheaf::chm {
 

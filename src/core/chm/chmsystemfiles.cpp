@@ -1,6 +1,6 @@
-#include "chm/chmsystemfiles.h"
+#include "core/chm/chmsystemfiles.h"
 
-#include "chm/chmbytes.h"
+#include "core/chm/chmbytes.h"
 
 namespace sheaf::chm {
 namespace {

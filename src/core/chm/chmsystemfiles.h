@@ -3,7 +3,7 @@
 // (#SYSTEM), the window types (#WINDOWS), the topic table with its URL and
 // string tables (#TOPICS, #URLTBL, #URLSTR, #STRINGS) and the index header
 // (#IDXHDR).
-#include "chm/helpprojectreader.h"
+#include "core/chm/helpprojectreader.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // The built-in help compiler: a compiled help file from a help project file
 // (.hhp), the contents and index files it names and the pages and images of
 // its folder.
-#include "chm/chmcontainer.h"
+#include "core/chm/chmcontainer.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "chm/directoryrepair.h"
+#include "core/chm/directoryrepair.h"
 
-#include "chm/chmbytes.h"
+#include "core/chm/chmbytes.h"
 
 #include <cerrno>
 #include <cstring>

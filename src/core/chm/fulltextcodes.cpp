@@ -1,4 +1,4 @@
-#include "chm/fulltextcodes.h"
+#include "core/chm/fulltextcodes.h"
 
 #include <bit>
 

@@ -1,12 +1,12 @@
-#include "chm/fulltextindex.h"
+#include "core/chm/fulltextindex.h"
 
-#include "chm/fulltextcodes.h"
-#include "chm/fulltextpostings.h"
-#include "chm/fulltextterms.h"
-#include "chm/fulltexttree.h"
-#include "common/error.h"
-#include "common/sjis.h"
-#include "publish/htmltext.h"
+#include "core/chm/fulltextcodes.h"
+#include "core/chm/fulltextpostings.h"
+#include "core/chm/fulltextterms.h"
+#include "core/chm/fulltexttree.h"
+#include "core/text/error.h"
+#include "core/text/sjis.h"
+#include "core/html/htmltext.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "chm/fulltextpostings.h"
+#include "core/chm/fulltextpostings.h"
 
-#include "chm/fulltextcodes.h"
+#include "core/chm/fulltextcodes.h"
 
 #include <algorithm>
 #include <cstring>

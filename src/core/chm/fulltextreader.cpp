@@ -1,7 +1,7 @@
-#include "chm/fulltextreader.h"
+#include "core/chm/fulltextreader.h"
 
-#include "chm/fulltextcodes.h"
-#include "common/sjis.h"
+#include "core/chm/fulltextcodes.h"
+#include "core/text/sjis.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "chm/fulltextterms.h"
+#include "core/chm/fulltextterms.h"
 
-#include "common/sjis.h"
+#include "core/text/sjis.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "chm/fulltexttree.h"
+#include "core/chm/fulltexttree.h"
 
-#include "chm/fulltextterms.h"
+#include "core/chm/fulltextterms.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
-#include "chm/helpprojectreader.h"
+#include "core/chm/helpprojectreader.h"
 
-#include "common/sjis.h"
-#include "common/text.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 #include <cstdlib>
 

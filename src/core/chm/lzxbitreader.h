@@ -2,7 +2,7 @@
 // Reading an LZX bitstream: 16-bit little-endian words, each read from its
 // most significant bit down. Bits past the end read as zero so that a code
 // may be looked up near the end, but consuming any of them is damage.
-#include "chm/lzx.h"
+#include "core/chm/lzx.h"
 
 #include <cstddef>
 #include <cstdint>

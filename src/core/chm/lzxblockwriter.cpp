@@ -1,5 +1,5 @@
-#include "chm/lzxblockwriter.h"
-#include "chm/lzxhuffman.h"
+#include "core/chm/lzxblockwriter.h"
+#include "core/chm/lzxhuffman.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // Writing LZX blocks: Huffman trees built for each block's symbols, sent as
 // changes to the previous block's trees, and the cheapest of the verbatim,
 // aligned-offset and stored forms chosen for the block.
-#include "chm/lzxbitwriter.h"
-#include "chm/lzxformat.h"
+#include "core/chm/lzxbitwriter.h"
+#include "core/chm/lzxformat.h"
 
 #include <array>
 #include <cstdint>

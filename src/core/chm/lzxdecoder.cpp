@@ -1,10 +1,10 @@
 // Decoding one reset interval of an LZX stream into a flat buffer: since the
 // stream begins at a reset, no match may reach before its start, so the
 // output itself serves as the window.
-#include "chm/lzx.h"
-#include "chm/lzxbitreader.h"
-#include "chm/lzxformat.h"
-#include "chm/lzxhuffman.h"
+#include "core/chm/lzx.h"
+#include "core/chm/lzxbitreader.h"
+#include "core/chm/lzxformat.h"
+#include "core/chm/lzxhuffman.h"
 
 #include <algorithm>
 #include <cstring>

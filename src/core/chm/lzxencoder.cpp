@@ -2,9 +2,9 @@
 // coded on its own (no match reaches before it, the trees and repeated
 // offsets start afresh), one block per 32 KiB frame, the bitstream realigned
 // to 16 bits at every frame end, where the reset table points.
-#include "chm/lzx.h"
-#include "chm/lzxblockwriter.h"
-#include "chm/lzxmatchfinder.h"
+#include "core/chm/lzx.h"
+#include "core/chm/lzxblockwriter.h"
+#include "core/chm/lzxmatchfinder.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "chm/lzxhuffman.h"
+#include "core/chm/lzxhuffman.h"
 
 #include <algorithm>
 #include <utility>

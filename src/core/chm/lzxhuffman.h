@@ -1,7 +1,7 @@
 #pragma once
 // Canonical Huffman codes as LZX uses them: codes assigned in order of length,
 // then of symbol, at most 16 bits long.
-#include "chm/lzxbitreader.h"
+#include "core/chm/lzxbitreader.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "chm/lzxmatchfinder.h"
+#include "core/chm/lzxmatchfinder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "editing/linecommands.h"
+#include "core/editing/linecommands.h"
 
-#include "common/collate.h"
-#include "common/text.h"
+#include "core/text/collate.h"
+#include "core/text/text.h"
 
 #include <algorithm>
 

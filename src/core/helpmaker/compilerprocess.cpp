@@ -1,4 +1,4 @@
-#include "helpmaker/compilerprocess.h"
+#include "core/helpmaker/compilerprocess.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 // Running the help compiler on a written help project, and proving its
 // result: a compile is a success only when the compiled file is new and
 // holds the contents, the index and every page.
-#include "project/filedata.h"
+#include "core/project/filedata.h"
 
 #include <optional>
 #include <string>

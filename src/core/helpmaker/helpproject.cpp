@@ -1,10 +1,10 @@
-#include "helpmaker/helpproject.h"
+#include "core/helpmaker/helpproject.h"
 
-#include "common/collate.h"
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "common/sjis.h"
+#include "core/text/collate.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The help project of a project: its contents (.hhc), index (.hhk) and
 // project (.hhp) files, byte for byte, and the keywords they are built from.
-#include "project/filedata.h"
+#include "core/project/filedata.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "html/htmlpatterns.h"
+#include "core/html/htmlpatterns.h"
 
 #include <array>
 

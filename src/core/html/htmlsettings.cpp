@@ -1,9 +1,9 @@
-#include "html/htmlsettings.h"
+#include "core/html/htmlsettings.h"
 
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/inifile.h"
-#include "common/sjis.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/settings/inifile.h"
+#include "core/text/sjis.h"
 
 namespace sheaf::html {
 

@@ -1,8 +1,8 @@
-#include "html/inlinetags.h"
+#include "core/html/inlinetags.h"
 
-#include "common/error.h"
-#include "common/sjis.h"
-#include "html/htmlpatterns.h"
+#include "core/text/error.h"
+#include "core/text/sjis.h"
+#include "core/html/htmlpatterns.h"
 
 #include <array>
 #include <charconv>

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "html/pagelines.h"
-#include "html/textarena.h"
+#include "core/html/pagelines.h"
+#include "core/html/textarena.h"
 
 namespace sheaf::html {
 

@@ -1,7 +1,7 @@
-#include "html/linerules.h"
+#include "core/html/linerules.h"
 
-#include "common/sjis.h"
-#include "common/text.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "html/pagelines.h"
+#include "core/html/pagelines.h"
 
 namespace sheaf::html {
 

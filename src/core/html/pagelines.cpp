@@ -1,6 +1,6 @@
-#include "html/pagelines.h"
+#include "core/html/pagelines.h"
 
-#include "common/error.h"
+#include "core/text/error.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // before it shrank) and otherwise into an arena the list owns. A line costs
 // 16 bytes beyond its text, so a large page of short lines is held in little
 // more than its own size.
-#include "html/textarena.h"
+#include "core/html/textarena.h"
 
 #include <cstdint>
 #include <memory>

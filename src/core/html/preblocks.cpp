@@ -1,10 +1,10 @@
-#include "html/preblocks.h"
+#include "core/html/preblocks.h"
 
-#include "common/error.h"
-#include "common/sjis.h"
-#include "common/text.h"
-#include "html/htmlpatterns.h"
-#include "html/inlinetags.h"
+#include "core/text/error.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "core/html/htmlpatterns.h"
+#include "core/html/inlinetags.h"
 
 namespace sheaf::html {
 namespace {

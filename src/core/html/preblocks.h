@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "html/pagelines.h"
+#include "core/html/pagelines.h"
 
 namespace sheaf::html {
 

@@ -1,4 +1,4 @@
-#include "html/textarena.h"
+#include "core/html/textarena.h"
 
 #include <algorithm>
 #include <cstring>

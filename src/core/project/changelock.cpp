@@ -1,6 +1,6 @@
-#include "project/changelock.h"
+#include "core/project/changelock.h"
 
-#include "project/project.h"
+#include "core/project/project.h"
 
 namespace sheaf {
 

@@ -3,7 +3,7 @@
 // the commands: take it; when another live program holds it, the caller's
 // decision (a question in a window, --force on the command line) says
 // whether to take it over; once taken, what a killed writer left behind goes.
-#include "project/projectlock.h"
+#include "core/project/projectlock.h"
 
 #include <functional>
 #include <string>

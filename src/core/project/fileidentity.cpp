@@ -1,6 +1,6 @@
-#include "project/fileidentity.h"
+#include "core/project/fileidentity.h"
 
-#include "common/fsutil.h"
+#include "core/fs/fsutil.h"
 
 #include <sys/stat.h>
 

@@ -1,11 +1,11 @@
-#include "project/journal.h"
+#include "core/project/journal.h"
 
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "common/sjis.h"
-#include "project/project.h"
-#include "project/projectlock.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "core/project/project.h"
+#include "core/project/projectlock.h"
 
 #include <cerrno>
 #include <cstdlib>

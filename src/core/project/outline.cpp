@@ -1,4 +1,4 @@
-#include "project/outline.h"
+#include "core/project/outline.h"
 
 #include <algorithm>
 

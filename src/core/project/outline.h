@@ -3,7 +3,7 @@
 // Absolute indexes count nodes in pre-order from 0. Index, row and depth are
 // cached and recomputed in one linear pass after a structural change, so
 // look-ups stay constant-time between edits even at 100,000 nodes.
-#include "project/filedata.h"
+#include "core/project/filedata.h"
 
 #include <cstddef>
 #include <vector>
@@ -94,7 +94,7 @@ public:
     Node* nextVisible(const Node* node) const;
     void collapseAllTopLevel();
 
-    // Bulk building (CCreateTree): appends without telling the listener, which
+    // Bulk building (TreeBuilder): appends without telling the listener, which
     // is told once by beginBuild/endBuild.
     void beginBuild();
     Node* buildAppend(Node* parent, FILEDATA* data);

@@ -1,12 +1,12 @@
-#include "project/pagedocument.h"
+#include "core/project/pagedocument.h"
 
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "common/sjis.h"
-#include "common/text.h"
-#include "html/t2h.h"
-#include "project/pagefiles.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "core/html/texttohtml.h"
+#include "core/project/pagefiles.h"
 
 namespace sheaf {
 
@@ -177,7 +177,7 @@ PageDocument::HtmlView PageDocument::showHtml()
         m_htmlShown = true;
         return view;
     }
-    html::clsT2H converter(m_htmlIniPath);
+    html::TextToHtml converter(m_htmlIniPath);
     view.warning = converter.settingsWarning();
     std::vector<std::string> result;
     converter.ConvertLines(splitLines(m_text), result);

@@ -10,9 +10,9 @@
 // - keyword 1 of the item is emptied only by the page-save command, and only
 //   when it really writes modified text;
 // - typing in the HTML page turns tag 1 on, so the hand-made page is kept.
-#include "project/filedata.h"
-#include "project/fileidentity.h"
-#include "project/project.h"
+#include "core/project/filedata.h"
+#include "core/project/fileidentity.h"
+#include "core/project/project.h"
 
 #include <cstddef>
 #include <string>

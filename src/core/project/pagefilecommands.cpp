@@ -1,12 +1,12 @@
-#include "project/pagefilecommands.h"
+#include "core/project/pagefilecommands.h"
 
-#include "common/collate.h"
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "common/sjis.h"
-#include "common/text.h"
-#include "project/journal.h"
+#include "core/text/collate.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "core/project/journal.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 // Moving and renaming page files: nothing is ever lost on the way, and no
 // page of another item is replaced.
-#include "project/outline.h"
-#include "project/project.h"
+#include "core/project/outline.h"
+#include "core/project/project.h"
 
 #include <string>
 #include <vector>

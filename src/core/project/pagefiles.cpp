@@ -1,9 +1,9 @@
-#include "project/pagefiles.h"
+#include "core/project/pagefiles.h"
 
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "common/sjis.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
 
 #include <cstdio>
 

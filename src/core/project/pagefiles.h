@@ -1,6 +1,6 @@
 #pragma once
 // Page text files: "P" + at least seven digits + ".txt" in the page folder.
-#include "project/filedata.h"
+#include "core/project/filedata.h"
 
 #include <cstdint>
 #include <optional>

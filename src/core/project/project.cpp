@@ -1,14 +1,14 @@
-#include "project/project.h"
+#include "core/project/project.h"
 
-#include "common/error.h"
+#include "core/text/error.h"
 #include <algorithm>
 #include <cerrno>
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "common/sjis.h"
-#include "project/createtree.h"
-#include "project/pagefiles.h"
-#include "project/projectrecords.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "core/project/treebuilder.h"
+#include "core/project/pagefiles.h"
+#include "core/project/projectrecords.h"
 
 using sheaf::sjis::sj;
 
@@ -128,7 +128,7 @@ void Project::create(const std::string& folder, const std::string& name, bool re
     for (int k = 0; k < 3; ++k)
         h.marks[static_cast<size_t>(k)] = {0, defaultMarkText(k)};
     h.nNextSerial = serial;
-    const FileIdentity written = CWriteSHF3File(path).WriteFile(h, newOutline);
+    const FileIdentity written = ProjectWriter(path).WriteFile(h, newOutline);
     made.keep();
 
     outline.clear();
@@ -164,7 +164,7 @@ OpenResult Project::open(const std::string& path)
     nextSerial = read.header.nNextSerial;
     if (read.recovery.done)
         result.recovered = read.recovery.message;
-    CCreateTree builder(outline);
+    TreeBuilder builder(outline);
     result.treeWarning = builder.Execute(items);
     // What the tree could not take is kept as read, stored paths included, and
     // written back after the tree's records: nothing in the window can reach
@@ -204,31 +204,31 @@ std::size_t removeProjectTemporaries(const std::string& projectPath)
     return n;
 }
 
-std::string Project::savePath() const { return CWriteSHF3File(paths.projectPath).path(); }
+std::string Project::savePath() const { return ProjectWriter(paths.projectPath).path(); }
 
 std::string Project::image() const
 {
     PROJECTHEADER h = header;
     h.nNextSerial = nextSerial;
-    return CWriteSHF3File::Image(h, outline, unattached);
+    return ProjectWriter::Image(h, outline, unattached);
 }
 
 void Project::save()
 {
     PROJECTHEADER h = header;
     h.nNextSerial = nextSerial;
-    fileIdentity = CWriteSHF3File(paths.projectPath).WriteFile(h, outline, unattached);
+    fileIdentity = ProjectWriter(paths.projectPath).WriteFile(h, outline, unattached);
 }
 
 FileIdentity::Change Project::diskChange() const
 {
-    const std::string target = CWriteSHF3File(paths.projectPath).path();
+    const std::string target = ProjectWriter(paths.projectPath).path();
     if (fileIdentity.path() == target)
         return fileIdentity.check();
     // Another file than the one read (a legacy project's ".shf3", a new name).
     return fs::exists(target) ? FileIdentity::Change::Changed : FileIdentity::Change::None;
 }
 
-void Project::acceptDiskFile() { fileIdentity = FileIdentity::current(CWriteSHF3File(paths.projectPath).path()); }
+void Project::acceptDiskFile() { fileIdentity = FileIdentity::current(ProjectWriter(paths.projectPath).path()); }
 
 } // namespace sheaf

@@ -1,9 +1,9 @@
 #pragma once
 // A loaded project: its paths, records, outline, serial counter and header.
 // The main window, the help maker and the command line share it.
-#include "project/filedata.h"
-#include "project/outline.h"
-#include "project/shffile.h"
+#include "core/project/filedata.h"
+#include "core/project/outline.h"
+#include "core/project/projectfile.h"
 
 #include <optional>
 #include <string>
@@ -73,7 +73,7 @@ public:
     // not read completely is refused with the reader's message and leaves this
     // project as it was, so that it can never be written back shortened. Then
     // the folders are made, moved page files relocated and the outline built.
-    // Throws SheafError "CCreateTree:Execute error" when the file holds no item.
+    // Throws SheafError "TreeBuilder:Execute error" when the file holds no item.
     // Records after a level jump get no node; they are kept as read and
     // written back after the tree's records by save().
     // A change that a killed program left half done is finished or undone

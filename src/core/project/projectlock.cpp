@@ -1,9 +1,9 @@
-#include "project/projectlock.h"
+#include "core/project/projectlock.h"
 
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/sjis.h"
-#include "common/text.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,17 +1,17 @@
-#include "project/projectrecords.h"
+#include "core/project/projectrecords.h"
 
-#include "project/pagefiles.h"
-#include "project/project.h"
+#include "core/project/pagefiles.h"
+#include "core/project/project.h"
 
 #include <utility>
 
 namespace sheaf {
 
-ProjectRecords readProjectRecords(const std::string& path, CReadSHFFile::Flavor flavor)
+ProjectRecords readProjectRecords(const std::string& path, ProjectReader::Flavor flavor)
 {
     ProjectRecords r;
     r.recovery = recoverInterruptedChange(path);
-    CReadSHFFile reader(r.items, path, flavor);
+    ProjectReader reader(r.items, path, flavor);
     r.complete = reader.ReadFile(isCurrentLayoutPath(path), &r.identity);
     r.headerComplete = reader.headerComplete();
     r.header = reader.header();

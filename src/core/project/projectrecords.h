@@ -2,9 +2,9 @@
 // Reading a project's records the way every program and command starts: a
 // change that was cut short is finished or undone first, and the page paths
 // are resolved (pagefiles.h), so that all of them see the same pages.
-#include "project/filedata.h"
-#include "project/journal.h"
-#include "project/shffile.h"
+#include "core/project/filedata.h"
+#include "core/project/journal.h"
+#include "core/project/projectfile.h"
 
 #include <string>
 #include <vector>
@@ -24,6 +24,6 @@ struct ProjectRecords {
 };
 
 // Never throws for the file's content (complete and error tell).
-ProjectRecords readProjectRecords(const std::string& path, CReadSHFFile::Flavor flavor = CReadSHFFile::Flavor::Main);
+ProjectRecords readProjectRecords(const std::string& path, ProjectReader::Flavor flavor = ProjectReader::Flavor::Main);
 
 } // namespace sheaf

@@ -1,6 +1,6 @@
-#include "project/projectsession.h"
+#include "core/project/projectsession.h"
 
-#include "project/pagefiles.h"
+#include "core/project/pagefiles.h"
 
 namespace sheaf {
 

@@ -3,8 +3,8 @@
 // marks, the paths, the record lock, the project file's identity on disk,
 // new items and saving. The window shows it and asks the user; the rules
 // live here.
-#include "project/project.h"
-#include "project/projectlock.h"
+#include "core/project/project.h"
+#include "core/project/projectlock.h"
 
 #include <array>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "publish/helpsearch.h"
+#include "core/publish/helpsearch.h"
 
-#include "common/sjis.h"
-#include "common/text.h"
-#include "helpmaker/chmfile.h"
-#include "publish/htmltext.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "core/chm/chmfile.h"
+#include "core/html/htmltext.h"
 
 #include <algorithm>
 #include <set>

@@ -1,11 +1,11 @@
-#include "publish/linkcheck.h"
+#include "core/publish/linkcheck.h"
 
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "common/sjis.h"
-#include "common/text.h"
-#include "helpmaker/helpproject.h"
-#include "publish/htmllinks.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "core/helpmaker/helpproject.h"
+#include "core/html/htmllinks.h"
 
 #include <map>
 #include <set>

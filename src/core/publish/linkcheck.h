@@ -1,7 +1,7 @@
 #pragma once
 // The link check of a project's converted pages: every link to a local page,
 // anchor or image that does not exist. External links are not followed.
-#include "project/filedata.h"
+#include "core/project/filedata.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "publish/sitefolder.h"
+#include "core/publish/sitefolder.h"
 
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "common/sjis.h"
-#include "project/project.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "core/project/project.h"
 
 #include <algorithm>
 #include <cstdlib>

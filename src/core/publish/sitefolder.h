@@ -3,7 +3,7 @@
 // lock that keeps two runs apart, the temporaries a killed run left, and the
 // images copied into it. A project folder may come from elsewhere, so the
 // images folder is copied as what it holds, never as where its links lead.
-#include "project/projectlock.h"
+#include "core/project/projectlock.h"
 
 #include <optional>
 #include <string>

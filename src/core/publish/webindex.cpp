@@ -1,6 +1,6 @@
-#include "publish/webindex.h"
+#include "core/publish/webindex.h"
 
-#include "publish/htmltext.h"
+#include "core/html/htmltext.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "publish/webassets.h"
+#include "core/publish/webassets.h"
 
 namespace sheaf::publish {
 

@@ -1,7 +1,7 @@
-#include "publish/webtopic.h"
+#include "core/publish/webtopic.h"
 
-#include "common/sjis.h"
-#include "publish/htmltext.h"
+#include "core/text/sjis.h"
+#include "core/html/htmltext.h"
 
 #include <algorithm>
 #include <optional>

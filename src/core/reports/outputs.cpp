@@ -1,9 +1,9 @@
-#include "reports/outputs.h"
+#include "core/reports/outputs.h"
 
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "common/sjis.h"
-#include "common/text.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What a project holds, as plain text for use outside: the size report per
 // top-level branch, the tree of titles, all page texts and the page paths.
-#include "project/outline.h"
+#include "core/project/outline.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "search/history.h"
+#include "core/search/history.h"
 
-#include "common/inifile.h"
-#include "common/text.h"
+#include "core/settings/inifile.h"
+#include "core/text/text.h"
 
 #include <algorithm>
 

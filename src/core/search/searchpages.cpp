@@ -1,10 +1,10 @@
-#include "search/searchpages.h"
+#include "core/search/searchpages.h"
 
-#include "common/casefold.h"
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/sjis.h"
-#include "project/outline.h"
+#include "core/text/casefold.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "core/text/sjis.h"
+#include "core/project/outline.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -223,7 +223,7 @@ bool replaceText(std::string_view text, const std::string& search, const std::st
     return out != text;
 }
 
-CRepStrFile::Outcome CRepStrFile::Replace(const std::string& search, const std::string& replace, bool matchCase)
+PageReplacer::Outcome PageReplacer::Replace(const std::string& search, const std::string& replace, bool matchCase)
 {
     m_error.clear();
     if (search.empty() || !fs::exists(m_path))

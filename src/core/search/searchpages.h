@@ -55,15 +55,15 @@ std::string resultLine(std::size_t absoluteIndex, const std::string& caption);
 // The absolute index in a result line; -1 when it holds none.
 long indexOfResultLine(const std::string& line);
 
-// Replaces search by replace throughout a file (CRepStrFile): nothing when
+// Replaces search by replace throughout a file (PageReplacer): nothing when
 // the file lacks search in exact case where a character starts, or when the
 // replacement would give the same bytes; matches never overlap, never start
 // inside a double-byte character, and compare whole characters folded when
 // matchCase is off; every byte of the file is kept (also after a NUL). The
 // file is replaced atomically with its permissions kept.
-class CRepStrFile {
+class PageReplacer {
 public:
-    explicit CRepStrFile(std::string path) : m_path(std::move(path)) {}
+    explicit PageReplacer(std::string path) : m_path(std::move(path)) {}
     enum class Outcome { Unchanged, Replaced, Failed };
     // Failed: error() tells why (the file and the system's reason).
     Outcome Replace(const std::string& search, const std::string& replace, bool matchCase);

@@ -1,10 +1,10 @@
-#include "tools/toolsettings.h"
+#include "core/tools/toolsettings.h"
 
-#include "common/collate.h"
-#include "common/fsutil.h"
-#include "common/inifile.h"
-#include "common/paths.h"
-#include "common/text.h"
+#include "core/text/collate.h"
+#include "core/fs/fsutil.h"
+#include "core/settings/inifile.h"
+#include "core/fs/paths.h"
+#include "core/text/text.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The script tool runner's registrations in the settings file, and the
 // response file that hands a script the page files of a range.
-#include "project/outline.h"
+#include "core/project/outline.h"
 
 #include <string>
 #include <vector>

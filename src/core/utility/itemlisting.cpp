@@ -1,8 +1,8 @@
-#include "utility/itemlisting.h"
+#include "core/utility/itemlisting.h"
 
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "common/text.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/text.h"
 
 #include <algorithm>
 #include <cstdio>

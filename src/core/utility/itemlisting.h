@@ -1,6 +1,6 @@
 #pragma once
 // The maintenance utility's item listing and its duplicate checks.
-#include "project/filedata.h"
+#include "core/project/filedata.h"
 
 #include <array>
 #include <string>

@@ -1,15 +1,15 @@
-#include "utility/maintenance.h"
+#include "core/utility/maintenance.h"
 
-#include "common/fsutil.h"
-#include "common/paths.h"
-#include "common/sjis.h"
-#include "common/text.h"
-#include "project/journal.h"
-#include "project/pagefilecommands.h"
-#include "project/project.h"
-#include "project/projectlock.h"
-#include "project/projectrecords.h"
-#include "project/shffile.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "core/project/journal.h"
+#include "core/project/pagefilecommands.h"
+#include "core/project/project.h"
+#include "core/project/projectlock.h"
+#include "core/project/projectrecords.h"
+#include "core/project/projectfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -93,7 +93,7 @@ bool prefixLeavesFolder(const std::string& prefix)
 
 ItemList readProject(const std::string& path, std::int32_t* nextSerial, FileIdentity* identity)
 {
-    ProjectRecords read = readProjectRecords(path, CReadSHFFile::Flavor::Utility);
+    ProjectRecords read = readProjectRecords(path, ProjectReader::Flavor::Utility);
     if (read.recovery.found && !read.recovery.done)
         throw SheafError(read.recovery.message);
     if (!read.complete)

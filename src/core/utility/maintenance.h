@@ -3,9 +3,9 @@
 // renumbering, splitting a text file, moving unused files away, and tag 2.
 // Each checks its inputs first (the message of the first failed check) and
 // never leaves a project whose items point at the wrong pages.
-#include "common/error.h"
-#include "project/filedata.h"
-#include "project/fileidentity.h"
+#include "core/text/error.h"
+#include "core/project/filedata.h"
+#include "core/project/fileidentity.h"
 
 #include <cstdint>
 #include <functional>

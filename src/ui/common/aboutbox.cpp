@@ -1,6 +1,6 @@
-#include "common/aboutbox.h"
+#include "ui/common/aboutbox.h"
 
-#include "common/qtext.h"
+#include "ui/common/qtext.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -16,7 +16,7 @@ namespace sheaf::ui {
 
 QString CVerNumberText() { return QStringLiteral(SHEAF_VERSION); }
 
-TfrmAboutBox::TfrmAboutBox(QWidget* parent, const QString& productName, const QString& comments) : QDialog(parent)
+AboutBox::AboutBox(QWidget* parent, const QString& productName, const QString& comments) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAboutBox"));
     setWindowTitle(u8("バージョン情報"));

@@ -9,11 +9,11 @@ namespace sheaf::ui {
 // The version of the tool set's own files, compiled in from the build.
 QString CVerNumberText();
 
-class TfrmAboutBox : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
     // productName "Sheaf3" or "Sheafhelp"; comments below the version.
-    TfrmAboutBox(QWidget* parent, const QString& productName, const QString& comments);
+    AboutBox(QWidget* parent, const QString& productName, const QString& comments);
 };
 
 } // namespace sheaf::ui

@@ -1,4 +1,4 @@
-#include "common/buttonrow.h"
+#include "ui/common/buttonrow.h"
 
 namespace sheaf::ui {
 

@@ -1,4 +1,4 @@
-#include "common/colors.h"
+#include "ui/common/colors.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/colorset.h"
+#include "core/settings/colorset.h"
 
 #include <QColor>
 

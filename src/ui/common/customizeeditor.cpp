@@ -1,18 +1,18 @@
-#include "common/customizeeditor.h"
+#include "ui/common/customizeeditor.h"
 
-#include "common/colors.h"
-#include "common/customizesettings.h"
-#include "common/colorset.h"
-#include "common/fonts.h"
-#include "common/inifile.h"
-#include "common/qtext.h"
-#include "common/sjis.h"
-#include "common/linelexer.h"
-#include "common/pageeditor.h"
+#include "ui/common/colors.h"
+#include "core/settings/customizesettings.h"
+#include "core/settings/colorset.h"
+#include "ui/common/fonts.h"
+#include "core/settings/inifile.h"
+#include "ui/common/qtext.h"
+#include "core/text/sjis.h"
+#include "ui/common/linelexer.h"
+#include "ui/common/pageeditor.h"
 
 namespace sheaf::ui {
 
-void clsCustomizeEditor::ApplySettings(bool wordWrap)
+void CustomizeEditor::ApplySettings(bool wordWrap)
 {
     const IniFile ini(m_iniPath);
     m_customizer = ini.readInteger("Customize", "Customizer", 1);
@@ -44,7 +44,7 @@ void clsCustomizeEditor::ApplySettings(bool wordWrap)
     }
 }
 
-void clsCustomizeEditor::ApplyColors(int scheme)
+void CustomizeEditor::ApplyColors(int scheme)
 {
     const EditorColors c = editorColors(scheme, IniFile(m_iniPath));
     const QColor fore = toQColor(c.textFore);

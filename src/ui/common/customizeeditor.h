@@ -6,9 +6,9 @@ namespace sheaf::ui {
 
 class PageEditor;
 
-class clsCustomizeEditor {
+class CustomizeEditor {
 public:
-    clsCustomizeEditor(PageEditor* editor, std::string iniPath) : m_editor(editor), m_iniPath(std::move(iniPath)) {}
+    CustomizeEditor(PageEditor* editor, std::string iniPath) : m_editor(editor), m_iniPath(std::move(iniPath)) {}
 
     // Font, tab width, margins, spacing, colours and wrapping, read from the file.
     void ApplySettings(bool wordWrap);

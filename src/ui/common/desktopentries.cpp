@@ -1,4 +1,4 @@
-#include "common/desktopentries.h"
+#include "ui/common/desktopentries.h"
 
 #include <QFile>
 #include <QFileInfo>

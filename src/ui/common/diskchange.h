@@ -1,7 +1,7 @@
 #pragma once
 // The question every program asks before it writes a file (a project file, a
 // page, an HTML page) that another program changed after this one read it.
-#include "project/fileidentity.h"
+#include "core/project/fileidentity.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "common/errorreport.h"
+#include "ui/common/errorreport.h"
 
-#include "common/interaction.h"
-#include "common/qtext.h"
+#include "ui/common/interaction.h"
+#include "ui/common/qtext.h"
 
 namespace sheaf::ui {
 

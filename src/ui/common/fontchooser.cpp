@@ -1,7 +1,7 @@
-#include "common/fontchooser.h"
+#include "ui/common/fontchooser.h"
 
-#include "common/fonts.h"
-#include "common/qtext.h"
+#include "ui/common/fonts.h"
+#include "ui/common/qtext.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

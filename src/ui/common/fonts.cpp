@@ -1,4 +1,4 @@
-#include "common/fonts.h"
+#include "ui/common/fonts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

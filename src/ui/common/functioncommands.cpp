@@ -1,4 +1,4 @@
-#include "common/functioncommands.h"
+#include "ui/common/functioncommands.h"
 
 namespace sheaf::ui {
 

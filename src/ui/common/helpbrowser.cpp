@@ -1,9 +1,9 @@
-#include "common/helpbrowser.h"
+#include "ui/common/helpbrowser.h"
 
-#include "chm/chmerror.h"
-#include "common/interaction.h"
-#include "common/qtext.h"
-#include "helpmaker/chmfile.h"
+#include "core/chm/chmerror.h"
+#include "ui/common/interaction.h"
+#include "ui/common/qtext.h"
+#include "core/chm/chmfile.h"
 
 #include <QTextDocument>
 #include <QUrl>

@@ -1,10 +1,10 @@
-#include "common/helpsearchpane.h"
+#include "ui/common/helpsearchpane.h"
 
-#include "chm/chmerror.h"
-#include "common/busycursor.h"
-#include "common/qtext.h"
-#include "common/sjis.h"
-#include "publish/helpsearch.h"
+#include "core/chm/chmerror.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/qtext.h"
+#include "core/text/sjis.h"
+#include "core/publish/helpsearch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,13 +1,13 @@
-#include "common/htmlhelp.h"
+#include "ui/common/htmlhelp.h"
 
-#include "chm/chmerror.h"
-#include "common/error.h"
-#include "common/errorreport.h"
-#include "common/helpsearchpane.h"
-#include "common/interaction.h"
-#include "common/qtext.h"
-#include "common/sjis.h"
-#include "helpmaker/chmfile.h"
+#include "core/chm/chmerror.h"
+#include "core/text/error.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/helpsearchpane.h"
+#include "ui/common/interaction.h"
+#include "ui/common/qtext.h"
+#include "core/text/sjis.h"
+#include "core/chm/chmfile.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -264,7 +264,7 @@ QString HelpViewer::currentTopic() const
     return m_browser->topic();
 }
 
-void CHtmlHelp::HelpFile(const std::string& path)
+void ProgramHelp::HelpFile(const std::string& path)
 {
     if (path == m_path)
         return;
@@ -273,7 +273,7 @@ void CHtmlHelp::HelpFile(const std::string& path)
         m_viewer->deleteLater();
 }
 
-void CHtmlHelp::ShowTopic(QWidget* owner, const QString& topic)
+void ProgramHelp::ShowTopic(QWidget* owner, const QString& topic)
 {
     try {
         // The viewer belongs to the program's main window, not to a dialog

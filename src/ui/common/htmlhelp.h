@@ -2,7 +2,7 @@
 // The help viewer: a window that shows a compiled help file, with its
 // contents, its index (type to find), a full-text search and its pages,
 // back and forward.
-#include "common/helpbrowser.h"
+#include "ui/common/helpbrowser.h"
 
 #include <QHash>
 #include <QPointer>
@@ -73,7 +73,7 @@ private:
 // Asked from a modal dialog, the viewer belongs to that dialog while it is
 // open, so that the reader can use it, and goes back to the program's main
 // window when the dialog closes.
-class CHtmlHelp {
+class ProgramHelp {
 public:
     void HelpFile(const std::string& path);
     const std::string& helpFile() const { return m_path; }

@@ -1,6 +1,6 @@
-#include "common/icons.h"
+#include "ui/common/icons.h"
 
-#include "common/colors.h"
+#include "ui/common/colors.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,9 +1,9 @@
-#include "common/interaction.h"
+#include "ui/common/interaction.h"
 
 #include <QDesktopServices>
 
-#include "common/fontchooser.h"
-#include "common/qtext.h"
+#include "ui/common/fontchooser.h"
+#include "ui/common/qtext.h"
 
 #include <QColorDialog>
 #include <QDialog>

@@ -1,10 +1,10 @@
-#include "common/linelexer.h"
+#include "ui/common/linelexer.h"
 
-#include "common/colors.h"
-#include "common/qtext.h"
-#include "common/sjis.h"
-#include "common/text.h"
-#include "html/linerules.h"
+#include "ui/common/colors.h"
+#include "ui/common/qtext.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "core/html/linerules.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,6 +1,6 @@
-#include "common/outlinemodel.h"
+#include "ui/common/outlinemodel.h"
 
-#include "common/qtext.h"
+#include "ui/common/qtext.h"
 
 #include <QApplication>
 #include <QPalette>

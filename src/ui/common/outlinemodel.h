@@ -1,8 +1,8 @@
 #pragma once
 // The core outline as a Qt item model for the tree view; the outline tells
 // the model of every change, so the view follows edits without a reset.
-#include "common/colorset.h"
-#include "project/outline.h"
+#include "core/settings/colorset.h"
+#include "core/project/outline.h"
 
 #include <QAbstractItemModel>
 #include <QColor>

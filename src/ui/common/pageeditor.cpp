@@ -1,8 +1,8 @@
-#include "common/pageeditor.h"
+#include "ui/common/pageeditor.h"
 
-#include "common/sjis.h"
-#include "common/text.h"
-#include "common/linelexer.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "ui/common/linelexer.h"
 
 #include <QKeyEvent>
 

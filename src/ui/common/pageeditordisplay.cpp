@@ -1,7 +1,7 @@
 // The page editors' display settings: fonts with character spacing, line
 // spacing, the wrap at a width in bytes and the end-of-file mark.
-#include "common/linelexer.h"
-#include "common/pageeditor.h"
+#include "ui/common/linelexer.h"
+#include "ui/common/pageeditor.h"
 
 #include <QPainter>
 #include <QResizeEvent>

@@ -1,4 +1,4 @@
-#include "common/progressbar.h"
+#include "ui/common/progressbar.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -6,7 +6,7 @@
 
 namespace sheaf::ui {
 
-void CProgressBar::Start(int minimum, int maximum, int step)
+void StatusProgress::Start(int minimum, int maximum, int step)
 {
     Finish();
     m_step = step;
@@ -33,7 +33,7 @@ void CProgressBar::Start(int minimum, int maximum, int step)
     QCoreApplication::processEvents();
 }
 
-void CProgressBar::StepIt()
+void StatusProgress::StepIt()
 {
     if (!m_control)
         return;
@@ -45,7 +45,7 @@ void CProgressBar::StepIt()
     }
 }
 
-void CProgressBar::Finish()
+void StatusProgress::Finish()
 {
     delete m_control;
 }

@@ -8,12 +8,12 @@ class QStatusBar;
 
 namespace sheaf::ui {
 
-class CProgressBar {
+class StatusProgress {
 public:
-    CProgressBar(QStatusBar* bar, int panel) : m_bar(bar), m_panel(panel) {}
-    ~CProgressBar() { Finish(); }
-    CProgressBar(const CProgressBar&) = delete;
-    CProgressBar& operator=(const CProgressBar&) = delete;
+    StatusProgress(QStatusBar* bar, int panel) : m_bar(bar), m_panel(panel) {}
+    ~StatusProgress() { Finish(); }
+    StatusProgress(const StatusProgress&) = delete;
+    StatusProgress& operator=(const StatusProgress&) = delete;
 
     void Start(int minimum, int maximum, int step);
     // Advances by the step while below the maximum; at the maximum the bar hides.

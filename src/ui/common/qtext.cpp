@@ -1,7 +1,7 @@
-#include "common/qtext.h"
+#include "ui/common/qtext.h"
 
-#include "common/fsutil.h"
-#include "common/sjis.h"
+#include "core/fs/fsutil.h"
+#include "core/text/sjis.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "common/screenfit.h"
+#include "ui/common/screenfit.h"
 
 #include <QGuiApplication>
 #include <QScreen>

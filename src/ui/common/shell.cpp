@@ -1,11 +1,11 @@
-#include "common/shell.h"
+#include "ui/common/shell.h"
 
-#include "common/desktopentries.h"
+#include "ui/common/desktopentries.h"
 
-#include "common/error.h"
-#include "common/interaction.h"
-#include "common/qtext.h"
-#include "common/sjis.h"
+#include "core/text/error.h"
+#include "ui/common/interaction.h"
+#include "ui/common/qtext.h"
+#include "core/text/sjis.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,7 +61,7 @@ void runIfPresent(const QString& program, const QStringList& args)
 
 } // namespace
 
-QString CSpecialFolder::GetPath(Folder)
+QString SpecialFolder::GetPath(Folder)
 {
     // $XDG_CONFIG_HOME/user-dirs.dirs names the desktop; ~/Desktop otherwise.
     const QString home = QDir::homePath();
@@ -84,7 +84,7 @@ QString CSpecialFolder::GetPath(Folder)
     return QDir(desktop).exists() ? desktop : QString();
 }
 
-bool CShortcutLink::CreateLink(QWidget* parent)
+bool ShortcutLink::CreateLink(QWidget* parent)
 {
     if (TargetFile.isEmpty()) {
         interaction().message(parent, MessageKind::Information, u8("リンクを作成するファイル名が設定されていません"));
@@ -118,7 +118,7 @@ bool CShortcutLink::CreateLink(QWidget* parent)
     return true;
 }
 
-QString CExtAssociate::mimeType() const
+QString FileAssociation::mimeType() const
 {
     if (!MimeType.isEmpty())
         return MimeType;
@@ -127,7 +127,7 @@ QString CExtAssociate::mimeType() const
     return QStringLiteral("application/x-") + name;
 }
 
-bool CExtAssociate::systemOpensWithApplication() const
+bool FileAssociation::systemOpensWithApplication() const
 {
     const QString ext = Extension.startsWith(QLatin1Char('.')) ? Extension : QLatin1Char('.') + Extension;
     const QString glob = QLatin1Char('*') + ext;
@@ -156,7 +156,7 @@ bool CExtAssociate::systemOpensWithApplication() const
     return typed && opened;
 }
 
-bool CExtAssociate::Associate(QWidget* parent)
+bool FileAssociation::Associate(QWidget* parent)
 {
     if (Extension.isEmpty())
         throw SheafError(sjis::sj("Extension を指定してください"));

@@ -8,20 +8,20 @@ class QWidget;
 
 namespace sheaf::ui {
 
-class CSpecialFolder {
+class SpecialFolder {
 public:
     enum Folder { Desktop = 0 };
     // The folder's path, empty when it cannot be found.
     static QString GetPath(Folder folder);
 };
 
-class CShortcutLink {
+class ShortcutLink {
 public:
     QString TargetFile;
     QString WorkingDirectory;
     QString Arguments;
     QString IconFile;
-    QString LinkFolder = CSpecialFolder::GetPath(CSpecialFolder::Desktop);
+    QString LinkFolder = SpecialFolder::GetPath(SpecialFolder::Desktop);
     QString LinkName; // derived: the target's base name
     QString LinkPath; // derived: LinkFolder/LinkName.desktop
 
@@ -30,7 +30,7 @@ public:
     bool CreateLink(QWidget* parent);
 };
 
-class CExtAssociate {
+class FileAssociation {
 public:
     QString Extension;   // "shf3" or ".shf3"
     QString FileType;    // "duvoror.shf3"

@@ -1,7 +1,7 @@
-#include "common/startup.h"
+#include "ui/common/startup.h"
 
-#include "common/fonts.h"
-#include "common/fsutil.h"
+#include "ui/common/fonts.h"
+#include "core/fs/fsutil.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "common/statuspanels.h"
+#include "ui/common/statuspanels.h"
 
 #include <QFontMetrics>
 #include <QPainter>

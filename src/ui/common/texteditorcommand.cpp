@@ -1,6 +1,6 @@
-#include "common/texteditorcommand.h"
+#include "ui/common/texteditorcommand.h"
 
-#include "common/desktopentries.h"
+#include "ui/common/desktopentries.h"
 
 #include <QDir>
 #include <QFile>

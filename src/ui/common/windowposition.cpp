@@ -1,18 +1,18 @@
-#include "common/windowposition.h"
+#include "ui/common/windowposition.h"
 
-#include "common/error.h"
-#include "common/errorreport.h"
-#include "common/formposition.h"
-#include "common/inifile.h"
-#include "common/interaction.h"
-#include "common/qtext.h"
-#include "common/screenfit.h"
+#include "core/text/error.h"
+#include "ui/common/errorreport.h"
+#include "core/settings/formposition.h"
+#include "core/settings/inifile.h"
+#include "ui/common/interaction.h"
+#include "ui/common/qtext.h"
+#include "ui/common/screenfit.h"
 
 #include <QWidget>
 
 namespace sheaf::ui {
 
-std::string CFormPosition::ReadFormPosition(QWidget* form, const std::string& section, const std::string& key,
+std::string WindowPosition::ReadFormPosition(QWidget* form, const std::string& section, const std::string& key,
                                             int left, int top, int width, int height) const
 {
     const std::string def = std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(width) + "," +
@@ -36,7 +36,7 @@ std::string CFormPosition::ReadFormPosition(QWidget* form, const std::string& se
     return error;
 }
 
-void CFormPosition::WriteFormPosition(QWidget* form, const std::string& section, const std::string& key) const
+void WindowPosition::WriteFormPosition(QWidget* form, const std::string& section, const std::string& key) const
 {
     // normalGeometry() is the restored rectangle of a maximised or minimised window.
     const QRect g = (form->isMaximized() || form->isMinimized() || form->isFullScreen()) && form->normalGeometry().isValid()
@@ -47,7 +47,7 @@ void CFormPosition::WriteFormPosition(QWidget* form, const std::string& section,
 
 void storeFormPosition(QWidget* form, const std::string& iniPath, const std::string& section, const std::string& key)
 {
-    reportingErrors(form, [&] { CFormPosition(iniPath).WriteFormPosition(form, section, key); });
+    reportingErrors(form, [&] { WindowPosition(iniPath).WriteFormPosition(form, section, key); });
 }
 
 } // namespace sheaf::ui

@@ -6,9 +6,9 @@ class QWidget;
 
 namespace sheaf::ui {
 
-class CFormPosition {
+class WindowPosition {
 public:
-    explicit CFormPosition(std::string iniPath) : m_iniPath(std::move(iniPath)) {}
+    explicit WindowPosition(std::string iniPath) : m_iniPath(std::move(iniPath)) {}
     // Applies the stored bounds (or the defaults) to the window. A damaged
     // value applies the items before the damage, shows an error naming the
     // setting and answers the error text.

@@ -1,22 +1,22 @@
-#include "helpmaker/helpcompiledialog.h"
+#include "ui/helpmaker/helpcompiledialog.h"
 
-#include "common/buttonrow.h"
-#include "common/busycursor.h"
-#include "common/error.h"
-#include "common/errorreport.h"
-#include "common/fsutil.h"
-#include "common/htmlhelp.h"
-#include "publish/linkcheck.h"
-#include "common/inifile.h"
-#include "common/interaction.h"
-#include "common/paths.h"
-#include "common/progressbar.h"
-#include "common/qtext.h"
-#include "common/sjis.h"
-#include "common/windowposition.h"
-#include "helpmaker/helpcompiler.h"
-#include "helpmaker/helpproject.h"
-#include "common/statuspanels.h"
+#include "ui/common/buttonrow.h"
+#include "ui/common/busycursor.h"
+#include "core/text/error.h"
+#include "ui/common/errorreport.h"
+#include "core/fs/fsutil.h"
+#include "ui/common/htmlhelp.h"
+#include "core/publish/linkcheck.h"
+#include "core/settings/inifile.h"
+#include "ui/common/interaction.h"
+#include "core/fs/paths.h"
+#include "ui/common/progressbar.h"
+#include "ui/common/qtext.h"
+#include "core/text/sjis.h"
+#include "ui/common/windowposition.h"
+#include "core/helpmaker/helpcompiler.h"
+#include "core/helpmaker/helpproject.h"
+#include "ui/common/statuspanels.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -28,7 +28,7 @@
 
 namespace sheaf::ui {
 
-TfrmHelpCompile::TfrmHelpCompile(QWidget* parent, CHtmlHelp* help, std::string projectPath, std::string htmlFolder,
+HelpCompileDialog::HelpCompileDialog(QWidget* parent, ProgramHelp* help, std::string projectPath, std::string htmlFolder,
                                  std::string iniPath, const ItemList& items)
     : QDialog(parent), m_help(help), m_projectPath(std::move(projectPath)), m_htmlFolder(std::move(htmlFolder)),
       m_iniPath(std::move(iniPath)), m_items(items)
@@ -75,12 +75,12 @@ TfrmHelpCompile::TfrmHelpCompile(QWidget* parent, CHtmlHelp* help, std::string p
     }
     layout->addWidget(m_status, 5, 0, 1, 2);
 
-    connect(run, &QPushButton::clicked, this, &TfrmHelpCompile::btnDoClick);
+    connect(run, &QPushButton::clicked, this, &HelpCompileDialog::btnDoClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(browse, &QPushButton::clicked, this, &TfrmHelpCompile::btnFileClick);
+    connect(browse, &QPushButton::clicked, this, &HelpCompileDialog::btnFileClick);
     connect(helpButton, &QPushButton::clicked, this, [this] { m_help->ShowTopic(this, QStringLiteral("html/P0000157.htm")); });
 
-    CFormPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "HelpCompileForm", 100, 100, 540, 180);
+    WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "HelpCompileForm", 100, 100, 540, 180);
     // The compiler stored by the browse button; with none the built-in
     // compiler writes the file.
     m_compiler->setPlaceholderText(u8("空欄のときは組み込みのコンパイラを使います"));
@@ -88,7 +88,7 @@ TfrmHelpCompile::TfrmHelpCompile(QWidget* parent, CHtmlHelp* help, std::string p
     m_helpFileName->setText(qs(BaseName(m_projectPath)));
 }
 
-void TfrmHelpCompile::done(int result)
+void HelpCompileDialog::done(int result)
 {
     storeFormPosition(this, m_iniPath, "FormPosition", "HelpCompileForm");
     QDialog::done(result);
@@ -114,15 +114,15 @@ QString linkFindings(const std::vector<publish::BrokenLink>& broken)
 
 } // namespace
 
-QString TfrmHelpCompile::statusText() const { return m_panels[0]->text(); }
+QString HelpCompileDialog::statusText() const { return m_panels[0]->text(); }
 
-void TfrmHelpCompile::setStatus(const QString& text)
+void HelpCompileDialog::setStatus(const QString& text)
 {
     m_panels[0]->setText(text);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TfrmHelpCompile::btnFileClick()
+void HelpCompileDialog::btnFileClick()
 {
     const QString chosen =
         interaction().openFile(this, QString(), QString(), QStringLiteral("chmcmd"),
@@ -135,7 +135,7 @@ void TfrmHelpCompile::btnFileClick()
     });
 }
 
-void TfrmHelpCompile::btnDoClick()
+void HelpCompileDialog::btnDoClick()
 {
     const auto confirm = [this](const QString& text) {
         interaction().message(this, MessageKind::Confirmation, text, Ok, Ok);
@@ -154,7 +154,7 @@ void TfrmHelpCompile::btnDoClick()
 
     BusyCursor busy;
     {
-        CProgressBar progress(m_status, 1);
+        StatusProgress progress(m_status, 1);
         progress.Start(0, static_cast<int>(m_items.size()), 1);
         const auto missing = help::firstMissingPage(m_items, m_htmlFolder);
         if (missing) {
@@ -171,7 +171,7 @@ void TfrmHelpCompile::btnDoClick()
     // own progress while it walks the entries.
     class Passes : public help::HelpProgress {
     public:
-        explicit Passes(TfrmHelpCompile* dialog) : m_dialog(dialog), m_bar(dialog->m_status, 1) {}
+        explicit Passes(HelpCompileDialog* dialog) : m_dialog(dialog), m_bar(dialog->m_status, 1) {}
         void startPass(Pass pass, std::size_t entries) override
         {
             m_dialog->setStatus(pass == Pass::Contents ? u8("目次の作成を開始...")
@@ -187,8 +187,8 @@ void TfrmHelpCompile::btnDoClick()
         }
 
     private:
-        TfrmHelpCompile* m_dialog;
-        CProgressBar m_bar;
+        HelpCompileDialog* m_dialog;
+        StatusProgress m_bar;
     };
     try {
         Passes passes(this);
@@ -203,7 +203,7 @@ void TfrmHelpCompile::btnDoClick()
         showInformation(this, u8("終了しました。") + links);
         if (interaction().message(this, MessageKind::Confirmation, u8("作成したヘルプファイルを表示しますか？"), Yes | No, No) ==
             Yes) {
-            CHtmlHelp viewer;
+            ProgramHelp viewer;
             viewer.HelpFile(r.chmPath);
             viewer.ShowTopic(parentWidget(), QString());
         }

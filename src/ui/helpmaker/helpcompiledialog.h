@@ -1,7 +1,7 @@
 #pragma once
 // The compile dialog of the help maker: checks the pages, writes the help
 // project files and runs the help compiler, then proves the result.
-#include "project/filedata.h"
+#include "core/project/filedata.h"
 
 #include <QDialog>
 
@@ -12,14 +12,14 @@ class QStatusBar;
 
 namespace sheaf::ui {
 
-class CHtmlHelp;
+class ProgramHelp;
 class StatusPanel;
 
-class TfrmHelpCompile : public QDialog {
+class HelpCompileDialog : public QDialog {
     Q_OBJECT
 public:
     // items: the project's items in tree order.
-    TfrmHelpCompile(QWidget* parent, CHtmlHelp* help, std::string projectPath, std::string htmlFolder,
+    HelpCompileDialog(QWidget* parent, ProgramHelp* help, std::string projectPath, std::string htmlFolder,
                     std::string iniPath, const ItemList& items);
 
     // The whole generation of the compile button.
@@ -34,7 +34,7 @@ private:
     void btnFileClick();
     void setStatus(const QString& text);
 
-    CHtmlHelp* m_help;
+    ProgramHelp* m_help;
     std::string m_projectPath;
     std::string m_htmlFolder;
     std::string m_iniPath;

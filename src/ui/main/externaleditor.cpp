@@ -1,4 +1,4 @@
-#include "main/externaleditor.h"
+#include "ui/main/externaleditor.h"
 
 #include <QProcess>
 

@@ -1,9 +1,9 @@
-#include "main/functionkeybar.h"
+#include "ui/main/functionkeybar.h"
 
-#include "common/functioncommands.h"
-#include "common/inifile.h"
-#include "common/interaction.h"
-#include "common/qtext.h"
+#include "ui/common/functioncommands.h"
+#include "core/settings/inifile.h"
+#include "ui/common/interaction.h"
+#include "ui/common/qtext.h"
 
 #include <QFontInfo>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "main/mainactions.h"
+#include "ui/main/mainactions.h"
 
-#include "common/qtext.h"
+#include "ui/common/qtext.h"
 
 #include <QAction>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "main/mainbars.h"
+#include "ui/main/mainbars.h"
 
-#include "common/icons.h"
-#include "common/qtext.h"
-#include "search/historybox.h"
+#include "ui/common/icons.h"
+#include "ui/common/qtext.h"
+#include "ui/search/historybox.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "main/mainstatusbar.h"
+#include "ui/main/mainstatusbar.h"
 
-#include "common/qtext.h"
-#include "common/statuspanels.h"
+#include "ui/common/qtext.h"
+#include "ui/common/statuspanels.h"
 
 #include <QStatusBar>
 

@@ -16,10 +16,10 @@ class PreviewBrowser;
 
 struct MainWidgets {
     QSplitter* splitter = nullptr; // Splitter1
-    QTabWidget* pageControl1 = nullptr; // PageControl1: tvTree, lstSearch
+    QTabWidget* listTabs = nullptr; // PageControl1: tvTree, lstSearch
     QTreeView* tree = nullptr;
     QListWidget* lstSearch = nullptr;
-    QTabWidget* pageControl2 = nullptr; // PageControl2: FEditorText, FEditorHtml, wbPreview
+    QTabWidget* pageTabs = nullptr; // PageControl2: FEditorText, FEditorHtml, wbPreview
     PageEditor* editorText = nullptr;
     PageEditor* editorHtml = nullptr;
     PreviewBrowser* preview = nullptr;

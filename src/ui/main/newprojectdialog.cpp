@@ -1,10 +1,10 @@
-#include "main/newprojectdialog.h"
+#include "ui/main/newprojectdialog.h"
 
-#include "common/windowposition.h"
-#include "common/interaction.h"
-#include "common/qtext.h"
-#include "common/shell.h"
-#include "project/project.h"
+#include "ui/common/windowposition.h"
+#include "ui/common/interaction.h"
+#include "ui/common/qtext.h"
+#include "ui/common/shell.h"
+#include "core/project/project.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,13 +18,13 @@
 
 namespace sheaf::ui {
 
-QString TfrmNewProject::defaultFolder()
+QString NewProjectDialog::defaultFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-TfrmNewProject::TfrmNewProject(QWidget* parent, std::string iniPath, const QString& programFolder)
+NewProjectDialog::NewProjectDialog(QWidget* parent, std::string iniPath, const QString& programFolder)
     : QDialog(parent), m_iniPath(std::move(iniPath))
 {
     setObjectName(QStringLiteral("frmNewProject"));
@@ -47,7 +47,7 @@ TfrmNewProject::TfrmNewProject(QWidget* parent, std::string iniPath, const QStri
     m_shortcut = new QCheckBox(QString::fromUtf8("SHF3 のショートカットリンクをデスクトップに作る"), this);
     m_shortcut->setObjectName(QStringLiteral("chkShortcut"));
     // Without a desktop folder there is nowhere to put a launcher.
-    const bool desktop = !CSpecialFolder::GetPath(CSpecialFolder::Desktop).isEmpty();
+    const bool desktop = !SpecialFolder::GetPath(SpecialFolder::Desktop).isEmpty();
     m_shortcut->setChecked(desktop);
     m_shortcut->setEnabled(desktop);
     layout->addWidget(m_shortcut, 4, 0, 1, 2);
@@ -65,21 +65,21 @@ TfrmNewProject::TfrmNewProject(QWidget* parent, std::string iniPath, const QStri
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(browse, &QPushButton::clicked, this, &TfrmNewProject::browseFolder);
+    connect(browse, &QPushButton::clicked, this, &NewProjectDialog::browseFolder);
 
-    CFormPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "NewProjectForm", 100, 100, 550, 200);
+    WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "NewProjectForm", 100, 100, 550, 200);
 }
 
-TfrmNewProject::~TfrmNewProject()
+NewProjectDialog::~NewProjectDialog()
 {
     // The dialog keeps its position when it is destroyed, whatever the answer.
     try {
-        CFormPosition(m_iniPath).WriteFormPosition(this, "FormPosition", "NewProjectForm");
+        WindowPosition(m_iniPath).WriteFormPosition(this, "FormPosition", "NewProjectForm");
     } catch (...) {
     }
 }
 
-void TfrmNewProject::browseFolder()
+void NewProjectDialog::browseFolder()
 {
     const QString root = QDir::rootPath();
     const QString chosen = interaction().chooseFolder(this, QString::fromUtf8("SHF3 ファイルを格納するフォルダ"), root);
@@ -87,7 +87,7 @@ void TfrmNewProject::browseFolder()
         m_folder->setText(chosen);
 }
 
-QString TfrmNewProject::projectPath() const
+QString NewProjectDialog::projectPath() const
 {
     QString folder = m_folder->text();
     while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
@@ -96,6 +96,6 @@ QString TfrmNewProject::projectPath() const
     return nativePath(newProjectPath(corePath(folder), sj(m_name->text())));
 }
 
-bool TfrmNewProject::shortcutWanted() const { return m_shortcut->isChecked(); }
+bool NewProjectDialog::shortcutWanted() const { return m_shortcut->isChecked(); }
 
 } // namespace sheaf::ui

@@ -9,13 +9,13 @@ class QLineEdit;
 
 namespace sheaf::ui {
 
-class TfrmNewProject : public QDialog {
+class NewProjectDialog : public QDialog {
     Q_OBJECT
 public:
-    TfrmNewProject(QWidget* parent, std::string iniPath, const QString& programFolder);
+    NewProjectDialog(QWidget* parent, std::string iniPath, const QString& programFolder);
     // The folder offered first: the user's documents folder, else home.
     static QString defaultFolder();
-    ~TfrmNewProject() override;
+    ~NewProjectDialog() override;
 
     // folder (without trailing separator) / name + ".shf3"; throws SheafError
     // when the name is no project name.

@@ -1,11 +1,11 @@
 // Text editing commands of the page editor's pop-up menu: sorting and
 // joining the selected lines, indenting them, the caret to either end.
-#include "main/pageeditcommands.h"
+#include "ui/main/pageeditcommands.h"
 
-#include "common/pageeditor.h"
-#include "common/qtext.h"
-#include "common/sjis.h"
-#include "editing/linecommands.h"
+#include "ui/common/pageeditor.h"
+#include "ui/common/qtext.h"
+#include "core/text/sjis.h"
+#include "core/editing/linecommands.h"
 
 #include <algorithm>
 

@@ -1,24 +1,24 @@
 // Commands on page files; see pagefileactions.h.
-#include "main/pagefileactions.h"
-#include "main/sheafwindow.h"
+#include "ui/main/pagefileactions.h"
+#include "ui/main/mainwindow.h"
 
-#include "common/busycursor.h"
-#include "common/fsutil.h"
-#include "common/inifile.h"
-#include "common/interaction.h"
-#include "common/pageeditor.h"
-#include "common/paths.h"
-#include "common/qtext.h"
-#include "common/sjis.h"
-#include "html/batch.h"
-#include "project/pagefilecommands.h"
+#include "ui/common/busycursor.h"
+#include "core/fs/fsutil.h"
+#include "core/settings/inifile.h"
+#include "ui/common/interaction.h"
+#include "ui/common/pageeditor.h"
+#include "core/fs/paths.h"
+#include "ui/common/qtext.h"
+#include "core/text/sjis.h"
+#include "core/publish/batch.h"
+#include "core/project/pagefilecommands.h"
 
 #include <QAction>
 #include <QDir>
 
 namespace sheaf::ui {
 
-PageFileActions::PageFileActions(TfrmSheaf& window)
+PageFileActions::PageFileActions(MainWindow& window)
     : QObject(&window)
     , m_window(window)
 {

@@ -6,12 +6,12 @@
 
 namespace sheaf::ui {
 
-class TfrmSheaf;
+class MainWindow;
 
 class PageFileActions : public QObject {
     Q_OBJECT
 public:
-    explicit PageFileActions(TfrmSheaf& window);
+    explicit PageFileActions(MainWindow& window);
 
 private:
     void actToolbarTagAExecute();
@@ -20,7 +20,7 @@ private:
     void actPop2ReadFromFileExecute();
     void actPop2ChangeFileNameExecute();
 
-    TfrmSheaf& m_window;
+    MainWindow& m_window;
 };
 
 } // namespace sheaf::ui

@@ -1,7 +1,7 @@
-#include "main/previewbrowser.h"
+#include "ui/main/previewbrowser.h"
 
-#include "common/fsutil.h"
-#include "common/qtext.h"
+#include "core/fs/fsutil.h"
+#include "ui/common/qtext.h"
 
 #include <QFile>
 #include <QTextDocument>

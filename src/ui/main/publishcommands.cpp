@@ -1,15 +1,15 @@
-#include "main/publishcommands.h"
+#include "ui/main/publishcommands.h"
 
-#include "common/busycursor.h"
-#include "common/error.h"
-#include "common/fsutil.h"
-#include "common/interaction.h"
-#include "common/progressbar.h"
-#include "common/qtext.h"
-#include "html/batch.h"
-#include "project/project.h"
-#include "project/shffile.h"
-#include "publish/webhelp.h"
+#include "ui/common/busycursor.h"
+#include "core/text/error.h"
+#include "core/fs/fsutil.h"
+#include "ui/common/interaction.h"
+#include "ui/common/progressbar.h"
+#include "ui/common/qtext.h"
+#include "core/publish/batch.h"
+#include "core/project/project.h"
+#include "core/project/projectfile.h"
+#include "core/publish/webhelp.h"
 
 #include <QStatusBar>
 #include <QUrl>
@@ -29,7 +29,7 @@ void convertAllPages(QWidget* parent, QStatusBar* bar, const Project& project, c
     handler.continueWithoutSettings = [] { return true; };
     BusyCursor busy;
     saveProject();
-    CProgressBar progress(bar, 1);
+    StatusProgress progress(bar, 1);
     handler.ignoreMissingPage = [parent](const std::string& name) {
         return interaction().message(
                    parent, MessageKind::Confirmation, qs(name) + u8(" が存在しません。"), Abort | Ignore, Abort)
@@ -53,7 +53,7 @@ void makeWebHelp(QWidget* parent, const std::string& projectPath, const std::fun
         // The site is made from the project as saved, as the help maker makes the help file.
         saveProject();
         ItemList items;
-        CReadSHFFile reader(items, projectPath);
+        ProjectReader reader(items, projectPath);
         if (!reader.ReadFile(isCurrentLayoutPath(projectPath)))
             throw SheafError(reader.errorMessage());
         r = publish::writeWebHelp(projectPath, items, publish::defaultWebFolder(projectPath));

@@ -1,22 +1,22 @@
 // Search commands of the main window: text search and replace, the HTML
 // replace, the tree search with find-next, the result list and the tool-bar
 // page search.
-#include "main/searchcommands.h"
-#include "main/sheafwindow.h"
+#include "ui/main/searchcommands.h"
+#include "ui/main/mainwindow.h"
 
-#include "common/busycursor.h"
-#include "common/interaction.h"
-#include "common/pageeditor.h"
-#include "common/paths.h"
-#include "common/qtext.h"
-#include "common/sjis.h"
-#include "common/text.h"
-#include "search/history.h"
-#include "search/historybox.h"
-#include "search/searchdialog.h"
-#include "search/searchhtmldialog.h"
-#include "search/searchpages.h"
-#include "search/searchtreedialog.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/interaction.h"
+#include "ui/common/pageeditor.h"
+#include "core/fs/paths.h"
+#include "ui/common/qtext.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "core/search/history.h"
+#include "ui/search/historybox.h"
+#include "ui/search/searchdialog.h"
+#include "ui/search/htmlsearchdialog.h"
+#include "core/search/searchpages.h"
+#include "ui/search/treesearchdialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -28,13 +28,13 @@
 namespace sheaf::ui {
 
 SearchCommands::SearchCommands(
-    TfrmSheaf& window, QListWidget* results, QComboBox* search, QTabWidget* leftTabs, QTabWidget* pageTabs)
+    MainWindow& window, QListWidget* results, QComboBox* search, QTabWidget* leftTabs, QTabWidget* pageTabs)
     : QObject(&window)
     , m_window(window)
     , m_lstSearch(results)
     , m_cmbSearch(search)
-    , m_pageControl1(leftTabs)
-    , m_pageControl2(pageTabs)
+    , m_listTabs(leftTabs)
+    , m_pageTabs(pageTabs)
 {
     const auto run = [this](const char* name, void (SearchCommands::*handler)()) {
         connect(m_window.action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
@@ -58,11 +58,11 @@ void SearchCommands::actSearchTextExecute()
     // The dialogs work on what is on disk.
     if (!m_window.actFileSaveExecute())
         return;
-    if (m_pageControl2->currentIndex() == 1) {
+    if (m_pageTabs->currentIndex() == 1) {
         if (!m_window.writeHtml(false))
             return;
         const std::string htmlPath = m_window.page().htmlPath();
-        TfrmSearchHtml dialog(&m_window, &m_window.helpObject(), m_window.iniPath(), htmlPath);
+        HtmlSearchDialog dialog(&m_window, &m_window.helpObject(), m_window.iniPath(), htmlPath);
         if (interaction().execDialog(dialog) != mrOk)
             return;
         if (!dialog.failure().empty())
@@ -76,18 +76,18 @@ void SearchCommands::actSearchTextExecute()
             m_window.action(QStringLiteral("actPop1Tag1"))->trigger();
         return;
     }
-    TfrmSearch::Setup setup;
+    SearchDialog::Setup setup;
     setup.help = &m_window.helpObject();
     setup.iniPath = m_window.iniPath();
     setup.outline = &m_window.session().project().outline;
     setup.selected = m_window.session().project().outline.indexOf(node);
     setup.statusBar = m_window.statusBar();
     setup.results = m_lstSearch;
-    TfrmSearch dialog(&m_window, setup);
+    SearchDialog dialog(&m_window, setup);
     const int result = interaction().execDialog(dialog);
     if (result == mrYes && m_lstSearch->count() > 0) {
         m_cmbSearch->setEditText(qs(dialog.searchText()));
-        m_pageControl1->setCurrentIndex(1);
+        m_listTabs->setCurrentIndex(1);
     } else if (result == mrOk) {
         // Pages that could not be rewritten are named; the others were done.
         if (!dialog.failedPages().empty()) {
@@ -115,7 +115,7 @@ void SearchCommands::actSearchTreeExecute()
     int index = 0;
     m_window.textEditor()->getCursorPosition(&line, &index);
     const QString word = m_window.textEditor()->wordAtLineIndex(m_window.textEditor()->caretRow(), index);
-    TfrmSearchTree dialog(&m_window, m_window.iniPath(), word);
+    TreeSearchDialog dialog(&m_window, m_window.iniPath(), word);
     m_treeSearchActive = false;
     if (interaction().execDialog(dialog) != mrOk)
         return;

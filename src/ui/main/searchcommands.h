@@ -14,7 +14,7 @@ class QTabWidget;
 
 namespace sheaf::ui {
 
-class TfrmSheaf;
+class MainWindow;
 
 class SearchCommands : public QObject {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     // results: the result list on the left tab; search: the tool-bar page
     // search box; leftTabs and pageTabs: the outline/results and page tabs.
     SearchCommands(
-        TfrmSheaf& window, QListWidget* results, QComboBox* search, QTabWidget* leftTabs, QTabWidget* pageTabs);
+        MainWindow& window, QListWidget* results, QComboBox* search, QTabWidget* leftTabs, QTabWidget* pageTabs);
 
     // Moves the page search text to the top of its history and colours the page.
     void pageSearchToTop();
@@ -35,11 +35,11 @@ private:
     void lstSearchClicked(QListWidgetItem* item);
     void actSearchTreeExecute();
 
-    TfrmSheaf& m_window;
+    MainWindow& m_window;
     QListWidget* m_lstSearch;
     QComboBox* m_cmbSearch;
-    QTabWidget* m_pageControl1;
-    QTabWidget* m_pageControl2;
+    QTabWidget* m_listTabs;
+    QTabWidget* m_pageTabs;
     bool m_treeSearchActive = false;
     std::string m_treeSearchText;
     std::size_t m_treeSearchNext = 0;

@@ -1,32 +1,32 @@
 // Commands on the whole project; see toolcommands.h.
-#include "main/toolcommands.h"
-#include "main/mainstatusbar.h"
-#include "main/sheafwindow.h"
+#include "ui/main/toolcommands.h"
+#include "ui/main/mainstatusbar.h"
+#include "ui/main/mainwindow.h"
 
-#include "common/busycursor.h"
-#include "common/fsutil.h"
-#include "common/interaction.h"
-#include "common/pageeditor.h"
-#include "common/paths.h"
-#include "common/progressbar.h"
-#include "common/qtext.h"
-#include "common/settingspath.h"
-#include "common/sjis.h"
-#include "common/texteditorcommand.h"
-#include "main/externaleditor.h"
-#include "main/publishcommands.h"
-#include "reports/outputs.h"
-#include "search/searchdialog.h"
-#include "tools/editorwait.h"
-#include "tools/filesizereport.h"
-#include "tools/tooldialog.h"
+#include "ui/common/busycursor.h"
+#include "core/fs/fsutil.h"
+#include "ui/common/interaction.h"
+#include "ui/common/pageeditor.h"
+#include "core/fs/paths.h"
+#include "ui/common/progressbar.h"
+#include "ui/common/qtext.h"
+#include "core/settings/settingspath.h"
+#include "core/text/sjis.h"
+#include "ui/common/texteditorcommand.h"
+#include "ui/main/externaleditor.h"
+#include "ui/main/publishcommands.h"
+#include "core/reports/outputs.h"
+#include "ui/search/searchdialog.h"
+#include "ui/tools/editorwaitdialog.h"
+#include "ui/tools/filesizereport.h"
+#include "ui/tools/tooldialog.h"
 
 #include <QAction>
 #include <QStatusBar>
 
 namespace sheaf::ui {
 
-ToolCommands::ToolCommands(TfrmSheaf& window)
+ToolCommands::ToolCommands(MainWindow& window)
     : QObject(&window)
     , m_window(window)
     , m_external(new ExternalEditor(&window))
@@ -65,11 +65,11 @@ void ToolCommands::actFileSizeExecute()
     std::vector<std::string> lines;
     {
         BusyCursor busy;
-        CProgressBar progress(m_window.statusBar(), 1);
+        StatusProgress progress(m_window.statusBar(), 1);
         progress.Start(0, static_cast<int>(m_window.session().project().outline.children(nullptr).size()), 1);
         lines = reports::sizeReport(m_window.session().project().outline);
     }
-    TfrmFileSizeReport report(&m_window, m_window.session().project().paths.projectPath, m_window.iniPath(), lines);
+    FileSizeReport report(&m_window, m_window.session().project().paths.projectPath, m_window.iniPath(), lines);
     interaction().execDialog(report);
 }
 
@@ -104,7 +104,7 @@ void ToolCommands::actToolPerlExecute()
         BusyCursor busy;
         m_window.actFileSaveAllExecute();
     }
-    TfrmTool::Setup setup;
+    ToolDialog::Setup setup;
     setup.help = &m_window.helpObject();
     setup.iniPath = m_window.iniPath();
     // The program's folder is not writable once installed: the response file
@@ -112,7 +112,7 @@ void ToolCommands::actToolPerlExecute()
     setup.responsePath = fs::fromNative(settingsFolder() + "/Response.txt");
     setup.outline = &m_window.session().project().outline;
     setup.selected = m_window.session().project().outline.indexOf(node);
-    TfrmTool dialog(&m_window, setup);
+    ToolDialog dialog(&m_window, setup);
     if (interaction().execDialog(dialog) == mrCancel)
         return;
     m_window.reloadPage();
@@ -157,7 +157,7 @@ void ToolCommands::actToolTextEditorExecute()
         // later is guarded by the page's identity on disk.
         m_window.page().setHeldOutside(true);
         m_window.textEditor()->setReadOnly(true);
-        TfrmEditorWait wait(&m_window, m_external->process(), editor.name, nativePath(item.sFileName));
+        EditorWaitDialog wait(&m_window, m_external->process(), editor.name, nativePath(item.sFileName));
         if (interaction().execDialog(wait) != QDialog::Accepted && m_external->running())
             showEditorNote();
     } catch (const std::exception& e) {

@@ -9,12 +9,12 @@
 namespace sheaf::ui {
 
 class ExternalEditor;
-class TfrmSheaf;
+class MainWindow;
 
 class ToolCommands : public QObject {
     Q_OBJECT
 public:
-    explicit ToolCommands(TfrmSheaf& window);
+    explicit ToolCommands(MainWindow& window);
 
     // The editor holding a page, if any: the window leaves that page alone.
     ExternalEditor& externalEditor() { return *m_external; }
@@ -29,7 +29,7 @@ private:
     void actToolTextEditorExecute();
     void externalEditorFinished(const std::string& page);
 
-    TfrmSheaf& m_window;
+    MainWindow& m_window;
     ExternalEditor* m_external;
 };
 

@@ -1,11 +1,11 @@
 // Commands on the outline; see treecommands.h.
-#include "main/treecommands.h"
-#include "main/sheafwindow.h"
+#include "ui/main/treecommands.h"
+#include "ui/main/mainwindow.h"
 
-#include "common/error.h"
-#include "common/interaction.h"
-#include "common/outlinemodel.h"
-#include "common/qtext.h"
+#include "core/text/error.h"
+#include "ui/common/interaction.h"
+#include "ui/common/outlinemodel.h"
+#include "ui/common/qtext.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -14,12 +14,12 @@
 
 namespace sheaf::ui {
 
-TreeCommands::TreeCommands(TfrmSheaf& window, QTreeView* tree, OutlineModel* model, QTabWidget* leftTabs)
+TreeCommands::TreeCommands(MainWindow& window, QTreeView* tree, OutlineModel* model, QTabWidget* leftTabs)
     : QObject(&window)
     , m_window(window)
     , m_tree(tree)
     , m_model(model)
-    , m_pageControl1(leftTabs)
+    , m_listTabs(leftTabs)
 {
     const auto run = [this](const char* name, const std::function<void()>& handler) {
         connect(m_window.action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
@@ -35,7 +35,7 @@ TreeCommands::TreeCommands(TfrmSheaf& window, QTreeView* tree, OutlineModel* mod
     run("actPop1Tag1", [this] { toggleTag(1); });
     run("actPop1Tag2", [this] { toggleTag(2); });
     run("actPop1Tag3", [this] { toggleTag(3); });
-    run("actPop1CollapseAll", [this] { actPop1CollapseAllExecute(); });
+    run("actPop1CollapseAll", [this] { collapseAllNodes(); });
     run("actPop1Expand", [this] {
         if (OutlineNode* node = m_window.selectedNode())
             m_tree->expand(m_model->indexOf(node));
@@ -63,7 +63,7 @@ void TreeCommands::insertAndSelect(const std::function<OutlineNode*()>& make)
 
 void TreeCommands::actEditAddExecute()
 {
-    if (!m_window.session().isOpen() || m_pageControl1->currentIndex() != 0)
+    if (!m_window.session().isOpen() || m_listTabs->currentIndex() != 0)
         return;
     OutlineNode* selected = m_window.selectedNode();
     if (!selected) {
@@ -79,7 +79,7 @@ void TreeCommands::actEditDeleteExecute()
         != Ok)
         return;
     OutlineNode* node = m_window.selectedNode();
-    if (m_pageControl1->currentIndex() != 0 || !node)
+    if (m_listTabs->currentIndex() != 0 || !node)
         return;
     Outline& outline = m_window.session().project().outline;
     if (outline.lastIndexOfSubtree(node) - outline.indexOf(node) + 1 == outline.size()) {
@@ -102,7 +102,7 @@ void TreeCommands::actEditDeleteExecute()
 
 void TreeCommands::moveSelected(bool (Outline::*move)(OutlineNode*))
 {
-    if (m_pageControl1->currentIndex() != 0)
+    if (m_listTabs->currentIndex() != 0)
         return;
     OutlineNode* node = m_window.selectedNode();
     if (!node) {
@@ -140,7 +140,7 @@ void TreeCommands::toggleTag(int tag)
         m_model->nodeChanged(node); // repaints the node in its new colour
 }
 
-void TreeCommands::actPop1CollapseAllExecute()
+void TreeCommands::collapseAllNodes()
 {
     OutlineNode* node = m_window.selectedNode();
     if (!node)

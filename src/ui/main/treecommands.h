@@ -16,13 +16,13 @@ struct OutlineNode;
 namespace sheaf::ui {
 
 class OutlineModel;
-class TfrmSheaf;
+class MainWindow;
 
 class TreeCommands : public QObject {
     Q_OBJECT
 public:
     // leftTabs: the outline and result tabs; the commands act on the outline tab only.
-    TreeCommands(TfrmSheaf& window, QTreeView* tree, OutlineModel* model, QTabWidget* leftTabs);
+    TreeCommands(MainWindow& window, QTreeView* tree, OutlineModel* model, QTabWidget* leftTabs);
 
 private:
     void actEditAddExecute();
@@ -30,13 +30,13 @@ private:
     void moveSelected(bool (Outline::*move)(OutlineNode*));
     void showNeighbour(bool down);
     void toggleTag(int tag);
-    void actPop1CollapseAllExecute();
+    void collapseAllNodes();
     void insertAndSelect(const std::function<OutlineNode*()>& make);
 
-    TfrmSheaf& m_window;
+    MainWindow& m_window;
     QTreeView* m_tree;
     OutlineModel* m_model;
-    QTabWidget* m_pageControl1;
+    QTabWidget* m_listTabs;
 };
 
 } // namespace sheaf::ui

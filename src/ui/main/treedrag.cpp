@@ -1,8 +1,8 @@
-#include "main/treedrag.h"
+#include "ui/main/treedrag.h"
 
-#include "common/colors.h"
-#include "common/outlinemodel.h"
-#include "main/sheafwindow.h"
+#include "ui/common/colors.h"
+#include "ui/common/outlinemodel.h"
+#include "ui/main/mainwindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,7 +12,7 @@
 
 namespace sheaf::ui {
 
-CScrollNode::CScrollNode(QTreeView* tree) : m_tree(tree)
+DragAutoScroll::DragAutoScroll(QTreeView* tree) : m_tree(tree)
 {
     // Both zones are fixed when the drag starts.
     const QModelIndex top = tree->indexAt(QPoint(1, 1));
@@ -22,11 +22,11 @@ CScrollNode::CScrollNode(QTreeView* tree) : m_tree(tree)
     const QSize size = tree->viewport()->size();
     m_lower = QRect(0, size.height() - 30, size.width(), 30);
     m_timer.setInterval(150);
-    connect(&m_timer, &QTimer::timeout, this, &CScrollNode::scroll);
+    connect(&m_timer, &QTimer::timeout, this, &DragAutoScroll::scroll);
     m_timer.start();
 }
 
-void CScrollNode::Track(const QPoint& pos)
+void DragAutoScroll::Track(const QPoint& pos)
 {
     if (m_upper.contains(pos))
         m_direction = Up;
@@ -36,7 +36,7 @@ void CScrollNode::Track(const QPoint& pos)
         m_direction = None;
 }
 
-void CScrollNode::scroll()
+void DragAutoScroll::scroll()
 {
     QScrollBar* bar = m_tree->verticalScrollBar();
     if (m_direction == Up)
@@ -60,7 +60,7 @@ void TreeItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     }
 }
 
-TreeDragHandler::TreeDragHandler(TfrmSheaf* window, QTreeView* tree, OutlineModel* model)
+TreeDragHandler::TreeDragHandler(MainWindow* window, QTreeView* tree, OutlineModel* model)
     : m_window(window), m_tree(tree), m_model(model)
 {
     tree->viewport()->installEventFilter(this);
@@ -133,7 +133,7 @@ bool TreeDragHandler::eventFilter(QObject* watched, QEvent* e)
                 return false;
             }
             m_model->setCutNode(m_dragged);
-            m_scroller = std::make_unique<CScrollNode>(m_tree);
+            m_scroller = std::make_unique<DragAutoScroll>(m_tree);
         }
         if (m_dragged) {
             m_scroller->Track(pos);

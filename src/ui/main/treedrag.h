@@ -20,14 +20,14 @@ struct OutlineNode;
 namespace sheaf::ui {
 
 class OutlineModel;
-class TfrmSheaf;
+class MainWindow;
 
 // Scrolls the tree while a drag holds the mouse near its top or bottom.
-class CScrollNode : public QObject {
+class DragAutoScroll : public QObject {
     Q_OBJECT
 public:
     enum Direction { None = 0, Down = 1, Up = 2 };
-    explicit CScrollNode(QTreeView* tree);
+    explicit DragAutoScroll(QTreeView* tree);
     // pos in the tree's viewport coordinates.
     void Track(const QPoint& pos);
     Direction direction() const { return m_direction; }
@@ -57,10 +57,10 @@ private:
 class TreeDragHandler : public QObject {
     Q_OBJECT
 public:
-    TreeDragHandler(TfrmSheaf* window, QTreeView* tree, OutlineModel* model);
+    TreeDragHandler(MainWindow* window, QTreeView* tree, OutlineModel* model);
     ~TreeDragHandler() override;
     bool dragging() const { return m_dragged != nullptr; }
-    CScrollNode* scroller() const { return m_scroller.get(); }
+    DragAutoScroll* scroller() const { return m_scroller.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -70,13 +70,13 @@ private:
     DropKind dropAt(const QPoint& pos, OutlineNode** target) const;
     void finish();
 
-    TfrmSheaf* m_window;
+    MainWindow* m_window;
     QTreeView* m_tree;
     OutlineModel* m_model;
     bool m_pressed = false;
     QPoint m_pressPos;
     OutlineNode* m_dragged = nullptr;
-    std::unique_ptr<CScrollNode> m_scroller;
+    std::unique_ptr<DragAutoScroll> m_scroller;
 };
 
 } // namespace sheaf::ui

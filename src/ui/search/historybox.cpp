@@ -1,10 +1,10 @@
-#include "search/historybox.h"
+#include "ui/search/historybox.h"
 
-#include "common/inifile.h"
-#include "common/interaction.h"
-#include "common/qtext.h"
-#include "search/history.h"
-#include "search/searchpages.h"
+#include "core/settings/inifile.h"
+#include "ui/common/interaction.h"
+#include "ui/common/qtext.h"
+#include "core/search/history.h"
+#include "core/search/searchpages.h"
 
 #include <QComboBox>
 #include <QCompleter>

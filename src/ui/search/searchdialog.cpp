@@ -1,19 +1,19 @@
-#include "search/searchdialog.h"
+#include "ui/search/searchdialog.h"
 
-#include "common/buttonrow.h"
-#include "common/busycursor.h"
-#include "common/errorreport.h"
-#include "common/fonts.h"
-#include "common/htmlhelp.h"
-#include "common/inifile.h"
-#include "common/interaction.h"
-#include "common/progressbar.h"
-#include "common/qtext.h"
-#include "common/sjis.h"
-#include "common/windowposition.h"
-#include "search/history.h"
-#include "search/historybox.h"
-#include "search/searchpages.h"
+#include "ui/common/buttonrow.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/fonts.h"
+#include "ui/common/htmlhelp.h"
+#include "core/settings/inifile.h"
+#include "ui/common/interaction.h"
+#include "ui/common/progressbar.h"
+#include "ui/common/qtext.h"
+#include "core/text/sjis.h"
+#include "ui/common/windowposition.h"
+#include "core/search/history.h"
+#include "ui/search/historybox.h"
+#include "core/search/searchpages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +29,7 @@
 
 namespace sheaf::ui {
 
-TfrmSearch::TfrmSearch(QWidget* parent, Setup setup) : QDialog(parent), m_setup(std::move(setup))
+SearchDialog::SearchDialog(QWidget* parent, Setup setup) : QDialog(parent), m_setup(std::move(setup))
 {
     setObjectName(QStringLiteral("frmSearch"));
     setWindowTitle(u8("文字列の検索・置換"));
@@ -91,14 +91,14 @@ TfrmSearch::TfrmSearch(QWidget* parent, Setup setup) : QDialog(parent), m_setup(
 
     connect(m_modeSearch, &QRadioButton::clicked, this, [this] { setMode(true); });
     connect(m_modeReplace, &QRadioButton::clicked, this, [this] { setMode(false); });
-    connect(run, &QPushButton::clicked, this, &TfrmSearch::btnDoClick);
+    connect(run, &QPushButton::clicked, this, &SearchDialog::btnDoClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this,
             [this] { m_setup.help->ShowTopic(this, QStringLiteral("html/P0000131.htm")); });
 
     m_modeSearch->setChecked(true);
     setMode(true);
-    CFormPosition(m_setup.iniPath).ReadFormPosition(this, "FormPosition", "SearchTextForm", 100, 100, 430, 280);
+    WindowPosition(m_setup.iniPath).ReadFormPosition(this, "FormPosition", "SearchTextForm", 100, 100, 430, 280);
     // A leaf: range 1 covers the item alone, and stays chosen in search mode.
     const OutlineNode* node = m_setup.outline->nodeAt(m_setup.selected);
     if (!node || m_setup.outline->children(node).empty())
@@ -109,20 +109,20 @@ TfrmSearch::TfrmSearch(QWidget* parent, Setup setup) : QDialog(parent), m_setup(
     m_search->setFocus();
 }
 
-void TfrmSearch::done(int result)
+void SearchDialog::done(int result)
 {
     storeFormPosition(this, m_setup.iniPath, "FormPosition", "SearchTextForm");
     QDialog::done(result);
 }
 
-void TfrmSearch::setMode(bool searchMode)
+void SearchDialog::setMode(bool searchMode)
 {
     m_replace->setEnabled(!searchMode);
     m_range[0]->setEnabled(!searchMode);
     m_range[searchMode ? 1 : 0]->setChecked(true);
 }
 
-void TfrmSearch::btnDoClick()
+void SearchDialog::btnDoClick()
 {
     if (!acceptSearchText(this, m_search))
         return;
@@ -140,7 +140,7 @@ void TfrmSearch::btnDoClick()
 
     BusyCursor busy;
     const auto bounds = search::rangeFor(*m_setup.outline, static_cast<search::Range>(range), m_setup.selected);
-    CProgressBar progress(m_setup.statusBar, 1);
+    StatusProgress progress(m_setup.statusBar, 1);
     if (!bounds.empty)
         progress.Start(0, static_cast<int>(bounds.last - bounds.first), 1);
     const auto step = [&progress] { progress.StepIt(); };

@@ -1,7 +1,7 @@
 #pragma once
 // The text search and replace dialog over the page files of a range of items.
-#include "common/dialogresult.h"
-#include "project/outline.h"
+#include "ui/common/dialogresult.h"
+#include "core/project/outline.h"
 
 #include <QDialog>
 
@@ -15,20 +15,20 @@ class QStatusBar;
 
 namespace sheaf::ui {
 
-class CHtmlHelp;
+class ProgramHelp;
 
-class TfrmSearch : public QDialog {
+class SearchDialog : public QDialog {
     Q_OBJECT
 public:
     struct Setup {
-        CHtmlHelp* help = nullptr;
+        ProgramHelp* help = nullptr;
         std::string iniPath;
         const Outline* outline = nullptr;
         std::size_t selected = 0; // absolute index of the selected item
         QStatusBar* statusBar = nullptr;
         QListWidget* results = nullptr;
     };
-    TfrmSearch(QWidget* parent, Setup setup);
+    SearchDialog(QWidget* parent, Setup setup);
 
     const std::string& searchText() const { return m_searchText; }
     // Pages that could not be rewritten by the last replace, with the reasons.

@@ -1,20 +1,20 @@
-#include "settings/customizedialog.h"
+#include "ui/settings/customizedialog.h"
 
-#include "common/colors.h"
-#include "common/customizesettings.h"
-#include "common/errorreport.h"
-#include "common/fonts.h"
-#include "common/htmlhelp.h"
-#include "common/inifile.h"
-#include "common/interaction.h"
-#include "common/qtext.h"
-#include "common/sjis.h"
-#include "common/windowposition.h"
-#include "html/htmlsettings.h"
-#include "common/customizeeditor.h"
-#include "common/functioncommands.h"
-#include "common/linelexer.h"
-#include "common/pageeditor.h"
+#include "ui/common/colors.h"
+#include "core/settings/customizesettings.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/fonts.h"
+#include "ui/common/htmlhelp.h"
+#include "core/settings/inifile.h"
+#include "ui/common/interaction.h"
+#include "ui/common/qtext.h"
+#include "core/text/sjis.h"
+#include "ui/common/windowposition.h"
+#include "core/html/htmlsettings.h"
+#include "ui/common/customizeeditor.h"
+#include "ui/common/functioncommands.h"
+#include "ui/common/linelexer.h"
+#include "ui/common/pageeditor.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -64,7 +64,7 @@ std::vector<std::string> sjLines(const QPlainTextEdit* e)
 
 } // namespace
 
-const std::vector<std::pair<const char*, TColor>>& TfrmCustomize::palette()
+const std::vector<std::pair<const char*, TColor>>& CustomizeDialog::palette()
 {
     static const std::vector<std::pair<const char*, TColor>> table{
         {"黒色", 0x000000},     {"濃い茶色", 0x000080}, {"濃い緑色", 0x008000},   {"オリーブ色", 0x008080},
@@ -76,7 +76,7 @@ const std::vector<std::pair<const char*, TColor>>& TfrmCustomize::palette()
     return table;
 }
 
-TfrmCustomize::TfrmCustomize(QWidget* parent, Setup setup) : QDialog(parent), m_setup(std::move(setup))
+CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent), m_setup(std::move(setup))
 {
     setObjectName(QStringLiteral("frmCustomize"));
     setWindowTitle(u8("カスタマイズ"));
@@ -175,7 +175,7 @@ TfrmCustomize::TfrmCustomize(QWidget* parent, Setup setup) : QDialog(parent), m_
     m_preview->setReadOnly(true);
     // The preview shows the text editor's display settings (font, spacing,
     // tab width, marks, wrapping); the spin edits change its spacing at once.
-    clsCustomizeEditor(m_preview, m_setup.iniPath).ApplySettings(true);
+    CustomizeEditor(m_preview, m_setup.iniPath).ApplySettings(true);
     m_preview->setLineSpace(m_lineSpace->value());
     m_preview->setTextFont(makeFont(m_textFont->text(), m_textSize->text().toInt()), m_charSpace->value());
     connect(m_charSpace, &QSpinBox::valueChanged, this, [this](int v) {
@@ -317,7 +317,7 @@ TfrmCustomize::TfrmCustomize(QWidget* parent, Setup setup) : QDialog(parent), m_
     buttons->addWidget(cancel);
     buttons->addWidget(helpButton);
     layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TfrmCustomize::btnOKClick);
+    connect(ok, &QPushButton::clicked, this, &CustomizeDialog::btnOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this, [this] { m_setup.help->ShowTopic(this, QStringLiteral("html/P0000134.htm")); });
     connect(textFontButton, &QPushButton::clicked, this, [this] {
@@ -336,25 +336,25 @@ TfrmCustomize::TfrmCustomize(QWidget* parent, Setup setup) : QDialog(parent), m_
         }
     });
 
-    CFormPosition(m_setup.iniPath).ReadFormPosition(this, "FormPosition", "CustomizeForm", 100, 100, 630, 400);
+    WindowPosition(m_setup.iniPath).ReadFormPosition(this, "FormPosition", "CustomizeForm", 100, 100, 630, 400);
     const int scheme = std::clamp(ini.readInteger("Customize", "Customizer", 1), 0, 2);
     m_scheme[scheme]->setChecked(true);
     chooseScheme(scheme);
 }
 
-void TfrmCustomize::done(int result)
+void CustomizeDialog::done(int result)
 {
     storeFormPosition(this, m_setup.iniPath, "FormPosition", "CustomizeForm");
     QDialog::done(result);
 }
 
-void TfrmCustomize::repaintLists()
+void CustomizeDialog::repaintLists()
 {
     for (int i = 0; i < m_elements->count() && i < ColorSet::Count; ++i)
         m_elements->item(i)->setIcon(swatch(toQColor(m_setup.colors->colors[static_cast<std::size_t>(i)])));
 }
 
-void TfrmCustomize::applyPreviewColors()
+void CustomizeDialog::applyPreviewColors()
 {
     const ColorSet& c = *m_setup.colors;
     LineLexer* lexer = m_preview->lineLexer();
@@ -374,7 +374,7 @@ void TfrmCustomize::applyPreviewColors()
     repaintLists();
 }
 
-void TfrmCustomize::applySmallEditorLook()
+void CustomizeDialog::applySmallEditorLook()
 {
     // The keyword, header and replacement editors look like the preview.
     const ColorSet& c = *m_setup.colors;
@@ -393,7 +393,7 @@ void TfrmCustomize::applySmallEditorLook()
     }
 }
 
-void TfrmCustomize::chooseScheme(int scheme)
+void CustomizeDialog::chooseScheme(int scheme)
 {
     // The fixed schemes replace the main window's colours at once; the free one keeps them.
     if (scheme == 0 || scheme == 1)
@@ -401,7 +401,7 @@ void TfrmCustomize::chooseScheme(int scheme)
     applyPreviewColors();
 }
 
-void TfrmCustomize::chooseColor(int paletteIndex)
+void CustomizeDialog::chooseColor(int paletteIndex)
 {
     if (!m_scheme[2]->isChecked()) {
         interaction().message(this, MessageKind::Information,
@@ -417,7 +417,7 @@ void TfrmCustomize::chooseColor(int paletteIndex)
     applyPreviewColors();
 }
 
-void TfrmCustomize::chooseFunction(int command)
+void CustomizeDialog::chooseFunction(int command)
 {
     const int key = m_funcKeys->currentRow();
     if (key < 0) {
@@ -430,12 +430,12 @@ void TfrmCustomize::chooseFunction(int command)
                                    u8(functionCommands()[static_cast<std::size_t>(command)].shortName));
 }
 
-int TfrmCustomize::exec()
+int CustomizeDialog::exec()
 {
     return m_htmlSettingsError.isEmpty() ? QDialog::exec() : int(QDialog::Rejected);
 }
 
-void TfrmCustomize::btnOKClick()
+void CustomizeDialog::btnOKClick()
 {
     if (!m_htmlSettingsError.isEmpty()) {
         showError(this, m_htmlSettingsError);

@@ -1,7 +1,7 @@
 #pragma once
 // The customize dialog: fonts, colours, keywords, function keys, the HTML
 // header, the note image and the HTML replacement pairs.
-#include "common/colorset.h"
+#include "core/settings/colorset.h"
 
 #include <QDialog>
 
@@ -16,20 +16,20 @@ class QSpinBox;
 
 namespace sheaf::ui {
 
-class CHtmlHelp;
+class ProgramHelp;
 class PageEditor;
 
-class TfrmCustomize : public QDialog {
+class CustomizeDialog : public QDialog {
     Q_OBJECT
 public:
     struct Setup {
         std::string iniPath;
         std::string htmlIniPath;
         std::string imagesFolder;
-        CHtmlHelp* help = nullptr;
+        ProgramHelp* help = nullptr;
         ColorSet* colors = nullptr; // the main window's, edited in place
     };
-    TfrmCustomize(QWidget* parent, Setup setup);
+    CustomizeDialog(QWidget* parent, Setup setup);
 
     // The palette offered, in order (name, 00BBGGRR).
     static const std::vector<std::pair<const char*, TColor>>& palette();

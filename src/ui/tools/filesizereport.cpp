@@ -1,14 +1,14 @@
-#include "tools/filesizereport.h"
+#include "ui/tools/filesizereport.h"
 
-#include "common/errorreport.h"
-#include "common/fonts.h"
-#include "common/fsutil.h"
-#include "common/interaction.h"
-#include "common/paths.h"
-#include "common/qtext.h"
-#include "common/sjis.h"
-#include "common/windowposition.h"
-#include "reports/outputs.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/fonts.h"
+#include "core/fs/fsutil.h"
+#include "ui/common/interaction.h"
+#include "core/fs/paths.h"
+#include "ui/common/qtext.h"
+#include "core/text/sjis.h"
+#include "ui/common/windowposition.h"
+#include "core/reports/outputs.h"
 
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -16,7 +16,7 @@
 
 namespace sheaf::ui {
 
-TfrmFileSizeReport::TfrmFileSizeReport(QWidget* parent, std::string projectPath, std::string iniPath,
+FileSizeReport::FileSizeReport(QWidget* parent, std::string projectPath, std::string iniPath,
                                        const std::vector<std::string>& lines)
     : QDialog(parent), m_projectPath(std::move(projectPath)), m_iniPath(std::move(iniPath))
 {
@@ -38,19 +38,19 @@ TfrmFileSizeReport::TfrmFileSizeReport(QWidget* parent, std::string projectPath,
     layout->setMenuBar(bar);
     layout->addWidget(m_memo);
     QMenu* file = bar->addMenu(u8("ファイル(&F)"));
-    QAction* saveAction = file->addAction(u8("ファイルに保管(&S)"), this, &TfrmFileSizeReport::save);
+    QAction* saveAction = file->addAction(u8("ファイルに保管(&S)"), this, &FileSizeReport::save);
     saveAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     file->addAction(u8("終了(&X)"), this, &QWidget::close);
-    CFormPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "FileSizeForm", 100, 100, 530, 400);
+    WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "FileSizeForm", 100, 100, 530, 400);
 }
 
-void TfrmFileSizeReport::done(int result)
+void FileSizeReport::done(int result)
 {
     storeFormPosition(this, m_iniPath, "FormPosition", "FileSizeForm");
     QDialog::done(result);
 }
 
-void TfrmFileSizeReport::save()
+void FileSizeReport::save()
 {
     const QString chosen = interaction().saveFile(this, QString(), nativePath(folderPart(m_projectPath)),
                                                   nativePath(fileNamePart(reports::sizeReportPath(m_projectPath))),

@@ -9,10 +9,10 @@ class QPlainTextEdit;
 
 namespace sheaf::ui {
 
-class TfrmFileSizeReport : public QDialog {
+class FileSizeReport : public QDialog {
     Q_OBJECT
 public:
-    TfrmFileSizeReport(QWidget* parent, std::string projectPath, std::string iniPath,
+    FileSizeReport(QWidget* parent, std::string projectPath, std::string iniPath,
                        const std::vector<std::string>& lines);
     QPlainTextEdit* memo() const { return m_memo; }
     // Saves the memo's lines (Shift-JIS, CR LF) to a file the user chooses.

@@ -1,6 +1,6 @@
-#include "tools/scriptrun.h"
+#include "ui/tools/scriptrun.h"
 
-#include "common/qtext.h"
+#include "ui/common/qtext.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,18 +1,18 @@
-#include "tools/tooldialog.h"
+#include "ui/tools/tooldialog.h"
 
-#include "common/busycursor.h"
-#include "common/errorreport.h"
-#include "common/fsutil.h"
-#include "common/htmlhelp.h"
-#include "common/inifile.h"
-#include "common/interaction.h"
-#include "common/paths.h"
-#include "common/qtext.h"
-#include "common/sjis.h"
-#include "common/windowposition.h"
-#include "search/searchdialog.h"
-#include "search/searchpages.h"
-#include "tools/scriptrun.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/errorreport.h"
+#include "core/fs/fsutil.h"
+#include "ui/common/htmlhelp.h"
+#include "core/settings/inifile.h"
+#include "ui/common/interaction.h"
+#include "core/fs/paths.h"
+#include "ui/common/qtext.h"
+#include "core/text/sjis.h"
+#include "ui/common/windowposition.h"
+#include "ui/search/searchdialog.h"
+#include "core/search/searchpages.h"
+#include "ui/tools/scriptrun.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,7 +27,7 @@
 
 namespace sheaf::ui {
 
-TfrmTool::TfrmTool(QWidget* parent, Setup setup) : QDialog(parent), m_setup(std::move(setup))
+ToolDialog::ToolDialog(QWidget* parent, Setup setup) : QDialog(parent), m_setup(std::move(setup))
 {
     setObjectName(QStringLiteral("frmTool"));
     setWindowTitle(u8("外部ツールの登録と実行"));
@@ -115,10 +115,10 @@ TfrmTool::TfrmTool(QWidget* parent, Setup setup) : QDialog(parent), m_setup(std:
     buttons->addWidget(helpButton);
     layout->addLayout(buttons);
 
-    connect(run, &QPushButton::clicked, this, &TfrmTool::btnDoClick);
-    connect(add, &QPushButton::clicked, this, &TfrmTool::btnAddClick);
-    connect(modify, &QPushButton::clicked, this, &TfrmTool::btnModifyClick);
-    connect(remove, &QPushButton::clicked, this, &TfrmTool::btnDeleteClick);
+    connect(run, &QPushButton::clicked, this, &ToolDialog::btnDoClick);
+    connect(add, &QPushButton::clicked, this, &ToolDialog::btnAddClick);
+    connect(modify, &QPushButton::clicked, this, &ToolDialog::btnModifyClick);
+    connect(remove, &QPushButton::clicked, this, &ToolDialog::btnDeleteClick);
     connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(helpButton, &QPushButton::clicked, this, [this] { m_setup.help->ShowTopic(this, QStringLiteral("html/d0000031.htm")); });
     connect(m_reg, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -144,7 +144,7 @@ TfrmTool::TfrmTool(QWidget* parent, Setup setup) : QDialog(parent), m_setup(std:
     });
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { fillList(index == 0 ? m_list : m_reg); });
 
-    CFormPosition(m_setup.iniPath).ReadFormPosition(this, "FormPosition", "ToolForm", 100, 100, 520, 350);
+    WindowPosition(m_setup.iniPath).ReadFormPosition(this, "FormPosition", "ToolForm", 100, 100, 520, 350);
     reportingErrors(this, [&] {
         m_settings = tools::readToolSettings(IniFile(m_setup.iniPath));
     }, QStringLiteral("ReadFromIniFile:"));
@@ -156,9 +156,9 @@ TfrmTool::TfrmTool(QWidget* parent, Setup setup) : QDialog(parent), m_setup(std:
     fillList(m_reg);
 }
 
-TfrmTool::~TfrmTool() = default;
+ToolDialog::~ToolDialog() = default;
 
-void TfrmTool::fillList(QListWidget* list)
+void ToolDialog::fillList(QListWidget* list)
 {
     tools::sortByName(m_settings.scripts);
     list->clear();
@@ -168,7 +168,7 @@ void TfrmTool::fillList(QListWidget* list)
         list->setCurrentRow(0);
 }
 
-bool TfrmTool::commentHasQuote()
+bool ToolDialog::commentHasQuote()
 {
     if (!m_comment->text().contains(QLatin1Char('"')))
         return false;
@@ -177,7 +177,7 @@ bool TfrmTool::commentHasQuote()
     return true;
 }
 
-void TfrmTool::btnAddClick()
+void ToolDialog::btnAddClick()
 {
     if (commentHasQuote())
         return;
@@ -186,7 +186,7 @@ void TfrmTool::btnAddClick()
     fillList(m_reg);
 }
 
-void TfrmTool::btnModifyClick()
+void ToolDialog::btnModifyClick()
 {
     const int row = m_reg->currentRow();
     if (row < 0 || commentHasQuote())
@@ -196,7 +196,7 @@ void TfrmTool::btnModifyClick()
     fillList(m_reg);
 }
 
-void TfrmTool::btnDeleteClick()
+void ToolDialog::btnDeleteClick()
 {
     const int row = m_reg->currentRow();
     if (row < 0)
@@ -205,7 +205,7 @@ void TfrmTool::btnDeleteClick()
     fillList(m_reg);
 }
 
-void TfrmTool::btnDoClick()
+void ToolDialog::btnDoClick()
 {
     const int row = m_list->currentRow();
     if (row < 0) {
@@ -251,11 +251,11 @@ void TfrmTool::btnDoClick()
     done(mrOk);
 }
 
-void TfrmTool::done(int result)
+void ToolDialog::done(int result)
 {
     // The registrations are kept however the dialog closes.
     reportingErrors(this, [&] {
-        CFormPosition(m_setup.iniPath).WriteFormPosition(this, "FormPosition", "ToolForm");
+        WindowPosition(m_setup.iniPath).WriteFormPosition(this, "FormPosition", "ToolForm");
         m_settings.exePath = sj(m_tool->text());
         tools::writeToolSettings(IniFile(m_setup.iniPath), m_settings);
     }, QStringLiteral("WriteToRegistry:"));

@@ -1,8 +1,8 @@
 #pragma once
 // The script tool runner: registers an interpreter and scripts, and runs a
 // script over the page files of a range of items.
-#include "project/outline.h"
-#include "tools/toolsettings.h"
+#include "core/project/outline.h"
+#include "core/tools/toolsettings.h"
 
 #include <QDialog>
 
@@ -15,20 +15,20 @@ class QTabWidget;
 
 namespace sheaf::ui {
 
-class CHtmlHelp;
+class ProgramHelp;
 
-class TfrmTool : public QDialog {
+class ToolDialog : public QDialog {
     Q_OBJECT
 public:
     struct Setup {
-        CHtmlHelp* help = nullptr;
+        ProgramHelp* help = nullptr;
         std::string iniPath;
         std::string responsePath; // Response.txt in the settings folder
         const Outline* outline = nullptr;
         std::size_t selected = 0;
     };
-    TfrmTool(QWidget* parent, Setup setup);
-    ~TfrmTool() override;
+    ToolDialog(QWidget* parent, Setup setup);
+    ~ToolDialog() override;
 
     void btnAddClick();
     void btnModifyClick();

@@ -1,27 +1,27 @@
-#include "utility/utilitywindow.h"
+#include "ui/utility/utilitywindow.h"
 
-#include "common/busycursor.h"
-#include "common/collate.h"
-#include "common/diskchange.h"
-#include "common/error.h"
-#include "common/errorreport.h"
-#include "common/fsutil.h"
-#include "common/interaction.h"
-#include "common/paths.h"
-#include "common/progressbar.h"
-#include "common/qtext.h"
-#include "common/settingspath.h"
-#include "common/sjis.h"
-#include "common/text.h"
-#include "common/windowposition.h"
-#include "common/statuspanels.h"
-#include "project/changelock.h"
-#include "project/project.h"
-#include "project/projectlock.h"
-#include "project/projectrecords.h"
-#include "project/shffile.h"
-#include "utility/itemlisting.h"
-#include "utility/maintenance.h"
+#include "ui/common/busycursor.h"
+#include "core/text/collate.h"
+#include "ui/common/diskchange.h"
+#include "core/text/error.h"
+#include "ui/common/errorreport.h"
+#include "core/fs/fsutil.h"
+#include "ui/common/interaction.h"
+#include "core/fs/paths.h"
+#include "ui/common/progressbar.h"
+#include "ui/common/qtext.h"
+#include "core/settings/settingspath.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "ui/common/windowposition.h"
+#include "ui/common/statuspanels.h"
+#include "core/project/changelock.h"
+#include "core/project/project.h"
+#include "core/project/projectlock.h"
+#include "core/project/projectrecords.h"
+#include "core/project/projectfile.h"
+#include "core/utility/itemlisting.h"
+#include "core/utility/maintenance.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -42,7 +42,7 @@
 #include <algorithm>
 
 namespace sheaf::ui {
-TfrmMain::TfrmMain()
+UtilityWindow::UtilityWindow()
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Sheafutil3"));
@@ -58,7 +58,7 @@ TfrmMain::TfrmMain()
     m_pages->addTab(buildDeleteTab(), u8("不要ファイルを削除"));
     m_pages->addTab(buildTag2Tab(), u8("タグ２の調整"));
     setCentralWidget(m_pages);
-    connect(m_pages, &QTabWidget::currentChanged, this, &TfrmMain::pageChanged);
+    connect(m_pages, &QTabWidget::currentChanged, this, &UtilityWindow::pageChanged);
 
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     for (int i = 0; i < 3; ++i) {
@@ -76,26 +76,26 @@ TfrmMain::TfrmMain()
     QMenu* helpMenu = menuBar()->addMenu(u8("ヘルプ(&H)"));
     helpMenu->addAction(u8("ヘルプ(&H)"), this, [this] { m_help.ShowTopic(this, QStringLiteral("html/d0000033.htm")); });
 
-    CFormPosition(m_iniPath).ReadFormPosition(this, "Sheafutil", "FormPosition", 100, 100, 620, 400);
+    WindowPosition(m_iniPath).ReadFormPosition(this, "Sheafutil", "FormPosition", 100, 100, 620, 400);
 }
 
-TfrmMain::~TfrmMain() = default;
+UtilityWindow::~UtilityWindow() = default;
 
-QLineEdit* TfrmMain::edit(QWidget* parent, const char* name)
+QLineEdit* UtilityWindow::edit(QWidget* parent, const char* name)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     return e;
 }
 
-QPushButton* TfrmMain::button(QWidget* parent, const char* name, const char* caption)
+QPushButton* UtilityWindow::button(QWidget* parent, const char* name, const char* caption)
 {
     auto* b = new QPushButton(u8(caption), parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
 }
 
-QWidget* TfrmMain::buildProjectTab()
+QWidget* UtilityWindow::buildProjectTab()
 {
     auto* page = new QWidget(this);
     auto* layout = new QGridLayout(page);
@@ -117,9 +117,9 @@ QWidget* TfrmMain::buildProjectTab()
     return page;
 }
 
-void TfrmMain::confirm(const QString& text) { interaction().message(this, MessageKind::Confirmation, text, Ok, Ok); }
+void UtilityWindow::confirm(const QString& text) { interaction().message(this, MessageKind::Confirmation, text, Ok, Ok); }
 
-bool TfrmMain::checkProject()
+bool UtilityWindow::checkProject()
 {
     const QString path = field("edtShfFileName")->text();
     if (path.isEmpty()) {
@@ -133,7 +133,7 @@ bool TfrmMain::checkProject()
     return true;
 }
 
-bool TfrmMain::mayChange(const std::string& projectPath, ProjectLock& lock)
+bool UtilityWindow::mayChange(const std::string& projectPath, ProjectLock& lock)
 {
     // The lock is held while the tool changes the project: another program
     // with the project open would overwrite what is changed here.
@@ -147,7 +147,7 @@ bool TfrmMain::mayChange(const std::string& projectPath, ProjectLock& lock)
     return taken == ChangeLock::Taken;
 }
 
-bool TfrmMain::stillAsRead(const std::string& projectPath)
+bool UtilityWindow::stillAsRead(const std::string& projectPath)
 {
     if (m_identity.path() != projectPath)
         return true; // this window has not read it: the operation reads it afresh
@@ -169,7 +169,7 @@ bool TfrmMain::stillAsRead(const std::string& projectPath)
     return false;
 }
 
-void TfrmMain::pageChanged(int index)
+void UtilityWindow::pageChanged(int index)
 {
     const auto enable = [this](const char* name, bool on) { findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(on); };
     const QString path = field("edtShfFileName")->text();
@@ -208,7 +208,7 @@ void TfrmMain::pageChanged(int index)
     }
 }
 
-void TfrmMain::showState()
+void UtilityWindow::showState()
 {
     BusyCursor busy;
     reportingErrors(this, [&] {
@@ -220,15 +220,15 @@ void TfrmMain::showState()
     });
 }
 
-QLineEdit* TfrmMain::field(const char* name) const { return findChild<QLineEdit*>(QString::fromLatin1(name)); }
+QLineEdit* UtilityWindow::field(const char* name) const { return findChild<QLineEdit*>(QString::fromLatin1(name)); }
 
-void TfrmMain::resizeEvent(QResizeEvent* e)
+void UtilityWindow::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
     m_panels[0]->setFixedWidth(std::max(50, width() - 320));
 }
 
-void TfrmMain::closeEvent(QCloseEvent* e)
+void UtilityWindow::closeEvent(QCloseEvent* e)
 {
     storeFormPosition(this, m_iniPath, "Sheafutil", "FormPosition");
     m_items.clear();

@@ -1,9 +1,9 @@
 #pragma once
 // The maintenance utility's window: six tabs over project files on disk.
-#include "common/htmlhelp.h"
-#include "project/filedata.h"
-#include "project/fileidentity.h"
-#include "utility/maintenance.h"
+#include "ui/common/htmlhelp.h"
+#include "core/project/filedata.h"
+#include "core/project/fileidentity.h"
+#include "core/utility/maintenance.h"
 
 #include <QMainWindow>
 
@@ -26,11 +26,11 @@ namespace sheaf::ui {
 
 class StatusPanel;
 
-class TfrmMain : public QMainWindow {
+class UtilityWindow : public QMainWindow {
     Q_OBJECT
 public:
-    TfrmMain();
-    ~TfrmMain() override;
+    UtilityWindow();
+    ~UtilityWindow() override;
 
     QTabWidget* pages() const { return m_pages; }
     QTreeWidget* listView() const { return m_list; }
@@ -78,7 +78,7 @@ private:
                         const QString& none);
 
     std::string m_iniPath;
-    CHtmlHelp m_help;
+    ProgramHelp m_help;
     ItemList m_items;
     FileIdentity m_identity; // the project file as the window last read it
     std::array<bool, 11> m_descending{};

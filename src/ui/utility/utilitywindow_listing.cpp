@@ -1,27 +1,27 @@
 // The utility's listing tab: the item list, its column sort and the duplicate checks.
-#include "utility/utilitywindow.h"
+#include "ui/utility/utilitywindow.h"
 
-#include "common/busycursor.h"
-#include "common/collate.h"
-#include "common/diskchange.h"
-#include "common/error.h"
-#include "common/errorreport.h"
-#include "common/fsutil.h"
-#include "common/interaction.h"
-#include "common/paths.h"
-#include "common/progressbar.h"
-#include "common/qtext.h"
-#include "common/settingspath.h"
-#include "common/sjis.h"
-#include "common/text.h"
-#include "common/windowposition.h"
-#include "common/statuspanels.h"
-#include "project/project.h"
-#include "project/projectlock.h"
-#include "project/projectrecords.h"
-#include "project/shffile.h"
-#include "utility/itemlisting.h"
-#include "utility/maintenance.h"
+#include "ui/common/busycursor.h"
+#include "core/text/collate.h"
+#include "ui/common/diskchange.h"
+#include "core/text/error.h"
+#include "ui/common/errorreport.h"
+#include "core/fs/fsutil.h"
+#include "ui/common/interaction.h"
+#include "core/fs/paths.h"
+#include "ui/common/progressbar.h"
+#include "ui/common/qtext.h"
+#include "core/settings/settingspath.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "ui/common/windowposition.h"
+#include "ui/common/statuspanels.h"
+#include "core/project/project.h"
+#include "core/project/projectlock.h"
+#include "core/project/projectrecords.h"
+#include "core/project/projectfile.h"
+#include "core/utility/itemlisting.h"
+#include "core/utility/maintenance.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -50,7 +50,7 @@ const char* const kColumns[] = {"タイトル", "番号", "シリアル番号", 
 
 } // namespace
 
-QWidget* TfrmMain::buildListTab()
+QWidget* UtilityWindow::buildListTab()
 {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
@@ -79,7 +79,7 @@ QWidget* TfrmMain::buildListTab()
     for (int c = 0; c < 11; ++c)
         m_list->setColumnWidth(c, widths[c]);
     m_list->header()->setSectionsClickable(true);
-    connect(m_list->header(), &QHeaderView::sectionClicked, this, &TfrmMain::sortByColumn);
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, &UtilityWindow::sortByColumn);
     layout->addWidget(m_list, 1);
 
     auto* row = new QHBoxLayout;
@@ -99,7 +99,7 @@ QWidget* TfrmMain::buildListTab()
         b->setText(QStringLiteral("▼"));
         b->setToolTip(u8("次の選択項目を表示する"));
         b->setEnabled(false);
-        connect(b, &QToolButton::clicked, this, &TfrmMain::nextMarked);
+        connect(b, &QToolButton::clicked, this, &UtilityWindow::nextMarked);
     }
     row->addWidget(listup);
     row->addWidget(checkFile);
@@ -108,13 +108,13 @@ QWidget* TfrmMain::buildListTab()
     row->addWidget(nextSerial);
     row->addStretch();
     layout->addLayout(row);
-    connect(listup, &QPushButton::clicked, this, &TfrmMain::btnListupDoClick);
-    connect(checkFile, &QPushButton::clicked, this, &TfrmMain::btnCheckFileClick);
-    connect(checkSerial, &QPushButton::clicked, this, &TfrmMain::btnCheckSerialClick);
+    connect(listup, &QPushButton::clicked, this, &UtilityWindow::btnListupDoClick);
+    connect(checkFile, &QPushButton::clicked, this, &UtilityWindow::btnCheckFileClick);
+    connect(checkSerial, &QPushButton::clicked, this, &UtilityWindow::btnCheckSerialClick);
     return page;
 }
 
-void TfrmMain::btnListupDoClick()
+void UtilityWindow::btnListupDoClick()
 {
     BusyCursor busy;
     m_items.clear();
@@ -129,14 +129,14 @@ void TfrmMain::btnListupDoClick()
     }
     std::size_t position = 0;
     try {
-        ProjectRecords read = readProjectRecords(path, CReadSHFFile::Flavor::Utility);
+        ProjectRecords read = readProjectRecords(path, ProjectReader::Flavor::Utility);
         if (read.recovery.found)
             showWarning(this, qs(read.recovery.message));
         m_items = std::move(read.items);
         m_identity = read.identity;
         if (!read.complete)
             showError(this, qs(read.error));
-        CProgressBar progress(statusBar(), 1);
+        StatusProgress progress(statusBar(), 1);
         progress.Start(0, static_cast<int>(m_items.size()), 1);
         const auto rows = listItems(m_items);
         std::optional<std::size_t> lastMissing;
@@ -165,7 +165,7 @@ void TfrmMain::btnListupDoClick()
     }
 }
 
-void TfrmMain::sortByColumn(int column)
+void UtilityWindow::sortByColumn(int column)
 {
     if (column < 0 || column >= 11)
         return;
@@ -199,7 +199,7 @@ void TfrmMain::sortByColumn(int column)
     m_descending[static_cast<std::size_t>(column)] = !descending;
 }
 
-void TfrmMain::btnCheckFileClick()
+void UtilityWindow::btnCheckFileClick()
 {
     if (m_items.empty()) {
         confirm(u8("SHF3 ファイルを読み込んでください。"));
@@ -210,14 +210,14 @@ void TfrmMain::btnCheckFileClick()
                    u8("ファイル名の重複はありませんでした。"));
 }
 
-void TfrmMain::btnCheckSerialClick()
+void UtilityWindow::btnCheckSerialClick()
 {
     showDuplicates(duplicateSerials(m_items), "sbtnSerial",
                    u8("シリアル番号の重複があります。\n「シリアル番号」のカラムヘッダーをクリックしてソートすると確認しやすくなります。"),
                    u8("シリアル番号の重複はありませんでした。"));
 }
 
-void TfrmMain::showDuplicates(const std::vector<std::vector<std::size_t>>& groups, const char* nextButton,
+void UtilityWindow::showDuplicates(const std::vector<std::vector<std::size_t>>& groups, const char* nextButton,
                               const QString& found, const QString& none)
 {
     BusyCursor busy;
@@ -240,7 +240,7 @@ void TfrmMain::showDuplicates(const std::vector<std::vector<std::size_t>>& group
     findChild<QToolButton*>(QString::fromLatin1(nextButton))->setEnabled(true);
 }
 
-void TfrmMain::nextMarked()
+void UtilityWindow::nextMarked()
 {
     for (int i = m_nextMark; i < m_list->topLevelItemCount(); ++i) {
         if (m_list->topLevelItem(i)->isSelected()) {

@@ -1,27 +1,27 @@
 // The utility's four tool tabs: renumbering, splitting, clean-up and tag 2.
-#include "utility/utilitywindow.h"
+#include "ui/utility/utilitywindow.h"
 
-#include "common/busycursor.h"
-#include "common/collate.h"
-#include "common/diskchange.h"
-#include "common/error.h"
-#include "common/errorreport.h"
-#include "common/fsutil.h"
-#include "common/interaction.h"
-#include "common/paths.h"
-#include "common/progressbar.h"
-#include "common/qtext.h"
-#include "common/settingspath.h"
-#include "common/sjis.h"
-#include "common/text.h"
-#include "common/windowposition.h"
-#include "common/statuspanels.h"
-#include "project/project.h"
-#include "project/projectlock.h"
-#include "project/projectrecords.h"
-#include "project/shffile.h"
-#include "utility/itemlisting.h"
-#include "utility/maintenance.h"
+#include "ui/common/busycursor.h"
+#include "core/text/collate.h"
+#include "ui/common/diskchange.h"
+#include "core/text/error.h"
+#include "ui/common/errorreport.h"
+#include "core/fs/fsutil.h"
+#include "ui/common/interaction.h"
+#include "core/fs/paths.h"
+#include "ui/common/progressbar.h"
+#include "ui/common/qtext.h"
+#include "core/settings/settingspath.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
+#include "ui/common/windowposition.h"
+#include "ui/common/statuspanels.h"
+#include "core/project/project.h"
+#include "core/project/projectlock.h"
+#include "core/project/projectrecords.h"
+#include "core/project/projectfile.h"
+#include "core/utility/itemlisting.h"
+#include "core/utility/maintenance.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -43,7 +43,7 @@
 
 namespace sheaf::ui {
 
-QWidget* TfrmMain::buildSerialTab()
+QWidget* UtilityWindow::buildSerialTab()
 {
     auto* page = new QWidget(this);
     auto* layout = new QGridLayout(page);
@@ -70,11 +70,11 @@ QWidget* TfrmMain::buildSerialTab()
     run->setEnabled(false);
     layout->addWidget(run, row++, 1);
     layout->setRowStretch(row, 1);
-    connect(run, &QPushButton::clicked, this, &TfrmMain::btnSerialDoClick);
+    connect(run, &QPushButton::clicked, this, &UtilityWindow::btnSerialDoClick);
     return page;
 }
 
-QWidget* TfrmMain::buildSplitTab()
+QWidget* UtilityWindow::buildSplitTab()
 {
     auto* page = new QWidget(this);
     auto* layout = new QGridLayout(page);
@@ -106,11 +106,11 @@ QWidget* TfrmMain::buildSplitTab()
         if (!chosen.isEmpty())
             file->setText(chosen);
     });
-    connect(run, &QPushButton::clicked, this, &TfrmMain::btnSplitDoClick);
+    connect(run, &QPushButton::clicked, this, &UtilityWindow::btnSplitDoClick);
     return page;
 }
 
-QWidget* TfrmMain::buildDeleteTab()
+QWidget* UtilityWindow::buildDeleteTab()
 {
     auto* page = new QWidget(this);
     auto* layout = new QGridLayout(page);
@@ -131,11 +131,11 @@ QWidget* TfrmMain::buildDeleteTab()
         if (!chosen.isEmpty())
             folder->setText(chosen);
     });
-    connect(run, &QPushButton::clicked, this, &TfrmMain::btnDelDoClick);
+    connect(run, &QPushButton::clicked, this, &UtilityWindow::btnDelDoClick);
     return page;
 }
 
-QWidget* TfrmMain::buildTag2Tab()
+QWidget* UtilityWindow::buildTag2Tab()
 {
     auto* page = new QWidget(this);
     auto* layout = new QGridLayout(page);
@@ -157,11 +157,11 @@ QWidget* TfrmMain::buildTag2Tab()
         if (!chosen.isEmpty())
             second->setText(chosen);
     });
-    connect(run, &QPushButton::clicked, this, &TfrmMain::btnTag2DoClick);
+    connect(run, &QPushButton::clicked, this, &UtilityWindow::btnTag2DoClick);
     return page;
 }
 
-void TfrmMain::btnSerialDoClick()
+void UtilityWindow::btnSerialDoClick()
 {
     const std::string prefix = sj(field("edtPrefix")->text());
     if (const auto refused = utility::checkRenumberInput(sj(field("edtSerialFileNum")->text()), sj(field("edtStartSerial")->text()), prefix)) {
@@ -175,7 +175,7 @@ void TfrmMain::btnSerialDoClick()
             return;
         {
             BusyCursor busy;
-            CProgressBar progress(statusBar(), 1);
+            StatusProgress progress(statusBar(), 1);
             progress.Start(0, field("edtSerialFileNum")->text().toInt(), 1);
             utility::renumber(path, prefix, field("edtStartSerial")->text().toInt(), [&progress] { progress.StepIt(); });
         }
@@ -189,7 +189,7 @@ void TfrmMain::btnSerialDoClick()
     }
 }
 
-void TfrmMain::btnSplitDoClick()
+void UtilityWindow::btnSplitDoClick()
 {
     try {
         const std::string file = corePath(field("edtSplitFileName")->text());
@@ -207,7 +207,7 @@ void TfrmMain::btnSplitDoClick()
     }
 }
 
-void TfrmMain::btnDelDoClick()
+void UtilityWindow::btnDelDoClick()
 {
     try {
         const std::string project = corePath(field("edtDelFileName")->text());
@@ -229,7 +229,7 @@ void TfrmMain::btnDelDoClick()
     }
 }
 
-void TfrmMain::btnTag2DoClick()
+void UtilityWindow::btnTag2DoClick()
 {
     try {
         const std::string first = corePath(field("edtTag2FileName1")->text());
@@ -247,7 +247,7 @@ void TfrmMain::btnTag2DoClick()
     }
 }
 
-QLineEdit* TfrmMain::inputField(utility::InputField f) const
+QLineEdit* UtilityWindow::inputField(utility::InputField f) const
 {
     using utility::InputField;
     switch (f) {
@@ -263,7 +263,7 @@ QLineEdit* TfrmMain::inputField(utility::InputField f) const
     return nullptr;
 }
 
-void TfrmMain::refuse(const utility::InputError& refused)
+void UtilityWindow::refuse(const utility::InputError& refused)
 {
     showMessage(this, refused.severity, qs(refused.message));
     if (QLineEdit* e = inputField(refused.field))
