@@ -8,7 +8,7 @@
 #include "core/settings/settingspath.h"
 #include "core/text/sjis.h"
 #include "core/text/utf8.h"
-#include "core/helpmaker/helpcompiler.h"
+#include "core/helpmaker/helpbuild.h"
 #include "core/helpmaker/helpproject.h"
 #include "core/publish/batch.h"
 #include "core/project/treebuilder.h"
@@ -212,23 +212,6 @@ int cmdHtml(const Arguments& a)
     return ok ? kSuccess : kFailure;
 }
 
-// Two runs would write the same help project and help file: the second is
-// refused with the first one's owner.
-bool takeHelpLock(const std::string& projectPath, ProjectLock& lock)
-{
-    const std::string lockFile = help::helpFilesFor(projectPath).hhp + ".lock";
-    std::optional<LockOwner> owner;
-    switch (lock.takeFile(lockFile, false, &owner)) {
-    case ProjectLock::Outcome::Taken: return true;
-    case ProjectLock::Outcome::HeldByOther:
-        err(sj("別のプログラムがこのプロジェクトのヘルプを作成しています（") + owner->describe() +
-            sj("）。終わるのを待ってから実行してください。"));
-        return false;
-    case ProjectLock::Outcome::Failed: err(lockFailedMessage(lockFile, lock.failure())); return false;
-    }
-    return false;
-}
-
 int cmdHelp(const Arguments& a)
 {
     const std::string path = argumentPath(a.operands[0]);
@@ -237,11 +220,9 @@ int cmdHelp(const Arguments& a)
         return kFailure;
     }
     checkProjectFile(path);
-    ProjectLock helpLock;
     ProjectLock lock;
-    if (a.has("--set-keywords") && !takeProjectLock(path, a.has("--force"), lock))
-        return kFailure;
-    if (!takeHelpLock(path, helpLock))
+    const bool setKeywords = a.has("--set-keywords");
+    if (setKeywords && !takeProjectLock(path, a.has("--force"), lock))
         return kFailure;
     ProjectRecords read = readRecords(path, ProjectReader::Flavor::Main);
     ItemList& items = read.items;
@@ -253,41 +234,43 @@ int cmdHelp(const Arguments& a)
         err("CCreateTree:Execute error");
         return kFailure;
     }
-    // Every check before the keywords are written: a run that stops leaves
-    // the project as it was.
-    if (const auto broken = help::brokenLevelMessage(items)) {
-        err(*broken);
-        return kFailure;
-    }
-    const ProjectPaths paths = projectPathsFor(path);
-    if (const auto missing = help::firstMissingPage(items, paths.htmlFolder)) {
-        err(help::missingPageMessage(*missing));
-        return kFailure;
-    }
-    if (a.has("--set-keywords")) {
-        help::fillKeywordsFromTitles(items);
-        rewriteKeepingHeader(path, items);
-    }
-    const help::HelpFiles files = help::writeHelpProject(path, items);
-    if (a.has("--no-compile")) {
-        out(files.hhp + "\n");
-        return kSuccess;
-    }
-
     // Without --compiler the built-in compiler writes the file.
     std::string compiler;
     if (const std::string* given = a.value("--compiler"); given && !given->empty())
         compiler = argumentPath(*given);
-    if (const auto refused = help::compilerRefusal(compiler)) {
-        err(*refused);
+
+    // The keywords are written only once every check has passed: a run that
+    // stops leaves the project as it was.
+    class Steps : public help::HelpBuildSteps {
+    public:
+        Steps(const std::string& path, ItemList& items, bool setKeywords)
+            : m_path(path), m_items(items), m_setKeywords(setKeywords)
+        {
+        }
+        void checked(const ItemList&) override
+        {
+            if (!m_setKeywords)
+                return;
+            help::fillKeywordsFromTitles(m_items);
+            rewriteKeepingHeader(m_path, m_items);
+        }
+
+    private:
+        const std::string& m_path;
+        ItemList& m_items;
+        bool m_setKeywords;
+    } steps(path, items, setKeywords);
+    const help::HelpBuildResult r = help::buildHelp(path, items, compiler, !a.has("--no-compile"), steps);
+    using Outcome = help::HelpBuildResult::Outcome;
+    switch (r.outcome) {
+    case Outcome::Refused: err(r.problem); return kFailure;
+    case Outcome::Written: out(r.files.hhp + "\n"); return kSuccess;
+    case Outcome::CompileFailed:
+        err(r.problem + (r.compilerOutput.empty() ? std::string() : "\n" + sjis::fromUtf8(r.compilerOutput)));
         return kFailure;
+    case Outcome::Compiled: break;
     }
-    const help::CompileResult r = help::compileHelp(compiler, path, items);
-    if (!r.ok) {
-        err(r.problem + (r.output.empty() ? std::string() : "\n" + sjis::fromUtf8(r.output)));
-        return kFailure;
-    }
-    out(r.chmPath + "\n");
+    out(r.files.chm + "\n");
     return kSuccess;
 }
 

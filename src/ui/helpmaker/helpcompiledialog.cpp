@@ -14,8 +14,7 @@
 #include "ui/common/qtext.h"
 #include "core/text/sjis.h"
 #include "ui/common/windowposition.h"
-#include "core/helpmaker/helpcompiler.h"
-#include "core/helpmaker/helpproject.h"
+#include "core/helpmaker/helpbuild.h"
 #include "ui/common/statuspanels.h"
 
 #include <QCoreApplication>
@@ -142,36 +141,24 @@ void HelpCompileDialog::btnDoClick()
     };
     const QString compilerText = m_compiler->text();
     const std::string compiler = compilerText.isEmpty() ? std::string() : corePath(compilerText);
-    if (const auto refused = help::compilerRefusal(compiler)) {
-        confirm(qs(*refused));
-        return;
-    }
-
-    if (const auto broken = help::brokenLevelMessage(m_items)) {
-        confirm(qs(*broken));
-        return;
-    }
-
-    BusyCursor busy;
-    {
-        StatusProgress progress(m_status, 1);
-        progress.Start(0, static_cast<int>(m_items.size()), 1);
-        const auto missing = help::firstMissingPage(m_items, m_htmlFolder);
-        if (missing) {
-            progress.Finish();
-            confirm(qs(help::missingPageMessage(*missing)));
-            return;
-        }
-    }
-    // Links are checked before every compile; what is found is listed with
-    // the result, and the compile goes on.
-    setStatus(u8("リンクを確認しています..."));
-    const QString links = linkFindings(publish::checkLinks(m_items, m_htmlFolder));
-    // Each pass shows its status text before its file is written, and its
-    // own progress while it walks the entries.
-    class Passes : public help::HelpProgress {
+    // The dialog's steps: the bar while the pages are looked for, the link
+    // report once every check passed, each pass's status text and progress
+    // as its file is written, then the compile's.
+    class Steps : public help::HelpBuildSteps, public help::HelpProgress {
     public:
-        explicit Passes(HelpCompileDialog* dialog) : m_dialog(dialog), m_bar(dialog->m_status, 1) {}
+        explicit Steps(HelpCompileDialog* dialog) : m_dialog(dialog), m_bar(dialog->m_status, 1) {}
+        void checkingPages(std::size_t items) override { m_bar.Start(0, static_cast<int>(items), 1); }
+        void checked(const ItemList& items) override
+        {
+            m_bar.Finish();
+            // Links are checked before every compile; what is found is listed
+            // with the result, and the compile goes on.
+            m_dialog->setStatus(u8("リンクを確認しています..."));
+            links = linkFindings(publish::checkLinks(items, m_dialog->m_htmlFolder));
+        }
+        help::HelpProgress* writing() override { return this; }
+        void compiling() override { m_dialog->setStatus(u8("コンパイルを開始...")); }
+
         void startPass(Pass pass, std::size_t entries) override
         {
             m_dialog->setStatus(pass == Pass::Contents ? u8("目次の作成を開始...")
@@ -186,31 +173,40 @@ void HelpCompileDialog::btnDoClick()
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
 
+        QString links;
+
     private:
         HelpCompileDialog* m_dialog;
         StatusProgress m_bar;
     };
+
+    BusyCursor busy;
+    Steps steps(this);
+    help::HelpBuildResult r;
     try {
-        Passes passes(this);
-        help::writeHelpProject(m_projectPath, m_items, &passes);
+        r = help::buildHelp(m_projectPath, m_items, compiler, true, steps);
     } catch (const SheafError& e) {
         reportError(this, e);
         return;
     }
-    setStatus(u8("コンパイルを開始..."));
-    const help::CompileResult r = help::compileHelp(compiler, m_projectPath, m_items);
-    if (r.ok) {
+    if (r.outcome == help::HelpBuildResult::Outcome::Refused) {
+        steps.endPass();
+        confirm(qs(r.problem));
+        return;
+    }
+    const QString& links = steps.links;
+    if (r.outcome == help::HelpBuildResult::Outcome::Compiled) {
         showInformation(this, u8("終了しました。") + links);
         if (interaction().message(this, MessageKind::Confirmation, u8("作成したヘルプファイルを表示しますか？"), Yes | No, No) ==
             Yes) {
             ProgramHelp viewer;
-            viewer.HelpFile(r.chmPath);
+            viewer.HelpFile(r.files.chm);
             viewer.ShowTopic(parentWidget(), QString());
         }
     } else {
         QString text = qs(r.problem) + links;
-        if (!r.output.empty())
-            text += u8("\n\nヘルプコンパイラの出力:\n") + QString::fromUtf8(r.output.data(), static_cast<qsizetype>(r.output.size()));
+        if (!r.compilerOutput.empty())
+            text += u8("\n\nヘルプコンパイラの出力:\n") + QString::fromUtf8(r.compilerOutput.data(), static_cast<qsizetype>(r.compilerOutput.size()));
         showError(this, text);
     }
     accept();
