@@ -1,4 +1,5 @@
 #include "core/text/error.h"
+#include "core/html/htmlescape.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"
 #include "core/html/htmlpatterns.h"
@@ -257,7 +258,7 @@ std::string referenceProtect(std::string line, EmbeddedTagStore& store)
         line = replaceAll(line, text, kImageMarker + std::to_string(store.size()) + kImageMarker);
         store.push_back("<img src=" + text.substr(1));
     }
-    escapeText(line);
+    escapeHtmlInPlace(line);
     return line;
 }
 
@@ -267,7 +268,7 @@ std::string fastProtect(std::string s, EmbeddedTagStore& store)
     embedFontTags(s, store);
     embedAnchorTags(s, store);
     embedImageTags(s, store);
-    escapeText(s);
+    escapeHtmlInPlace(s);
     return s;
 }
 

@@ -1,4 +1,5 @@
 #include "core/helpmaker/helpproject.h"
+#include "core/html/htmlescape.h"
 
 #include "core/text/collate.h"
 #include "core/text/error.h"
@@ -27,9 +28,9 @@ void line(std::string& out, std::string_view text)
 void entryLine(std::string& out, const std::string& name, const std::string& local)
 {
     out += "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"";
-    out += escapeAttribute(name);
+    out += html::escapeHtml(name);
     out += "\"><param name=\"Local\" value=\"";
-    out += escapeAttribute(local);
+    out += html::escapeHtml(local);
     out += "\"></OBJECT>";
     out += kCrLf;
 }
@@ -97,22 +98,6 @@ bool noIndexEntry(const std::string& keyword)
 }
 
 } // namespace
-
-std::string escapeAttribute(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "&quot;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 void fillKeywordsFromTitles(ItemList& items)
 {

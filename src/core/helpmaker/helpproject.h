@@ -14,9 +14,6 @@ namespace sheaf::help {
 // the help maker does).
 void fillKeywordsFromTitles(ItemList& items);
 
-// `"` `<` `>` `&` as character references; every other byte as it is.
-std::string escapeAttribute(const std::string& text);
-
 // "P0000131.htm" for the page file ".../P0000131.txt".
 std::string htmlPageName(const std::string& pagePath);
 

@@ -1,5 +1,7 @@
 #include "core/html/inlinetags.h"
 
+#include "core/html/htmlescape.h"
+
 #include "core/text/error.h"
 #include "core/text/sjis.h"
 #include "core/html/htmlpatterns.h"
@@ -148,37 +150,6 @@ void unmaskProtectedTags(char* data, std::size_t size)
     }
 }
 
-void escapeText(std::string& line)
-{
-    const auto special = [](char c) { return c == '&' || c == '<' || c == '>' || c == '"'; };
-    std::size_t i = 0;
-    while (i < line.size() && !special(line[i]))
-        ++i;
-    if (i == line.size())
-        return;
-    // Built in a buffer kept for the thread, which then trades buffers with
-    // the line: neither is made anew for the next line.
-    thread_local std::string out;
-    out.clear();
-    out.reserve(line.size() + line.size() / 4);
-    std::size_t run = 0;
-    for (; i < line.size(); ++i) {
-        std::string_view entity;
-        switch (line[i]) {
-        case '&': entity = "&amp;"; break;
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '"': entity = "&quot;"; break;
-        default: continue;
-        }
-        out.append(line, run, i - run);
-        out += entity;
-        run = i + 1;
-    }
-    out.append(line, run);
-    line.swap(out);
-}
-
 void embedFontTags(std::string& line, EmbeddedTagStore& store)
 {
     if (line.find("<font ") != std::string::npos)
@@ -324,7 +295,7 @@ void ConvertMarkToStringName(PageLines& lines, EmbeddedTagStore& store)
                     embedImageTags(line, store);
             }
             if (flags & kHasEscapable)
-                escapeText(line);
+                escapeHtmlInPlace(line);
             lines.set(i, line);
         }
         for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -70,9 +70,6 @@ void unmaskProtectedTags(std::string& line);
 // The same on bytes in place: a mask is as long as its tag.
 void unmaskProtectedTags(char* data, std::size_t size);
 
-// & < > " as character references, in one pass.
-void escapeText(std::string& line);
-
 // Every font tag, anchor tag and image reference of the line saved in the
 // store and replaced by its token; a text seen twice takes the same number.
 void embedFontTags(std::string& line, EmbeddedTagStore& store);

@@ -1,4 +1,5 @@
 #include "core/html/preblocks.h"
+#include "core/html/htmlescape.h"
 
 #include "core/text/error.h"
 #include "core/text/sjis.h"
@@ -38,7 +39,7 @@ std::string escapePreLine(std::string_view line)
         s = replaceAll(s, anchor, "@+1+@");
     }
     s = replaceAll(s, "</a>", "@+2+@");
-    escapeText(s);
+    escapeHtmlInPlace(s);
     if (!anchor.empty())
         s = replaceAll(s, "@+1+@", anchor);
     return replaceAll(s, "@+2+@", "</a>");

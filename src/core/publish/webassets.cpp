@@ -1,4 +1,5 @@
 #include "core/publish/webassets.h"
+#include "core/html/htmlescape.h"
 
 namespace sheaf::publish {
 
@@ -141,16 +142,7 @@ const char* const kTopicScript = R"js((function () {
 
 std::string webIndexPage(const std::string& titleUtf8)
 {
-    std::string title;
-    for (char c : titleUtf8) {
-        switch (c) {
-        case '&': title += "&amp;"; break;
-        case '<': title += "&lt;"; break;
-        case '>': title += "&gt;"; break;
-        case '"': title += "&quot;"; break;
-        default: title += c;
-        }
-    }
+    const std::string title = html::escapeHtml(titleUtf8);
     return "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
            title + "</title>\n<link rel=\"stylesheet\" href=\"sheaf-web.css\">\n</head>\n<body>\n"

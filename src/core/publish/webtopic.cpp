@@ -1,4 +1,5 @@
 #include "core/publish/webtopic.h"
+#include "core/html/htmlescape.h"
 
 #include "core/text/sjis.h"
 #include "core/html/htmltext.h"
@@ -95,18 +96,7 @@ std::u16string pictureName(std::u16string src)
     const std::size_t dot = src.rfind(u'.');
     if (dot != std::u16string::npos && dot > 0)
         src.resize(dot);
-    std::u16string out;
-    for (const char16_t c : src) {
-        if (c == u'&')
-            out += u"&amp;";
-        else if (c == u'"')
-            out += u"&quot;";
-        else if (c == u'<')
-            out += u"&lt;";
-        else
-            out += c;
-    }
-    return out;
+    return html::escapeHtml(src);
 }
 
 } // namespace
