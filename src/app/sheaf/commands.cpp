@@ -481,7 +481,7 @@ const std::vector<CommandSpec>& commandTable()
          {{"--links", nullptr, "also read the html folder's pages of the project and\nlist every link to a local page, anchor or image\nthat does not exist (page, target, reason)"}},
          "look for duplicate page file names and serial numbers", cmdCheck},
         {"html", "PROJECT", 1, 1,
-         {{"--yes", nullptr, "go on with the default settings when the HTML settings\nfile is missing"},
+         {{"--yes", nullptr, "go on with the default settings when the HTML settings\nfile is missing (without it the command asks on a\nterminal and refuses in a script)"},
           {"--keep-going", nullptr, "convert the other pages after one fails and list\nevery failure at the end"}},
          "convert every page into the project's html folder", cmdHtml},
         {"help", "PROJECT", 1, 1,
