@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -302,7 +304,8 @@ TEST(SheafCommand, htmlConvertsTheProject)
 
     CommandResult r = sheafCommand(dir, {"html", "h.shf3"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "HTML 化用初期化ファイルが存在しません。\n処理を続行しますか？\n");
+    EXPECT_EQ(r.err, "HTML 化用初期化ファイルが存在しません。\n処理を続行しますか？\n"
+                     "既定の設定で続けるには --yes を付けてください。\n");
     EXPECT_FALSE(stdfs::exists(dir.file("html/a.htm")));
 
     r = sheafCommand(dir, {"html", "h.shf3", "--yes"});
@@ -318,6 +321,68 @@ TEST(SheafCommand, htmlConvertsTheProject)
     EXPECT_EQ(r.err, "1 : c.txt まで処理したところでエラーが発生しました\n<pre> と </pre> との対応関係が一致しません。\n");
     EXPECT_NE(readBytes(dir.file("html/b.htm")).find("<h1>Beta</h1>"), std::string::npos);
     EXPECT_FALSE(stdfs::exists(dir.file("html/c.htm")));
+}
+
+namespace {
+
+// sheaf html on a terminal (a pseudo-terminal for stdin, stdout and stderr):
+// answers the question once it appears and returns the exit status and all
+// that the terminal showed.
+CommandResult htmlOnTerminal(const TempDir& dir, const std::string& project, const std::string& answer)
+{
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::chdir(dir.path().c_str()) == 0)
+            ::execl(SHEAF_BIN, SHEAF_BIN, "html", project.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string shown;
+    bool answered = false;
+    char buf[256];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) {
+        shown.append(buf, static_cast<std::size_t>(n));
+        if (!answered && shown.find("[y/N] ") != std::string::npos) {
+            answered = true;
+            EXPECT_EQ(::write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+        }
+    }
+    ::close(master);
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, shown, ""};
+}
+
+} // namespace
+
+// Without --yes, a missing settings file is a question on a terminal (what
+// the manual promises) and a refusal with a hint in a script.
+TEST(SheafCommand, htmlAsksOnATerminalOnly)
+{
+    struct Case {
+        const char* name;
+        std::string answer;
+        int status;
+    };
+    const Case cases[] = {
+        {"y goes on", "y\n", 0},
+        {"yes in capitals goes on", "YES\n", 0},
+        {"an empty line is the default No", "\n", 1},
+        {"n stops", "n\n", 1},
+        {"end of input stops", "\x04", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeProject(dir.file("h.shf3"), {{0, "a"}}, dir.file("h"));
+        writeBytes(dir.file("h/a.txt"), "Alpha\r\n");
+        const CommandResult r = htmlOnTerminal(dir, "h.shf3", c.answer);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find("HTML 化用初期化ファイルが存在しません。\r\n処理を続行しますか？ [y/N] "), std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("--yes"), std::string::npos) << "no hint for a script on a terminal";
+        EXPECT_EQ(stdfs::exists(dir.file("html/a.htm")), c.status == 0);
+    }
 }
 
 TEST(SheafCommand, helpWritesCompilesAndProvesTheHelpFile)

@@ -34,7 +34,8 @@ inline CommandResult runSheaf(
         + " " + shellQuote(SHEAF_BIN);
     for (const auto& a : args)
         cmd += " " + shellQuote(a);
-    cmd += " >" + shellQuote(dir.file(".out")) + " 2>" + shellQuote(dir.file(".err"));
+    // No terminal on stdin, as in a script, even when the tests run from one.
+    cmd += " </dev/null >" + shellQuote(dir.file(".out")) + " 2>" + shellQuote(dir.file(".err"));
     const int raw = std::system(cmd.c_str());
     return { WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readBytes(dir.file(".out")), readBytes(dir.file(".err")) };
 }

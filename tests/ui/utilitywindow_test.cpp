@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -185,4 +186,46 @@ TEST_F(UtilityTest, aRefusedInputIsShownInItsBoxWithTheFocusInItsField)
         for (const auto& [name, text] : c.fields)
             child<QLineEdit>(name)->clear();
     }
+}
+
+// The tools change files without a message box: the status bar says what was
+// done, until the next tool runs or another tab is chosen.
+TEST_F(UtilityTest, eachToolSaysInTheStatusBarWhatItDid)
+{
+    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}, {0, "c"}});
+    const std::string reference = writeProject(home, "R", {{0, "x"}});
+    writeBytes(home.file("P/unused.txt"), "x\r\n");
+    writeBytes(home.file("book.txt"), "intro\r\n@@\r\none\r\n@@\r\ntwo\r\n");
+    child<QLineEdit>("edtShfFileName")->setText(q(path));
+    const auto message = [this] { return util->statusBar()->currentMessage(); };
+
+    util->pages()->setCurrentIndex(4);
+    child<QLineEdit>("edtDelFolderName")->setText(q(home.file("P")));
+    util->btnDelDoClick();
+    EXPECT_TRUE(script->takeTexts().isEmpty());
+    EXPECT_EQ(message(), u8("不要なファイルを 1 個、Backup フォルダに移しました"));
+    EXPECT_TRUE(stdfs::exists(home.file("P/Backup/unused.txt")));
+
+    util->pages()->setCurrentIndex(5);
+    EXPECT_TRUE(message().isEmpty()) << "another tab, another result";
+    child<QLineEdit>("edtTag2FileName2")->setText(q(reference));
+    util->btnTag2DoClick();
+    EXPECT_EQ(message(), u8("タグ２をオンにした項目: 0"));
+
+    util->pages()->setCurrentIndex(3);
+    child<QLineEdit>("edtSplitFileName")->setText(q(home.file("book.txt")));
+    child<QLineEdit>("edtSplitKeyword")->setText(QStringLiteral("@@"));
+    child<QLineEdit>("edtSplitPrefix")->setText(QStringLiteral("CH"));
+    util->btnSplitDoClick();
+    EXPECT_EQ(message(), u8("3 個のファイルに分割しました: ") + q(home.file("CH000001.txt")));
+
+    util->pages()->setCurrentIndex(2);
+    child<QLineEdit>("edtPrefix")->setText(QStringLiteral("VA"));
+    util->btnSerialDoClick();
+    EXPECT_TRUE(script->takeTexts().isEmpty());
+    EXPECT_EQ(message(), u8("ファイル名を調整しました: 3 個のページファイルの名前を変えました"));
+    child<QLineEdit>("edtPrefix")->setText(QStringLiteral("p"));
+    util->btnSerialDoClick();
+    EXPECT_EQ(script->takeTexts().size(), 1);
+    EXPECT_TRUE(message().isEmpty()) << "a refused run did nothing";
 }

@@ -1,4 +1,5 @@
 #include "app/sheaf/cliio.h"
+#include "app/sheaf/terminalquestion.h"
 #include "core/chm/chmerror.h"
 
 #include "core/text/error.h"
@@ -187,10 +188,16 @@ int cmdHtml(const Arguments& a)
         err(*opened.treeWarning);
 
     html::BatchHandler handler;
+    // On a terminal the command asks, as the window does; a script without
+    // --yes is refused at once rather than left waiting for an answer.
     handler.continueWithoutSettings = [&] {
-        if (!yes)
-            err(sj("HTML 化用初期化ファイルが存在しません。\n処理を続行しますか？"));
-        return yes;
+        if (yes)
+            return true;
+        const std::string question = sj("HTML 化用初期化ファイルが存在しません。\n処理を続行しますか？");
+        if (const auto answer = askOnTerminal(question))
+            return *answer;
+        err(question + sj("\n既定の設定で続けるには --yes を付けてください。"));
+        return false;
     };
     handler.ignoreMissingPage = [&](const std::string& name) {
         err(name + sj(" が存在しません。"));
@@ -457,7 +464,7 @@ const std::vector<CommandSpec>& commandTable()
          {{"--links", nullptr, "also read the html folder's pages of the project and\nlist every link to a local page, anchor or image\nthat does not exist (page, target, reason)"}},
          "look for duplicate page file names and serial numbers", cmdCheck},
         {"html", "PROJECT", 1, 1,
-         {{"--yes", nullptr, "go on with the default settings when the HTML settings\nfile is missing"},
+         {{"--yes", nullptr, "go on with the default settings when the HTML settings\nfile is missing (without it the command asks on a\nterminal and refuses in a script)"},
           {"--keep-going", nullptr, "convert the other pages after one fails and list\nevery failure at the end"}},
          "convert every page into the project's html folder", cmdHtml},
         {"help", "PROJECT", 1, 1,

@@ -171,6 +171,7 @@ bool UtilityWindow::stillAsRead(const std::string& projectPath)
 
 void UtilityWindow::pageChanged(int index)
 {
+    statusBar()->clearMessage(); // the last tool's result belongs to its tab
     const auto enable = [this](const char* name, bool on) { findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(on); };
     const QString path = field("edtShfFileName")->text();
     switch (index) {

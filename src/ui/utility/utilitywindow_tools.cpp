@@ -43,6 +43,18 @@
 
 namespace sheaf::ui {
 
+namespace {
+
+// What a tool did, in the status bar until the next tool or tab: the tools
+// change files without a message box, and a click that shows nothing leaves
+// the writer guessing whether anything happened.
+void showDone(QStatusBar* bar, const QString& text)
+{
+    bar->showMessage(text);
+}
+
+} // namespace
+
 QWidget* UtilityWindow::buildSerialTab()
 {
     auto* page = new QWidget(this);
@@ -163,6 +175,7 @@ QWidget* UtilityWindow::buildTag2Tab()
 
 void UtilityWindow::btnSerialDoClick()
 {
+    statusBar()->clearMessage();
     const std::string prefix = sj(field("edtPrefix")->text());
     if (const auto refused = utility::checkRenumberInput(sj(field("edtSerialFileNum")->text()), sj(field("edtStartSerial")->text()), prefix)) {
         refuse(*refused);
@@ -177,7 +190,11 @@ void UtilityWindow::btnSerialDoClick()
             BusyCursor busy;
             StatusProgress progress(statusBar(), 1);
             progress.Start(0, field("edtSerialFileNum")->text().toInt(), 1);
-            utility::renumber(path, prefix, field("edtStartSerial")->text().toInt(), [&progress] { progress.StepIt(); });
+            const auto r = utility::renumber(
+                path, prefix, field("edtStartSerial")->text().toInt(), [&progress] { progress.StepIt(); });
+            progress.Finish();
+            showDone(statusBar(),
+                u8("ファイル名を調整しました: %1 個のページファイルの名前を変えました").arg(r.renamed.size()));
         }
         // What the project holds now (a legacy project has become ".shf3").
         if (QFileInfo(field("edtSerialFileName")->text()).isFile())
@@ -191,6 +208,7 @@ void UtilityWindow::btnSerialDoClick()
 
 void UtilityWindow::btnSplitDoClick()
 {
+    statusBar()->clearMessage();
     try {
         const std::string file = corePath(field("edtSplitFileName")->text());
         const std::string keyword = sj(field("edtSplitKeyword")->text());
@@ -200,7 +218,11 @@ void UtilityWindow::btnSplitDoClick()
             return;
         }
         BusyCursor busy;
-        utility::splitFile(file, keyword, prefix);
+        const auto pieces = utility::splitFile(file, keyword, prefix);
+        showDone(statusBar(),
+            u8("%1 個のファイルに分割しました: %2")
+                .arg(pieces.size())
+                .arg(nativePath(pieces.empty() ? std::string() : pieces.front())));
     } catch (const std::exception& e) {
         // Pieces written before the failure stay; the failure is never silent.
         reportError(this, e);
@@ -209,6 +231,7 @@ void UtilityWindow::btnSplitDoClick()
 
 void UtilityWindow::btnDelDoClick()
 {
+    statusBar()->clearMessage();
     try {
         const std::string project = corePath(field("edtDelFileName")->text());
         ProjectLock lock;
@@ -216,6 +239,7 @@ void UtilityWindow::btnDelDoClick()
             return;
         BusyCursor busy;
         const auto r = utility::moveUnneededFiles(project, corePath(field("edtDelFolderName")->text()));
+        showDone(statusBar(), u8("不要なファイルを %1 個、Backup フォルダに移しました").arg(r.moved.size()));
         if (!r.kept.empty()) {
             QString report = u8("バックアップフォルダに同じ名前のファイルがあるため、次のファイルは移動しませんでした:");
             for (const auto& path : r.kept)
@@ -231,13 +255,15 @@ void UtilityWindow::btnDelDoClick()
 
 void UtilityWindow::btnTag2DoClick()
 {
+    statusBar()->clearMessage();
     try {
         const std::string first = corePath(field("edtTag2FileName1")->text());
         ProjectLock lock;
         if (!mayChange(first, lock) || !stillAsRead(first))
             return;
         BusyCursor busy;
-        utility::adjustTag2(first, corePath(field("edtTag2FileName2")->text()));
+        const std::size_t tagged = utility::adjustTag2(first, corePath(field("edtTag2FileName2")->text()));
+        showDone(statusBar(), u8("タグ２をオンにした項目: %1").arg(tagged));
         if (m_identity.path() == first)
             m_identity = FileIdentity::current(first);
     } catch (const utility::InputRefused& e) {
