@@ -239,6 +239,7 @@ TEST_F(UiTest, newProjectWritesFilesFoldersAndLauncher)
         d.findChild<QLineEdit*>(QStringLiteral("edtShfFileName"))->setText(QStringLiteral("Manual"));
         d.findChild<QLineEdit*>(QStringLiteral("edtFolderName"))->setText(q(home.file("doc") + "/"));
         EXPECT_TRUE(d.findChild<QCheckBox*>(QStringLiteral("chkShortcut"))->isChecked());
+        d.accept();
         return int(QDialog::Accepted);
     });
     trigger("actFileNew");

@@ -70,13 +70,11 @@ NewProjectDialog::NewProjectDialog(QWidget* parent, std::string iniPath, const Q
     WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "NewProjectForm", 100, 100, 550, 200);
 }
 
-NewProjectDialog::~NewProjectDialog()
+// The dialog keeps its position whatever the answer.
+void NewProjectDialog::done(int result)
 {
-    // The dialog keeps its position when it is destroyed, whatever the answer.
-    try {
-        WindowPosition(m_iniPath).WriteFormPosition(this, "FormPosition", "NewProjectForm");
-    } catch (...) {
-    }
+    storeFormPosition(this, m_iniPath, "FormPosition", "NewProjectForm");
+    QDialog::done(result);
 }
 
 void NewProjectDialog::browseFolder()

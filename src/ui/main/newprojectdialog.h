@@ -15,12 +15,12 @@ public:
     NewProjectDialog(QWidget* parent, std::string iniPath, const QString& programFolder);
     // The folder offered first: the user's documents folder, else home.
     static QString defaultFolder();
-    ~NewProjectDialog() override;
 
     // folder (without trailing separator) / name + ".shf3"; throws SheafError
     // when the name is no project name.
     QString projectPath() const;
     bool shortcutWanted() const;
+    void done(int result) override;
 
 private:
     void browseFolder();
