@@ -35,7 +35,19 @@ ProjectRecords readRecords(const std::string& path, ProjectReader::Flavor flavor
 // The outline of a project (resolved pages; the tree warning on stderr).
 void loadOutline(const std::string& path, ItemList& items, Outline& outline);
 
-// The maintenance and report subcommands (maintenancecommands.cpp).
+// The subcommands, each file a group: projectcommands.cpp, publishcommands.cpp,
+// searchcommands.cpp and maintenancecommands.cpp.
+int cmdNew(const Arguments& a);
+int cmdList(const Arguments& a);
+int cmdTree(const Arguments& a);
+int cmdCheck(const Arguments& a);
+int cmdHtml(const Arguments& a);
+int cmdHelp(const Arguments& a);
+int cmdWeb(const Arguments& a);
+int cmdHelpSearch(const Arguments& a);
+int cmdSearch(const Arguments& a);
+int cmdReplace(const Arguments& a);
+
 int cmdRenumber(const Arguments& a);
 int cmdSplit(const Arguments& a);
 int cmdClean(const Arguments& a);
