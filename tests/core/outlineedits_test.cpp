@@ -18,7 +18,8 @@ struct Fixture {
     Outline outline;
     OutlineEdits edits { outline };
 
-    Fixture() : items(makeItems({{0, "a"}, {1, "b"}, {1, "c"}, {2, "d"}, {1, "e"}, {0, "f"}}))
+    Fixture()
+        : items(makeItems({ { 0, "a" }, { 1, "b" }, { 1, "c" }, { 2, "d" }, { 1, "e" }, { 0, "f" } }))
     {
         for (auto& item : items) {
             item->sKeyword1 = "k1 " + item->sTitle;
@@ -59,41 +60,46 @@ TEST(OutlineEdits, eachEditIsUndoneAndRedoneExactly)
         const char* after;
     };
     const Case cases[] = {
-        {"add after a branch", [](Fixture& f) { f.edits.inserted(f.outline.insertAfter(f.node("c"), f.newRecord("g"))); },
-         "a:0 b:1 c:1 d:2 g:1 e:1 f:0"},
-        {"delete with children", [](Fixture& f) { f.edits.removeBranch(f.node("c")); }, "a:0 b:1 e:1 f:0"},
-        {"delete the first top-level branch", [](Fixture& f) { f.edits.removeBranch(f.node("a")); }, "f:0"},
-        {"move up", [](Fixture& f) { f.edits.move(f.node("e"), [&] { return f.outline.moveUp(f.node("e")); }); },
-         "a:0 b:1 e:1 c:1 d:2 f:0"},
-        {"move down", [](Fixture& f) { f.edits.move(f.node("b"), [&] { return f.outline.moveDown(f.node("b")); }); },
-         "a:0 c:1 d:2 b:1 e:1 f:0"},
-        {"indent (right)", [](Fixture& f) { f.edits.move(f.node("e"), [&] { return f.outline.moveRight(f.node("e")); }); },
-         "a:0 b:1 c:1 d:2 e:2 f:0"},
-        {"outdent (left)", [](Fixture& f) { f.edits.move(f.node("d"), [&] { return f.outline.moveLeft(f.node("d")); }); },
-         "a:0 b:1 c:1 d:1 e:1 f:0"},
-        {"outdent a branch to the top",
-         [](Fixture& f) { f.edits.move(f.node("c"), [&] { return f.outline.moveLeft(f.node("c")); }); },
-         "a:0 b:1 e:1 c:0 d:1 f:0"},
-        {"drag before another item",
-         [](Fixture& f) { f.edits.move(f.node("f"), [&] { return f.outline.dropBefore(f.node("f"), f.node("d")); }); },
-         "a:0 b:1 c:1 f:2 d:2 e:1"},
-        {"drag a branch below the last item",
-         [](Fixture& f) { f.edits.move(f.node("c"), [&] { return f.outline.dropAtEnd(f.node("c")); }); },
-         "a:0 b:1 e:1 f:0 c:0 d:1"},
-        {"tag 3 on", [](Fixture& f) { f.edits.setTag(f.node("b")->data, 3, true); }, "a:0 b:1 c:1 d:2 e:1 f:0"},
-        {"tag 1 on and tag 2 on, read in as one",
-         [](Fixture& f) {
-             OutlineEdits::Group one(f.edits);
-             f.edits.setTag(f.node("d")->data, 1, true);
-             f.edits.inserted(f.outline.insertAfter(f.node("d"), f.newRecord("r1")));
-             f.edits.inserted(f.outline.insertAfter(f.node("r1"), f.newRecord("r2")));
-         },
-         "a:0 b:1 c:1 d:2 r1:2 r2:2 e:1 f:0"},
+        { "add after a branch",
+            [](Fixture& f) { f.edits.inserted(f.outline.insertAfter(f.node("c"), f.newRecord("g"))); },
+            "a:0 b:1 c:1 d:2 g:1 e:1 f:0" },
+        { "delete with children", [](Fixture& f) { f.edits.removeBranch(f.node("c")); }, "a:0 b:1 e:1 f:0" },
+        { "delete the first top-level branch", [](Fixture& f) { f.edits.removeBranch(f.node("a")); }, "f:0" },
+        { "move up", [](Fixture& f) { f.edits.move(f.node("e"), [&] { return f.outline.moveUp(f.node("e")); }); },
+            "a:0 b:1 e:1 c:1 d:2 f:0" },
+        { "move down", [](Fixture& f) { f.edits.move(f.node("b"), [&] { return f.outline.moveDown(f.node("b")); }); },
+            "a:0 c:1 d:2 b:1 e:1 f:0" },
+        { "indent (right)",
+            [](Fixture& f) { f.edits.move(f.node("e"), [&] { return f.outline.moveRight(f.node("e")); }); },
+            "a:0 b:1 c:1 d:2 e:2 f:0" },
+        { "outdent (left)",
+            [](Fixture& f) { f.edits.move(f.node("d"), [&] { return f.outline.moveLeft(f.node("d")); }); },
+            "a:0 b:1 c:1 d:1 e:1 f:0" },
+        { "outdent a branch to the top",
+            [](Fixture& f) { f.edits.move(f.node("c"), [&] { return f.outline.moveLeft(f.node("c")); }); },
+            "a:0 b:1 e:1 c:0 d:1 f:0" },
+        { "drag before another item",
+            [](Fixture& f) {
+                f.edits.move(f.node("f"), [&] { return f.outline.dropBefore(f.node("f"), f.node("d")); });
+            },
+            "a:0 b:1 c:1 f:2 d:2 e:1" },
+        { "drag a branch below the last item",
+            [](Fixture& f) { f.edits.move(f.node("c"), [&] { return f.outline.dropAtEnd(f.node("c")); }); },
+            "a:0 b:1 e:1 f:0 c:0 d:1" },
+        { "tag 3 on", [](Fixture& f) { f.edits.setTag(f.node("b")->data, 3, true); }, "a:0 b:1 c:1 d:2 e:1 f:0" },
+        { "tag 1 on and tag 2 on, read in as one",
+            [](Fixture& f) {
+                OutlineEdits::Group one(f.edits);
+                f.edits.setTag(f.node("d")->data, 1, true);
+                f.edits.inserted(f.outline.insertAfter(f.node("d"), f.newRecord("r1")));
+                f.edits.inserted(f.outline.insertAfter(f.node("r1"), f.newRecord("r2")));
+            },
+            "a:0 b:1 c:1 d:2 r1:2 r2:2 e:1 f:0" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-            const std::string before = f.state();
+        const std::string before = f.state();
         c.edit(f);
         EXPECT_EQ(dump(f.outline), c.after);
         const std::string after = f.state();
@@ -125,7 +131,7 @@ TEST(OutlineEdits, aThousandStepsGoBackAndForthAndANewEditDropsTheRedo)
 {
     Fixture f;
     const std::string start = f.state();
-    std::vector<std::string> states{start};
+    std::vector<std::string> states { start };
     for (int i = 0; i < 1000; ++i) {
         switch (i % 4) {
         case 0: {
@@ -133,9 +139,15 @@ TEST(OutlineEdits, aThousandStepsGoBackAndForthAndANewEditDropsTheRedo)
             f.edits.move(e, [&] { return f.outline.previousSibling(e) ? f.outline.moveUp(e) : f.outline.moveDown(e); });
             break;
         }
-        case 1: f.edits.setTag(f.node("d")->data, 3, i % 8 == 1); break;
-        case 2: f.edits.inserted(f.outline.insertAfter(f.node("b"), f.newRecord("n" + std::to_string(i)))); break;
-        case 3: f.edits.removeBranch(f.node("n" + std::to_string(i - 1))); break;
+        case 1:
+            f.edits.setTag(f.node("d")->data, 3, i % 8 == 1);
+            break;
+        case 2:
+            f.edits.inserted(f.outline.insertAfter(f.node("b"), f.newRecord("n" + std::to_string(i))));
+            break;
+        case 3:
+            f.edits.removeBranch(f.node("n" + std::to_string(i - 1)));
+            break;
         }
         states.push_back(f.state());
     }

@@ -19,7 +19,8 @@ namespace stdfs = std::filesystem;
 namespace {
 
 // a( b c( d ) e ) f
-const std::vector<std::pair<int, std::string>> kTree{{0, "a"}, {1, "b"}, {1, "c"}, {2, "d"}, {1, "e"}, {0, "f"}};
+const std::vector<std::pair<int, std::string>> kTree { { 0, "a" }, { 1, "b" }, { 1, "c" }, { 2, "d" }, { 1, "e" },
+    { 0, "f" } };
 
 } // namespace
 
@@ -35,7 +36,7 @@ protected:
             window.reset();
         }
         path = writeProject(home, "T" + std::to_string(++projects), items);
-        start({q(path)});
+        start({ q(path) });
         tree()->expandAll();
         tree()->setFocus();
         QApplication::processEvents();
@@ -66,12 +67,12 @@ protected:
         window->selectNode(byTitle(from));
         QWidget* vp = tree()->viewport();
         const QRect r = tree()->visualRect(tree()->currentIndex());
-        const QPoint to = tree()->visualRect(window->findChild<ui::OutlineModel*>()->indexOf(byTitle(before))).topLeft() +
-                          QPoint(3, 2);
+        const QPoint to = tree()->visualRect(window->findChild<ui::OutlineModel*>()->indexOf(byTitle(before))).topLeft()
+            + QPoint(3, 2);
         QTest::mousePress(vp, Qt::LeftButton, Qt::ShiftModifier, r.center());
-        for (const QPoint& p : {r.center() + QPoint(0, 8), to}) {
+        for (const QPoint& p : { r.center() + QPoint(0, 8), to }) {
             QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(vp->mapToGlobal(p)), Qt::LeftButton, Qt::LeftButton,
-                             Qt::ShiftModifier);
+                Qt::ShiftModifier);
             QApplication::sendEvent(vp, &move);
         }
         QTest::mouseRelease(vp, Qt::LeftButton, Qt::ShiftModifier, to);
@@ -88,21 +89,21 @@ TEST_F(TreeUndoTest, everyTreeEditIsUndoneAndRedoneWithTheKeys)
     };
     const auto run = [this](const char* action) { return [this, action] { trigger(action); }; };
     const Case cases[] = {
-        {"add", "c", run("actEditAdd"), "a:0 b:1 c:1 d:2 P0000008:1 e:1 f:0"},
-        {"delete with children", "c",
-          [this] {
-             script->answers.push_back(ui::Ok);
-             trigger("actEditDelete");
-         },
-         "a:0 b:1 e:1 f:0"},
-        {"move up", "e", run("actEditUp"), "a:0 b:1 e:1 c:1 d:2 f:0"},
-        {"move down", "b", run("actEditDown"), "a:0 c:1 d:2 b:1 e:1 f:0"},
-        {"indent", "e", run("actEditRight"), "a:0 b:1 c:1 d:2 e:2 f:0"},
-        {"outdent", "d", run("actEditLeft"), "a:0 b:1 c:1 d:1 e:1 f:0"},
-        {"drag", "f", [this] { shiftDrag("f", "c"); }, "a:0 b:1 f:1 c:1 d:2 e:1 f:1"},
-        {"tag 3 from its tool button", "b",
-         [this] { widget<QToolButton>("tbTag3")->click(); }, "a:0 b:1 c:1 d:2 e:1 f:0"},
-        {"tag 1 from the popup command", "d", run("actPop1Tag1"), "a:0 b:1 c:1 d:2 e:1 f:0"},
+        { "add", "c", run("actEditAdd"), "a:0 b:1 c:1 d:2 P0000008:1 e:1 f:0" },
+        { "delete with children", "c",
+            [this] {
+                script->answers.push_back(ui::Ok);
+                trigger("actEditDelete");
+            },
+            "a:0 b:1 e:1 f:0" },
+        { "move up", "e", run("actEditUp"), "a:0 b:1 e:1 c:1 d:2 f:0" },
+        { "move down", "b", run("actEditDown"), "a:0 c:1 d:2 b:1 e:1 f:0" },
+        { "indent", "e", run("actEditRight"), "a:0 b:1 c:1 d:2 e:2 f:0" },
+        { "outdent", "d", run("actEditLeft"), "a:0 b:1 c:1 d:1 e:1 f:0" },
+        { "drag", "f", [this] { shiftDrag("f", "c"); }, "a:0 b:1 f:1 c:1 d:2 e:1 f:1" },
+        { "tag 3 from its tool button", "b", [this] { widget<QToolButton>("tbTag3")->click(); },
+            "a:0 b:1 c:1 d:2 e:1 f:0" },
+        { "tag 1 from the popup command", "d", run("actPop1Tag1"), "a:0 b:1 c:1 d:2 e:1 f:0" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +153,7 @@ TEST_F(TreeUndoTest, aHundredAndTwentyStepsBackAndForth)
 {
     open();
     const std::string start = state();
-    std::vector<std::string> states{start};
+    std::vector<std::string> states { start };
     window->selectNode(byTitle("e"));
     tree()->setFocus();
     for (int i = 0; i < 120; ++i) {
@@ -216,7 +217,7 @@ TEST_F(TreeUndoTest, theEditorKeepsItsOwnUndoAndAnotherProjectForgetsTheTreeStep
     EXPECT_EQ(window->selectedNode()->data->sTitle, "new title");
 
     // The steps belong to the project: opening another one forgets them.
-    const std::string other = writeProject(home, "Other", {{0, "x"}, {0, "y"}});
+    const std::string other = writeProject(home, "Other", { { 0, "x" }, { 0, "y" } });
     script->files.push_back(q(other));
     script->answers.push_back(ui::Yes); // save the tree changed here
     trigger("actFileOpen");

@@ -21,7 +21,7 @@ using namespace sheaf::test;
 
 namespace {
 
-const std::vector<std::pair<int, std::string>> kTree{{0, "a"}, {1, "b"}, {1, "c"}, {0, "d"}};
+const std::vector<std::pair<int, std::string>> kTree { { 0, "a" }, { 1, "b" }, { 1, "c" }, { 0, "d" } };
 
 // The access key of a caption: the character after a single '&'.
 QChar accessKey(const QString& text)
@@ -45,12 +45,12 @@ QStringList repeatedAccessKeys(QWidget* window)
 {
     std::vector<std::pair<QString, QList<QAction*>>> menus;
     for (QMenuBar* bar : window->findChildren<QMenuBar*>())
-        menus.push_back({QStringLiteral("menu bar"), bar->actions()});
+        menus.push_back({ QStringLiteral("menu bar"), bar->actions() });
     for (QMenu* menu : window->findChildren<QMenu*>())
-        menus.push_back({menu->title(), menu->actions()});
+        menus.push_back({ menu->title(), menu->actions() });
     for (QWidget* w : window->findChildren<QWidget*>())
         if (w->contextMenuPolicy() == Qt::ActionsContextMenu)
-            menus.push_back({w->objectName() + QStringLiteral(" popup"), w->actions()});
+            menus.push_back({ w->objectName() + QStringLiteral(" popup"), w->actions() });
     QStringList found;
     for (const auto& [title, actions] : menus) {
         std::map<QChar, QStringList> byKey;
@@ -59,8 +59,8 @@ QStringList repeatedAccessKeys(QWidget* window)
                 byKey[accessKey(a->text())] << a->text();
         for (const auto& [key, captions] : byKey)
             if (captions.size() > 1)
-                found << title + QStringLiteral(": ") + key + QStringLiteral(" (") + captions.join(QStringLiteral(", ")) +
-                             QStringLiteral(")");
+                found << title + QStringLiteral(": ") + key + QStringLiteral(" (") + captions.join(QStringLiteral(", "))
+                        + QStringLiteral(")");
     }
     return found;
 }
@@ -73,7 +73,7 @@ protected:
     void open()
     {
         path = writeProject(home, "K", kTree);
-        start({q(path)});
+        start({ q(path) });
         tree()->expandAll();
         QApplication::processEvents();
     }
@@ -135,8 +135,8 @@ TEST_F(WindowKeysTest, aDragInTheTreeSaysThatShiftMovesTheItem)
         const QPoint from = tree()->visualRect(indexOf(1)).center();
         const QPoint to = from + QPoint(0, 12);
         QTest::mousePress(vp, Qt::LeftButton, mods, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(vp->mapToGlobal(to)), Qt::LeftButton, Qt::LeftButton,
-                         mods);
+        QMouseEvent move(
+            QEvent::MouseMove, QPointF(to), QPointF(vp->mapToGlobal(to)), Qt::LeftButton, Qt::LeftButton, mods);
         QApplication::sendEvent(vp, &move);
         during();
         QTest::mouseRelease(vp, Qt::LeftButton, mods, to);
@@ -199,7 +199,7 @@ TEST_F(WindowKeysTest, aMaximisedWindowOpensMaximisedWithTheProjectsBounds)
     }
     EXPECT_EQ(header.nWidth, 500) << "the restored bounds are stored, not the screen's";
 
-    start({q(path)});
+    start({ q(path) });
     EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
     window->showNormal();
     QApplication::processEvents();

@@ -5,14 +5,16 @@
 
 namespace sheaf {
 
-OutlineEdits::OutlineEdits(Outline& outline, std::size_t depth) : m_outline(outline), m_depth(std::max<std::size_t>(depth, 1))
+OutlineEdits::OutlineEdits(Outline& outline, std::size_t depth)
+    : m_outline(outline)
+    , m_depth(std::max<std::size_t>(depth, 1))
 {
 }
 
 OutlineEdits::Place OutlineEdits::placeOf(const OutlineNode* node) const
 {
     const OutlineNode* parent = m_outline.parentOf(node);
-    return {parent ? parent->data : nullptr, m_outline.rowOf(node)};
+    return { parent ? parent->data : nullptr, m_outline.rowOf(node) };
 }
 
 OutlineNode* OutlineEdits::nodeOf(const FILEDATA* item) const
@@ -31,7 +33,7 @@ void OutlineEdits::record(Change change)
         m_group.push_back(std::move(change));
         return;
     }
-    m_undo.push_back(Step{std::move(change)});
+    m_undo.push_back(Step { std::move(change) });
     if (m_undo.size() > m_depth)
         m_undo.pop_front();
 }
@@ -126,7 +128,8 @@ OutlineNode* OutlineEdits::keptNeighbour(const OutlineNode* node, bool redo) con
         if (const OutlineNode* root = nodeOf(item))
             roots.push_back(root);
     const auto removed = [&](const OutlineNode* n) {
-        return std::any_of(roots.begin(), roots.end(), [&](const OutlineNode* r) { return m_outline.isInSubtree(n, r); });
+        return std::any_of(
+            roots.begin(), roots.end(), [&](const OutlineNode* r) { return m_outline.isInSubtree(n, r); });
     };
     if (!removed(node))
         return nullptr;

@@ -37,7 +37,11 @@ public:
     // Edits made while a Group lives are undone and redone as one step.
     class Group {
     public:
-        explicit Group(OutlineEdits& edits) : m_edits(edits) { ++m_edits.m_groupDepth; }
+        explicit Group(OutlineEdits& edits)
+            : m_edits(edits)
+        {
+            ++m_edits.m_groupDepth;
+        }
         ~Group() { m_edits.closeGroup(); }
         Group(const Group&) = delete;
         Group& operator=(const Group&) = delete;
@@ -57,7 +61,7 @@ public:
     OutlineNode* keptNeighbour(const OutlineNode* node, bool redo) const;
 
     struct Replayed {
-        bool done = false;         // false: nothing to do, or the step did not fit
+        bool done = false; // false: nothing to do, or the step did not fit
         FILEDATA* shown = nullptr; // the record the step brought back, moved or tagged
     };
     // Replays the last step backwards (undo) or the last undone one forwards
@@ -77,8 +81,8 @@ private:
     struct Change {
         enum class Kind { Insert, Remove, Move, Tag } kind = Kind::Insert;
         FILEDATA* item = nullptr; // the branch's root, or the tagged record
-        Place from;               // Remove, Move: where the branch stood
-        Place to;                 // Insert, Move: where it stands after
+        Place from; // Remove, Move: where the branch stood
+        Place to; // Insert, Move: where it stands after
         std::vector<Outline::BranchEntry> branch; // Insert, Remove
         std::int32_t levelFrom = 0;
         std::int32_t levelTo = 0;

@@ -1,7 +1,7 @@
 // Undo and redo of tree edits; see treecommands.h. The steps live in the
 // project session (OutlineEdits); this leaves and shows items around them.
-#include "ui/main/treecommands.h"
 #include "ui/main/mainwindow.h"
+#include "ui/main/treecommands.h"
 
 #include "ui/common/interaction.h"
 #include "ui/common/outlinemodel.h"
