@@ -154,28 +154,28 @@ TEST_F(WindowKeysTest, aDragInTheTreeSaysThatShiftMovesTheItem)
 TEST_F(WindowKeysTest, noMenuOfTheThreeProgramsGivesAnAccessKeyTwice)
 {
     open();
-    EXPECT_EQ(repeatedAccessKeys(window.get()), QStringList());
+    EXPECT_EQ(repeatedAccessKeys(window.get()).join(QLatin1Char('\n')).toStdString(), "");
     ui::HelpMakerWindow helpMaker;
-    EXPECT_EQ(repeatedAccessKeys(&helpMaker), QStringList());
+    EXPECT_EQ(repeatedAccessKeys(&helpMaker).join(QLatin1Char('\n')).toStdString(), "");
     ui::UtilityWindow utility;
-    EXPECT_EQ(repeatedAccessKeys(&utility), QStringList());
+    EXPECT_EQ(repeatedAccessKeys(&utility).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(WindowKeysTest, anUnsavedPageMarksTheTitle)
 {
     open();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("K - Sheaf3"));
+    EXPECT_EQ(window->windowTitle().toStdString(), "K - Sheaf3");
     textEditor()->setFocus();
     QTest::keyClicks(textEditor(), "x");
     QApplication::processEvents();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("K* - Sheaf3"));
+    EXPECT_EQ(window->windowTitle().toStdString(), "K* - Sheaf3");
     trigger("actFileSave");
     QApplication::processEvents();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("K - Sheaf3"));
+    EXPECT_EQ(window->windowTitle().toStdString(), "K - Sheaf3");
     QTest::keyClicks(textEditor(), "y");
     window->selectNode(node(2)); // leaving the item writes its page
     QApplication::processEvents();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("K - Sheaf3"));
+    EXPECT_EQ(window->windowTitle().toStdString(), "K - Sheaf3");
 }
 
 TEST_F(WindowKeysTest, aMaximisedWindowOpensMaximisedWithTheProjectsBounds)
