@@ -141,3 +141,22 @@ TEST_F(ProjectSessionTest, aLegacyProjectSavesToTheShf3BesideItAndKnowsWhenThatO
     EXPECT_EQ(legacy.diskChange(), FileIdentity::Change::Changed) << "a file it never read is another's";
     EXPECT_EQ(readBytes(path()), newer);
 }
+
+TEST_F(ProjectSessionTest, treeEditsBelongToTheOpenProject)
+{
+    session.startNew(path());
+    EXPECT_FALSE(session.edits().canUndo()) << "the first item of a new project cannot be undone";
+    OutlineNode* first = session.project().outline.nodeAt(0);
+    session.addNewItem(first);
+    session.addFileItem(first, "/elsewhere/notes.txt");
+    EXPECT_EQ(session.edits().undoCount(), 2u);
+    session.edits().undo();
+    EXPECT_EQ(titles(), "P0000001:0 P0000002:0");
+    session.save({});
+    EXPECT_TRUE(session.edits().canRedo()) << "saving keeps the steps";
+    const std::string saved = titles();
+    session.open(path());
+    EXPECT_FALSE(session.edits().canUndo());
+    EXPECT_FALSE(session.edits().canRedo());
+    EXPECT_EQ(titles(), saved);
+}

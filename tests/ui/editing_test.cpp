@@ -152,8 +152,17 @@ TEST_F(UiTest, storedAssignmentsTogglesAndTheShortcutList)
     EXPECT_EQ(window->findChildren<ui::ShortcutListWindow*>().size(), 2) << "one window per press";
     ui::ShortcutListWindow* list = window->findChildren<ui::ShortcutListWindow*>().front();
     EXPECT_EQ(list->windowTitle(), u8("キーボードのショートカット一覧"));
-    EXPECT_EQ(ui::ShortcutListWindow::rows().size(), 27u);
+    EXPECT_EQ(ui::ShortcutListWindow::rows().size(), 28u);
     EXPECT_STREQ(ui::ShortcutListWindow::rows()[2].first, "");
+    // Ctrl+Z undoes and Ctrl+Y redoes, in the editor and in the tree.
+    EXPECT_STREQ(ui::ShortcutListWindow::rows()[14].first, "[Ctrl] + Z");
+    EXPECT_STREQ(ui::ShortcutListWindow::rows()[14].second, "元に戻す");
+    EXPECT_STREQ(ui::ShortcutListWindow::rows()[15].first, "[Ctrl] + Y");
+    EXPECT_STREQ(ui::ShortcutListWindow::rows()[15].second, "やり直し");
+    list->show();
+    QApplication::processEvents();
+    EXPECT_GT(list->findChild<QPushButton*>("btnOK")->y(), 10 + 28 * (list->fontMetrics().height() + 2))
+        << "the button lies below the last row";
     list->show();
     QTest::keyClick(list, Qt::Key_Escape);
     EXPECT_FALSE(list->isVisible()) << "Escape closes the list";

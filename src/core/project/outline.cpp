@@ -182,6 +182,68 @@ void Outline::removeSubtree(Node* node)
         m_listener->removed();
 }
 
+std::vector<Outline::BranchEntry> Outline::branchOf(const Node* node) const
+{
+    const size_t first = indexOf(node);
+    const size_t last = lastIndexOfSubtree(node);
+    const int base = depth(node);
+    std::vector<BranchEntry> branch;
+    branch.reserve(last - first + 1);
+    for (size_t i = first; i <= last; ++i) {
+        Node* n = m_order[i];
+        branch.push_back({n->data, n->depth - base, n->expanded});
+    }
+    return branch;
+}
+
+Outline::Node* Outline::insertBranch(Node* parent, size_t row, const std::vector<BranchEntry>& branch)
+{
+    if (branch.empty() || branch.front().depth != 0 || row > children(parent).size())
+        return nullptr;
+    for (size_t i = 1; i < branch.size(); ++i)
+        if (branch[i].depth < 1 || branch[i].depth > branch[i - 1].depth + 1)
+            return nullptr;
+    // Built whole before it is attached, so the listener sees one new row.
+    std::vector<Node*> path;
+    for (const BranchEntry& e : branch) {
+        auto* node = new Node;
+        node->data = e.data;
+        node->expanded = e.expanded;
+        path.resize(static_cast<size_t>(e.depth));
+        if (!path.empty()) {
+            node->parent = path.back();
+            path.back()->children.push_back(node);
+        }
+        path.push_back(node);
+    }
+    Node* root = path.front();
+    if (m_listener)
+        m_listener->aboutToInsert(parent, row);
+    attach(root, parent, row);
+    m_count += branch.size();
+    if (m_listener)
+        m_listener->inserted();
+    return root;
+}
+
+bool Outline::moveBranch(Node* node, Node* parent, size_t row)
+{
+    if (parent && isInSubtree(parent, node))
+        return false;
+    const auto& list = children(parent);
+    const bool inList = node->parent == parent;
+    const size_t others = list.size() - (inList ? 1 : 0);
+    if (row > others)
+        return false;
+    // The node that will follow node, counted without node itself.
+    Node* before = nullptr;
+    if (row < others) {
+        const size_t at = inList && row >= rowOf(node) ? row + 1 : row;
+        before = list[at];
+    }
+    return moveTo(node, parent, before);
+}
+
 bool Outline::moveTo(Node* node, Node* newParent, Node* before)
 {
     Node* oldParent = node->parent;

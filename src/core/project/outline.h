@@ -78,6 +78,24 @@ public:
     // Removes node and its descendants (their records are not touched).
     void removeSubtree(Node* node);
 
+    // One node of a branch: pre-order, depth counted from the branch's root.
+    struct BranchEntry {
+        FILEDATA* data = nullptr;
+        int depth = 0;
+        bool expanded = false;
+    };
+    // node and its descendants, as insertBranch takes them back.
+    std::vector<BranchEntry> branchOf(const Node* node) const;
+    // New nodes for branch as child number row of parent (nullptr = top
+    // level), told to the listener as one inserted row. Answers the branch's
+    // root; nullptr (nothing inserted) when row lies past the end or the
+    // entries do not form one branch.
+    Node* insertBranch(Node* parent, std::size_t row, const std::vector<BranchEntry>& branch);
+    // Puts node with its subtree at child number row of parent, the row
+    // counted without node; false when parent lies in node's subtree or row
+    // lies past the end.
+    bool moveBranch(Node* node, Node* parent, std::size_t row);
+
     // Moves with the whole subtree; false when the condition does not hold.
     // Left and right store the new depth in the record's nLevel.
     bool moveLeft(Node* node);

@@ -7,6 +7,7 @@ namespace sheaf {
 OpenResult ProjectSession::open(const std::string& path)
 {
     OpenResult result = m_project.open(path);
+    m_edits.clear();
     // Marks the file does not set are cleared: serials of another project
     // would jump to unrelated items.
     for (int k = 0; k < 3; ++k) {
@@ -22,6 +23,7 @@ OpenResult ProjectSession::open(const std::string& path)
 
 void ProjectSession::clearItems()
 {
+    m_edits.clear();
     m_project.outline.clear();
     ClearItemList(m_project.items);
     m_project.unattached = {};
@@ -37,7 +39,9 @@ OutlineNode* ProjectSession::startNew(const std::string& path)
     for (int k = 0; k < 3; ++k)
         clearMark(k);
     m_savedImage.clear();
-    return addNewItem(nullptr);
+    OutlineNode* first = addNewItem(nullptr);
+    m_edits.clear(); // the first item cannot be undone: a project has at least one
+    return first;
 }
 
 ProjectSession::LockNote ProjectSession::takeLock()
@@ -92,7 +96,9 @@ OutlineNode* ProjectSession::addNewItem(OutlineNode* after)
     const std::string page = CreatePageFile(m_project.paths.pageFolder, m_project.nextSerial);
     const int level = after ? m_project.outline.depth(after) : 0;
     const std::size_t index = AddItemRecord(m_project.items, level, page, m_project.nextSerial);
-    return m_project.outline.insertAfter(after, m_project.items[index].get());
+    OutlineNode* node = m_project.outline.insertAfter(after, m_project.items[index].get());
+    m_edits.inserted(node);
+    return node;
 }
 
 OutlineNode* ProjectSession::addFileItem(OutlineNode* after, const std::string& path)
@@ -100,7 +106,9 @@ OutlineNode* ProjectSession::addFileItem(OutlineNode* after, const std::string& 
     ++m_project.nextSerial;
     const int level = after ? m_project.outline.depth(after) : 0;
     const std::size_t index = AddItemRecord(m_project.items, level, path, m_project.nextSerial);
-    return m_project.outline.insertAfter(after, m_project.items[index].get());
+    OutlineNode* node = m_project.outline.insertAfter(after, m_project.items[index].get());
+    m_edits.inserted(node);
+    return node;
 }
 
 bool ProjectSession::treeChangedSinceSave() const

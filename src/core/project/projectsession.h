@@ -3,6 +3,7 @@
 // marks, the paths, the record lock, the project file's identity on disk,
 // new items and saving. The window shows it and asks the user; the rules
 // live here.
+#include "core/project/outlineedits.h"
 #include "core/project/project.h"
 #include "core/project/projectlock.h"
 
@@ -24,6 +25,9 @@ struct WindowBounds {
 class ProjectSession {
 public:
     Project& project() { return m_project; }
+    // The tree edits since this project was opened or made, for undo and
+    // redo; reading or starting a project forgets them.
+    OutlineEdits& edits() { return m_edits; }
     const Project& project() const { return m_project; }
     const ProjectPaths& paths() const { return m_project.paths; }
     bool isOpen() const { return !m_project.paths.projectPath.empty(); }
@@ -89,6 +93,7 @@ public:
 
 private:
     Project m_project;
+    OutlineEdits m_edits { m_project.outline };
     ProjectLock m_lock;
     std::array<ProjectMark, 3> m_marks { ProjectMark { 0, defaultMarkText(0) }, ProjectMark { 0, defaultMarkText(1) },
         ProjectMark { 0, defaultMarkText(2) } };

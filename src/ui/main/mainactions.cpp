@@ -16,7 +16,7 @@ const std::vector<ActionEntry>& mainActionTable()
         { "actFileSave", "編集中のページを上書き保存(&S)", "Ctrl+S", false },
         { "actFileSaveHtml", "編集中の HTML を上書き保存(&H)", "", false },
         { "actFileSaveAs", "SHF3 ファイルに名前を付けて保存(&A)...", "", false },
-        { "actFileHtml", "すべてのファイルを HTML 化(&H)", "", false },
+        { "actFileHtml", "すべてのファイルを HTML 化(&C)", "", false },
         { "actFileWeb", "ウェブヘルプを作成(&B)", "", false },
         { "actFileReadIn", "複数のファイルを読み込む(&R)...", "", false },
         { "actFileMove", "複数のファイルを移動(&W)...", "", false },
@@ -37,6 +37,8 @@ const std::vector<ActionEntry>& mainActionTable()
         { "actEditAdd", "項目を下に追加", "Ctrl+N", false },
         { "actEditDelete", "項目を削除", "Ctrl+Del", false },
         { "actEditBoxMode", "ボックス選択モード(&B)", "", true },
+        { "actTreeUndo", "ツリーの変更を元に戻す(&T)", "Ctrl+Z", false },
+        { "actTreeRedo", "ツリーの変更をやり直す(&R)", "Ctrl+Y", false },
         { "actEditUndo", "編集内容を元に戻す(&Z)", "Ctrl+Z", false },
         { "actEditCopy", "コピー(&C)", "Ctrl+C", false },
         { "actEditCut", "切り取り(&X)", "Ctrl+X", false },
@@ -44,17 +46,17 @@ const std::vector<ActionEntry>& mainActionTable()
         { "actEditSelectAll", "すべて選択(&A)", "", false },
         { "actPop2ReadFromFile", "ファイルから読み込む(&F)...", "", false },
         { "actPop2ChangeFileName", "ページファイル名を変更(&N)...", "", false },
-        { "actPop2Sort1", "選択範囲を昇順 (A-Z) でソート(&A)", "", false },
-        { "actPop2Sort2", "選択範囲を降順 (Z-A) でソート(&Z)", "", false },
+        { "actPop2Sort1", "選択範囲を昇順 (A-Z) でソート(&S)", "", false },
+        { "actPop2Sort2", "選択範囲を降順 (Z-A) でソート(&D)", "", false },
         { "actPop2DeleteReturn0", "選択範囲の改行マークを削除(&U)", "", false },
         { "actPop2DeleteReturn1", "同、1 スペースを含む(&1)", "", false },
-        { "actPop2StartPos", "キャレットを文頭に移動(&V)", "", false },
+        { "actPop2StartPos", "キャレットを文頭に移動(&H)", "", false },
         { "actPop2EndPos", "キャレットを文末に移動(&W)", "", false },
         { "actPop2IndentTabInsert", "行頭に [Tab] を挿入(&B)", "Ctrl+Alt+I", false },
         { "actPop2IndentTabDelete", "行頭の [Tab] を削除(&T)", "Ctrl+Alt+U", false },
         { "actPop2IndentSpaceInsert", "行頭にスペースを挿入(&Y)", "Ctrl+I", false },
-        { "actPop2IndentSpaceDelete", "行頭のスペースを削除(&X)", "Ctrl+U", false },
-        { "actSearchTree", "ツリーの検索 (&S)...", "Ctrl+T", false },
+        { "actPop2IndentSpaceDelete", "行頭のスペースを削除(&R)", "Ctrl+U", false },
+        { "actSearchTree", "ツリーの検索 (&T)...", "Ctrl+T", false },
         { "actSearchText", "文字列の検索・置換(&S)...", "Ctrl+R", false },
         { "actSearchNext", "次の検索(&F)\tF3", "", false },
         { "actToolbarSearch", "現ページ内の検索", "", true },
@@ -104,8 +106,9 @@ QHash<QString, QAction*> makeActions(QWidget* window)
             false);
     for (const char* shown : { "actShowToolbar", "actShowStatusbar", "actShowFuncKey" })
         actions.value(QString::fromLatin1(shown))->setChecked(true);
-    // Copy, cut, paste and undo stay the editors' own keys.
-    for (const char* own : { "actEditCopy", "actEditCut", "actEditPaste", "actEditUndo" })
+    // Copy, cut, paste and undo stay the editors' own keys; Ctrl+Z and Ctrl+Y
+    // undo and redo tree edits only while the tree has the focus.
+    for (const char* own : { "actEditCopy", "actEditCut", "actEditPaste", "actEditUndo", "actTreeUndo", "actTreeRedo" })
         actions.value(QString::fromLatin1(own))->setShortcutContext(Qt::WidgetShortcut);
     return actions;
 }

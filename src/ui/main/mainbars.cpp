@@ -34,7 +34,8 @@ void buildMenus(QMainWindow* window, const ActionLookup& action, QWidget* tree, 
     QMenu* edit = window->menuBar()->addMenu(u8("編集(&E)"));
     add(edit,
         { "actEditLeft", "actEditRight", "actEditUp", "actEditDown", nullptr, "actEditShowUp", "actEditShowDown",
-            "actEditBackward", "actEditForward", nullptr, "actEditAdd", "actEditDelete", nullptr, "actEditBoxMode" });
+            "actEditBackward", "actEditForward", nullptr, "actEditAdd", "actEditDelete", nullptr, "actTreeUndo",
+            "actTreeRedo", nullptr, "actEditBoxMode" });
     QMenu* search = window->menuBar()->addMenu(u8("検索(&S)"));
     add(search, { "actSearchTree", nullptr, "actSearchText", "actSearchNext" });
     QMenu* view = window->menuBar()->addMenu(u8("表示(&V)"));
@@ -44,6 +45,12 @@ void buildMenus(QMainWindow* window, const ActionLookup& action, QWidget* tree, 
     QMenu* help = window->menuBar()->addMenu(u8("ヘルプ(&H)"));
     add(help, { "actHelp", nullptr, "actCustomize", nullptr, "actVersion" });
 
+    // The tree's undo and redo are its own popup's first items and its keys.
+    for (const char* n : { "actTreeUndo", "actTreeRedo" })
+        tree->addAction(action(n));
+    auto* separator = new QAction(tree);
+    separator->setSeparator(true);
+    tree->addAction(separator);
     for (const char* n : { "actPop1Tag1", "actPop1Tag2", "actPop1Tag3", "actPop1CollapseAll", "actPop1Expand",
              "actPop1Collapse", "mnuPop1Mark1", "mnuPop1Mark2", "mnuPop1Mark3" })
         tree->addAction(action(n));

@@ -27,6 +27,8 @@ void MainStatusBar::showPagePath(const std::string& path, std::int32_t serial)
 {
     m_path = path;
     m_serial = serial;
+    if (!m_hint.isEmpty())
+        return; // shown when the hint goes
     const QString shortened = shortenPathToWidth(qs(path), m_bar->fontMetrics(), m_panels[0]->width() - 50);
     m_panels[0]->setText(shortened + QString::asprintf(" (%.5d)", serial));
 }
@@ -34,8 +36,28 @@ void MainStatusBar::showPagePath(const std::string& path, std::int32_t serial)
 void MainStatusBar::showNote(const QString& note)
 {
     m_note = note;
-    m_panels[0]->setText(note);
+    if (m_hint.isEmpty())
+        m_panels[0]->setText(note);
 }
+
+void MainStatusBar::showHint(const QString& hint)
+{
+    m_hint = hint;
+    m_panels[0]->setText(hint);
+}
+
+void MainStatusBar::clearHint()
+{
+    m_hint.clear();
+    if (!m_note.isEmpty())
+        m_panels[0]->setText(m_note);
+    else if (!m_path.empty())
+        showPagePath(m_path, m_serial);
+    else
+        m_panels[0]->setText(QString());
+}
+
+QString MainStatusBar::panelText(int panel) const { return m_panels[panel]->text(); }
 
 void MainStatusBar::showCaret(int row, int column)
 {
@@ -50,7 +72,9 @@ void MainStatusBar::showPosition(std::size_t number, std::size_t count)
 void MainStatusBar::fitTo(int windowWidth)
 {
     m_panels[0]->setFixedWidth(std::max(50, windowWidth - 200));
-    if (!m_note.isEmpty())
+    if (!m_hint.isEmpty())
+        m_panels[0]->setText(m_hint);
+    else if (!m_note.isEmpty())
         m_panels[0]->setText(m_note);
     else if (!m_path.empty())
         showPagePath(m_path, m_serial);

@@ -20,8 +20,13 @@ public:
 
     // The path shortened with "..." to fit panel 0, then " (00002)".
     void showPagePath(const std::string& path, std::int32_t serial);
+    QString panelText(int panel) const;
     void showNote(const QString& note);
     void clearNote() { m_note.clear(); }
+    // A hint in panel 0 for as long as an action lasts (a drag in the tree);
+    // clearHint shows again what stood there.
+    void showHint(const QString& hint);
+    void clearHint();
     void showCaret(int row, int column);
     void showPosition(std::size_t number, std::size_t count);
     // Panel 0 takes the window's width but 200 pixels; its text is fitted again.
@@ -33,6 +38,7 @@ private:
     std::string m_path;
     std::int32_t m_serial = 0;
     QString m_note;
+    QString m_hint;
 };
 
 } // namespace sheaf::ui

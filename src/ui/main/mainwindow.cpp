@@ -122,6 +122,9 @@ MainWindow::MainWindow(const QStringList& args)
         m_openOnStart = true;
         openProject(startPath);
     }
+    // After the project's bounds, which are the restored bounds of a maximised window.
+    if (IniFile(m_iniPath).readBool("FormPosition", "SheafFormMaximized", false))
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 MainWindow::~MainWindow()
@@ -163,6 +166,12 @@ void MainWindow::createWidgets()
     }));
     delete plain;
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &MainWindow::currentNodeChanged);
+    // Every tree edit passes the model: the undo commands follow it.
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, signal, this, &MainWindow::scheduleUpdate);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, &MainWindow::scheduleUpdate);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &MainWindow::scheduleUpdate);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &MainWindow::scheduleUpdate);
     for (const auto signal : {&QTreeView::expanded, &QTreeView::collapsed})
         connect(m_tree, signal, this, [this, signal](const QModelIndex& i) {
             if (OutlineNode* n = m_model->nodeOf(i))
@@ -278,6 +287,8 @@ void MainWindow::writeWindowSettings()
     ini.writeBool("Customize", "ShowMenuToolbar", action(QStringLiteral("actShowToolbar"))->isChecked());
     ini.writeBool("Customize", "ShowMenuStatusbar", action(QStringLiteral("actShowStatusbar"))->isChecked());
     ini.writeBool("Customize", "ShowMenuFuncKey", action(QStringLiteral("actShowFuncKey"))->isChecked());
+    // The bounds themselves are the project's; whether the window filled the screen is the user's.
+    ini.writeBool("FormPosition", "SheafFormMaximized", isMaximized());
     if (!m_session.isOpen())
         return;
     ini.eraseSection("SearchPage");
@@ -322,14 +333,17 @@ void MainWindow::showEvent(QShowEvent* e)
 
 void MainWindow::SetCaption(const std::string& projectPath)
 {
-    if (projectPath.empty()) {
-        setWindowTitle(QStringLiteral("Temp - Sheaf3"));
-        m_applicationTitle = QStringLiteral("Temp");
-    } else {
-        const QString name = qs(BaseName(projectPath));
-        setWindowTitle(name + QStringLiteral(" - Sheaf3"));
-        m_applicationTitle = name;
-    }
+    m_applicationTitle = projectPath.empty() ? QStringLiteral("Temp") : qs(BaseName(projectPath));
+    showModifiedMark();
+}
+
+void MainWindow::showModifiedMark()
+{
+    if (m_applicationTitle.isEmpty())
+        return; // the start-up caption until a project is there
+    // A page (or its HTML) with changes not yet written gets a "*" after the name.
+    const bool unsaved = m_session.isOpen() && (m_editorText->isModified() || m_editorHtml->isModified());
+    setWindowTitle(m_applicationTitle + (unsaved ? QStringLiteral("*") : QString()) + QStringLiteral(" - Sheaf3"));
 }
 
 void MainWindow::ShowTreeItemNumberToStatusBar()

@@ -59,6 +59,8 @@ public:
 
     bool CheckProject();
     void SetCaption(const std::string& projectPath);
+    // The caption with a mark while the page on screen has unsaved changes.
+    void showModifiedMark();
     void ShowPagePath(const std::string& path, std::int32_t serial);
     void ShowCaretPos(PageEditor* editor);
     void ShowTreeItemNumberToStatusBar();

@@ -264,7 +264,9 @@ void MainWindow::enterItem(OutlineNode* node)
 
         m_editorText->setBoxSelection(false);
         action(QStringLiteral("actEditBoxMode"))->setChecked(false);
-        m_editorText->setFocus();
+        // Walking the tree with the keys keeps the focus there; Enter goes on to the page.
+        if (!m_tree->hasFocus())
+            m_editorText->setFocus();
         m_editorText->setCursorPosition(0, 0);
         ShowCaretPos(m_editorText);
     } catch (const std::exception& e) {
@@ -376,6 +378,9 @@ void MainWindow::updateActions()
     action(QStringLiteral("actEditCut"))->setEnabled(selection);
     action(QStringLiteral("actEditPaste"))->setEnabled(!QApplication::clipboard()->text().isEmpty());
     action(QStringLiteral("actEditAdd"))->setEnabled(m_session.isOpen());
+    action(QStringLiteral("actTreeUndo"))->setEnabled(m_session.isOpen() && m_session.edits().canUndo());
+    action(QStringLiteral("actTreeRedo"))->setEnabled(m_session.isOpen() && m_session.edits().canRedo());
+    showModifiedMark();
 }
 
 void MainWindow::applyLineColouring()
@@ -411,10 +416,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e)
             return true;
         }
     }
-    // The tree never keeps the focus: the page editor takes it at once.
-    if (watched == m_tree && e->type() == QEvent::FocusIn) {
-        m_pageTabs->setCurrentIndex(kTextTab);
-        QTimer::singleShot(0, m_editorText, [this] { m_editorText->setFocus(); });
+    // Enter in the tree goes to the page of the selected item.
+    if (watched == m_tree && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            m_pageTabs->setCurrentIndex(kTextTab);
+            m_editorText->setFocus();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, e);
 }

@@ -202,7 +202,13 @@ void MainWindow::loadProject(const std::string& path, std::int32_t serial)
 
 void MainWindow::applyBounds(const PROJECTHEADER& h)
 {
+    // The project's bounds are the restored ones: a maximised window stays so.
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMaximized)
+        setWindowState(state & ~Qt::WindowMaximized);
     setGeometry(usableBounds(QRect(h.nLeft, h.nTop, h.nWidth, h.nHeight)));
+    if (state & Qt::WindowMaximized)
+        setWindowState(state);
     if (h.nTreeWidth > 0) {
         const int total = m_splitter->width() > 0 ? m_splitter->width() : width();
         m_splitter->setSizes({h.nTreeWidth, std::max(1, total - h.nTreeWidth)});

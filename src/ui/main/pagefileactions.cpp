@@ -72,6 +72,8 @@ void PageFileActions::actFileReadInExecute()
         return;
     }
     BusyCursor busy;
+    // The files read in are undone as one tree edit.
+    const OutlineEdits::Group undoAsOne(m_window.session().edits());
     try {
         for (const std::string& path : paths) {
             OutlineNode* node = m_window.session().addFileItem(m_window.selectedNode(), path);

@@ -36,6 +36,8 @@ TreeCommands::TreeCommands(MainWindow& window, QTreeView* tree, OutlineModel* mo
     run("actPop1Tag2", [this] { toggleTag(2); });
     run("actPop1Tag3", [this] { toggleTag(3); });
     run("actPop1CollapseAll", [this] { collapseAllNodes(); });
+    run("actTreeUndo", [this] { replayEdit(false); });
+    run("actTreeRedo", [this] { replayEdit(true); });
     run("actPop1Expand", [this] {
         if (OutlineNode* node = m_window.selectedNode())
             m_tree->expand(m_model->indexOf(node));
@@ -96,7 +98,7 @@ void TreeCommands::actEditDeleteExecute()
     if (!neighbour)
         neighbour = outline.parentOf(node);
     m_window.selectNode(neighbour);
-    outline.removeSubtree(node);
+    m_window.session().edits().removeBranch(node);
     m_window.ShowTreeItemNumberToStatusBar();
 }
 
@@ -109,7 +111,8 @@ void TreeCommands::moveSelected(bool (Outline::*move)(OutlineNode*))
         showInformation(&m_window, u8("移動するノードを選択してください"));
         return;
     }
-    if ((m_window.session().project().outline.*move)(node)) {
+    Outline& outline = m_window.session().project().outline;
+    if (m_window.session().edits().move(node, [&] { return (outline.*move)(node); })) {
         m_window.expandToNode(node);
         m_tree->scrollTo(m_model->indexOf(node));
         m_window.ShowTreeItemNumberToStatusBar();
@@ -133,11 +136,10 @@ void TreeCommands::toggleTag(int tag)
         a->setChecked(false);
         return;
     }
-    std::uint8_t& flag = tag == 1 ? node->data->bTag1 : tag == 2 ? node->data->bTag2 : node->data->bTag3;
-    flag = flag ? 0 : 1;
-    a->setChecked(flag);
-    if (tag == 3)
-        m_model->nodeChanged(node); // repaints the node in its new colour
+    const std::uint8_t flag = tag == 1 ? node->data->bTag1 : tag == 2 ? node->data->bTag2 : node->data->bTag3;
+    m_window.session().edits().setTag(node->data, tag, !flag);
+    a->setChecked(!flag);
+    m_model->nodeChanged(node); // repaints tag 3's colour; the undo commands follow
 }
 
 void TreeCommands::collapseAllNodes()

@@ -31,6 +31,8 @@ private:
     void showNeighbour(bool down);
     void toggleTag(int tag);
     void collapseAllNodes();
+    // Undoes (redo: redoes) the last tree edit and shows the item it concerns.
+    void replayEdit(bool redo);
     void insertAndSelect(const std::function<OutlineNode*()>& make);
 
     MainWindow& m_window;

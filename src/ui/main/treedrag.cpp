@@ -2,6 +2,8 @@
 
 #include "ui/common/colors.h"
 #include "ui/common/outlinemodel.h"
+#include "ui/common/qtext.h"
+#include "ui/main/mainstatusbar.h"
 #include "ui/main/mainwindow.h"
 
 #include <QApplication>
@@ -9,6 +11,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTreeView>
+
+#include <utility>
 
 namespace sheaf::ui {
 
@@ -96,8 +100,20 @@ TreeDragHandler::DropKind TreeDragHandler::dropAt(const QPoint& pos, OutlineNode
     return DropKind::Nothing; // right of the label
 }
 
+QString TreeDragHandler::plainDragHint()
+{
+    return u8("項目を移動するには、Shift キーを押しながらドラッグします。");
+}
+
+QString TreeDragHandler::shiftDragHint()
+{
+    return u8("ドロップした項目の前に移動します（ツリーの下の空き領域ならいちばん最後へ。Esc で中止）。");
+}
+
 void TreeDragHandler::finish()
 {
+    if (m_dragged)
+        m_window->status().clearHint();
     m_model->setCutNode(nullptr);
     m_scroller.reset();
     m_dragged = nullptr;
@@ -116,11 +132,12 @@ bool TreeDragHandler::eventFilter(QObject* watched, QEvent* e)
     switch (e->type()) {
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(e);
+        m_pressPos = me->position().toPoint();
         if (me->modifiers() & Qt::ShiftModifier) {
             m_pressed = true;
-            m_pressPos = me->position().toPoint();
             return true; // a Shift press starts a drag, not a selection
         }
+        m_plainPress = me->button() == Qt::LeftButton;
         return false;
     }
     case QEvent::MouseMove: {
@@ -134,14 +151,24 @@ bool TreeDragHandler::eventFilter(QObject* watched, QEvent* e)
             }
             m_model->setCutNode(m_dragged);
             m_scroller = std::make_unique<DragAutoScroll>(m_tree);
+            m_window->status().showHint(shiftDragHint());
         }
         if (m_dragged) {
             m_scroller->Track(pos);
             return true;
         }
+        // A plain drag only selects: the status bar tells how an item is moved.
+        if (m_plainPress && !m_hintShown && (me->buttons() & Qt::LeftButton) &&
+            (pos - m_pressPos).manhattanLength() >= 5) {
+            m_hintShown = true;
+            m_window->status().showHint(plainDragHint());
+        }
         return false;
     }
     case QEvent::MouseButtonRelease: {
+        m_plainPress = false;
+        if (std::exchange(m_hintShown, false))
+            m_window->status().clearHint();
         if (!m_pressed)
             return false;
         if (m_dragged) {
@@ -150,9 +177,11 @@ bool TreeDragHandler::eventFilter(QObject* watched, QEvent* e)
             const DropKind kind = dropAt(static_cast<QMouseEvent*>(e)->position().toPoint(), &target);
             finish();
             Outline& outline = m_model->outline();
-            const bool moved = kind == DropKind::Before ? outline.dropBefore(dragged, target)
-                               : kind == DropKind::AtEnd ? outline.dropAtEnd(dragged)
-                                                         : false;
+            const bool moved = m_window->session().edits().move(dragged, [&] {
+                return kind == DropKind::Before ? outline.dropBefore(dragged, target)
+                       : kind == DropKind::AtEnd ? outline.dropAtEnd(dragged)
+                                                 : false;
+            });
             if (moved)
                 m_window->selectNode(dragged);
             m_window->ShowTreeItemNumberToStatusBar();

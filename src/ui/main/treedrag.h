@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QString>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -61,6 +62,10 @@ public:
     ~TreeDragHandler() override;
     bool dragging() const { return m_dragged != nullptr; }
     DragAutoScroll* scroller() const { return m_scroller.get(); }
+    // What the status bar says while the mouse drags in the tree: how to move
+    // an item (a plain drag only selects), and what a drop does.
+    static QString plainDragHint();
+    static QString shiftDragHint();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -74,6 +79,8 @@ private:
     QTreeView* m_tree;
     OutlineModel* m_model;
     bool m_pressed = false;
+    bool m_plainPress = false;
+    bool m_hintShown = false;
     QPoint m_pressPos;
     OutlineNode* m_dragged = nullptr;
     std::unique_ptr<DragAutoScroll> m_scroller;

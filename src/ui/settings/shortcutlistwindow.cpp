@@ -30,7 +30,8 @@ const std::vector<std::pair<const char*, const char*>>& ShortcutListWindow::rows
         {"[Ctrl] + X", "選択範囲を切り取り"},
         {"[Ctrl] + V", "貼り付け"},
         {"[Ctrl] + A", "すべてのテキストを選択状態に"},
-        {"[Ctrl] + Z", "やり直し"},
+        {"[Ctrl] + Z", "元に戻す"},
+        {"[Ctrl] + Y", "やり直し"},
         {"", ""},
         {"[Ctrl] + I", "行頭にスペースを挿入"},
         {"[Ctrl] + U", "行頭のスペースを削除"},
@@ -96,7 +97,8 @@ void ShortcutListWindow::paintEvent(QPaintEvent*)
 void ShortcutListWindow::resizeEvent(QResizeEvent*)
 {
     const int h = lineHeight();
-    m_ok->move((width() - m_ok->width()) / 2, 28 * h);
+    // One empty line below the last row.
+    m_ok->move((width() - m_ok->width()) / 2, (static_cast<int>(rows().size()) + 1) * h + 10);
     const int wanted = m_ok->geometry().bottom() + 10;
     if (height() != wanted)
         resize(width(), wanted);
