@@ -157,6 +157,19 @@ TEST_F(ResultsTest, convertingAllPagesEndsWithItsCounts)
     EXPECT_EQ(statusNote(), u8("HTML 化: 変換 2、タグ１で省略 1、ファイルなし 1"));
 }
 
+TEST_F(ResultsTest, webHelpBeforeAnyConversionSaysToConvertFirst)
+{
+    const std::string path = writeProject(home, "P", { { 0, "alpha" } });
+    start({ q(path) });
+    script->takeTexts();
+    trigger("actFileWeb");
+    const QStringList said = script->takeTexts();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(u8("1 番目のファイルに対応する HTML ファイルがありません。")))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(u8("[すべてのファイルを HTML 化]"))) << said[0].toStdString();
+}
+
 TEST_F(ResultsTest, printingToAPdfSaysWhereTheFileWent)
 {
     const std::string path = writeProject(home, "P", { { 0, "alpha" } });
