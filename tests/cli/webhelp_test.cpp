@@ -186,6 +186,9 @@ TEST_F(WebHelp, theSiteIsWrittenBesideTheProjectOrIntoTheFolderGiven)
     stdfs::remove(dir.file("html/P0000003.htm"));
     EXPECT_EQ(sheaf({"web", "Sheaf3Manual.shf3"}), 1);
     EXPECT_NE(readBytes(dir.file(".err")).find("3 番目のファイルに対応する HTML ファイルがありません。"), std::string::npos);
+    EXPECT_NE(readBytes(dir.file(".err")).find("先に sheaf html Sheaf3Manual.shf3 でページを HTML 化してください。"),
+        std::string::npos)
+        << "the way to convert the pages is named";
 }
 
 // Every query's results are exactly the pages holding every word: split

@@ -53,8 +53,35 @@ TEST(Search, matchingRules)
         {"a half-width kana first", sj("ｱBC"), sj("ｱbc"), false, true},
         {"a first letter only as a trail byte", sj("ア") + "bc", "abc", false, false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(search::textContains(c.text, c.needle, c.matchCase), c.found) << c.name;
+        // The match a hit opens at is found by the same rule.
+        EXPECT_EQ(search::firstMatch(c.text, c.needle, c.matchCase).has_value(), c.found) << c.name;
+    }
+}
+
+TEST(Search, theFirstMatchIsMarkedInWholeCharacters)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string needle;
+        bool matchCase;
+        std::size_t begin, end;
+    };
+    const Case cases[] = {
+        {"a folded match before the exact one", "aB ab", "ab", false, 0, 2},
+        {"exact case passes the folded one by", "aB ab", "ab", true, 3, 5},
+        {"a match from a trail byte marks its character", sj("xア") + "b", "Ab", true, 1, 4},
+        {"double-byte text", sj("本文日本語"), sj("日本"), false, 4, 8},
+        {"a CR of a CR LF is no match", "a\r\na\rb", "a\r", true, 3, 5},
+    };
+    for (const auto& c : cases) {
+        const auto span = search::firstMatch(c.text, c.needle, c.matchCase);
+        ASSERT_TRUE(span.has_value()) << c.name;
+        EXPECT_EQ(span->begin, c.begin) << c.name;
+        EXPECT_EQ(span->end, c.end) << c.name;
+    }
 }
 
 TEST(Search, rangesResultLinesAndUnreadablePages)

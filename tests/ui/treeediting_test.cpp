@@ -112,8 +112,8 @@ TEST_F(TreeTest, deletingTheLastItemIsRefused)
     script->answers.push_back(ui::Ok);
     trigger("actEditDelete");
     const QStringList texts = script->takeTexts();
-    ASSERT_EQ(texts.size(), 2);
-    EXPECT_TRUE(texts[1].contains(u8("削除できません")));
+    ASSERT_EQ(texts.size(), 1) << "refused before the question, not after it";
+    EXPECT_TRUE(texts[0].contains(u8("削除できません")));
     EXPECT_EQ(window->project().outline.size(), 2u);
 }
 

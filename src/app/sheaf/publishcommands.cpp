@@ -65,8 +65,7 @@ int cmdHtml(const Arguments& a)
         err(r.failureDetail.empty() ? *r.failure : *r.failure + "\n" + r.failureDetail);
     for (const auto& [page, message] : r.failures)
         err(page + ": " + message);
-    out(sj("HTML 化: 変換 ") + std::to_string(r.converted) + sj("、タグ１で省略 ") + std::to_string(r.skippedTag1) +
-        sj("、ファイルなし ") + std::to_string(r.missing) + "\n");
+    out(html::batchSummary(r) + "\n");
     const bool ok = !opened.treeWarning && !r.failure && r.failures.empty() && r.missing == 0;
     return ok ? kSuccess : kFailure;
 }
@@ -152,7 +151,17 @@ int cmdWeb(const Arguments& a)
         return kFailure;
     }
     const std::string folder = given ? argumentPath(*given) : publish::defaultWebFolder(path);
-    const publish::WebHelpResult r = publish::writeWebHelp(path, items, folder);
+    publish::WebHelpResult r;
+    try {
+        r = publish::writeWebHelp(path, items, folder);
+    } catch (const publish::UnconvertedPage& e) {
+        // The site is made of converted pages: say how to make them.
+        const std::string project = fs::fromNative(a.operands[0]);
+        const bool quote = project.find_first_of(" \t'\"") != std::string::npos;
+        err(std::string(e.what()) + "\n" + sj("先に sheaf html ") + (quote ? "\"" + project + "\"" : project) +
+            sj(" でページを HTML 化してください。"));
+        return kFailure;
+    }
     for (const std::string& skipped : r.skipped)
         err(skipped);
     out(r.indexPath + "\n");

@@ -90,6 +90,17 @@ OutlineNode* ProjectSession::markedNode(int k) const
     return nullptr;
 }
 
+bool ProjectSession::clearMarksOfMissingItems()
+{
+    bool cleared = false;
+    for (int k = 0; k < 3; ++k)
+        if (mark(k).serial > 0 && !markedNode(k)) {
+            clearMark(k);
+            cleared = true;
+        }
+    return cleared;
+}
+
 OutlineNode* ProjectSession::addNewItem(OutlineNode* after)
 {
     // The page takes the next free name; the item takes the serial after it.

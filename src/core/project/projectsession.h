@@ -61,6 +61,9 @@ public:
     bool toggleMark(int k, const FILEDATA* item);
     // The node of the item mark k names; nullptr when unset or deleted.
     OutlineNode* markedNode(int k) const;
+    // Clears every mark whose item is no longer in the outline (it was
+    // deleted); answers whether one was cleared.
+    bool clearMarksOfMissingItems();
 
     // A new item after `after` (at its depth; at the top when null) with a
     // new page file, and its node. Throws SheafError when no page can be made.

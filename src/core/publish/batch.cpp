@@ -26,6 +26,12 @@ std::string batchFailureMessage(std::size_t lastConverted, const std::string& pa
            sjis::sj(" まで処理したところでエラーが発生しました");
 }
 
+std::string batchSummary(const BatchResult& result)
+{
+    return sjis::sj("HTML 化: 変換 ") + std::to_string(result.converted) + sjis::sj("、タグ１で省略 ")
+        + std::to_string(result.skippedTag1) + sjis::sj("、ファイルなし ") + std::to_string(result.missing);
+}
+
 namespace {
 
 enum class PageKind { Convert, UpToDate, Missing, Tag1 };

@@ -62,6 +62,9 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
 // The batch failure message: "4 : P0000009.txt まで処理したところでエラーが発生しました".
 std::string batchFailureMessage(std::size_t lastConverted, const std::string& pagePath);
 
+// The counts a run ends with: "HTML 化: 変換 3、タグ１で省略 1、ファイルなし 0".
+std::string batchSummary(const BatchResult& result);
+
 // <a href="P0000007.htm">text</a> for the first item in tree order whose title
 // equals text without regard to case; nullopt when there is none.
 std::optional<std::string> makePageLink(const Outline& outline, const std::string& text);

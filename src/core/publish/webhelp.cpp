@@ -57,7 +57,7 @@ WebHelpResult writeWebHelp(const std::string& projectPath, const ItemList& items
     if (const auto problem = siteFolderProblem(projectPath, outFolder))
         throw SheafError(*problem);
     if (const auto missing = help::firstMissingPage(items, htmlFolder))
-        throw SheafError(help::missingPageMessage(*missing));
+        throw UnconvertedPage(help::missingPageMessage(*missing));
     const auto contents = help::parseSitemap(help::contentsFile(items));
     const auto keywords = help::parseSitemap(help::indexFile(items));
 

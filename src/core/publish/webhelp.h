@@ -5,6 +5,7 @@
 // project's .hhc and .hhk), a search over the page texts (webindex.h), and
 // the topic in a frame; the topics are the converted pages (Shift-JIS, with
 // what webTopicCopy adds), the pages around them are UTF-8.
+#include "core/text/error.h"
 #include "core/project/filedata.h"
 
 #include <cstddef>
@@ -29,6 +30,13 @@ std::string defaultWebFolder(const std::string& projectPath);
 // message when an item has no HTML page, when outFolder is one of the
 // project's own folders or another run writes into it, or naming a file that
 // cannot be read or written.
+// The failure of an item without its converted page, so that a caller can
+// say how to convert the pages.
+class UnconvertedPage : public SheafError {
+public:
+    using SheafError::SheafError;
+};
+
 WebHelpResult writeWebHelp(const std::string& projectPath, const ItemList& items, const std::string& outFolder);
 
 } // namespace sheaf::publish

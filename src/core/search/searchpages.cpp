@@ -4,10 +4,10 @@
 #include "core/text/error.h"
 #include "core/fs/fsutil.h"
 #include "core/text/sjis.h"
+#include "core/text/text.h"
 #include "core/project/outline.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +16,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace sheaf::search {
 namespace {
@@ -84,6 +86,48 @@ bool textContains(std::string_view text, std::string_view needle, bool matchCase
         if (boundaries.at(at) && accept(at))
             return true;
     return false;
+}
+
+std::optional<MatchSpan> firstMatch(std::string_view text, std::string_view needle, bool matchCase)
+{
+    if (needle.empty() || needle.find('\n') != std::string_view::npos)
+        return std::nullopt;
+    const bool endsWithCr = needle.back() == '\r';
+    const auto accept = [&](std::size_t at) { return !endsWithCr || withinLine(text, at, needle.size()); };
+    std::size_t best = std::string_view::npos;
+    for (std::size_t at = findBytes(text, needle, 0); at != std::string_view::npos;
+         at = findBytes(text, needle, at + 1))
+        if (accept(at)) {
+            best = at;
+            break;
+        }
+    // A folded match may lie before the first exact one.
+    if (!matchCase && hasCaseLetters(needle)) {
+        const std::string foldedNeedle = foldCase(needle);
+        std::string foldedText;
+        foldCaseInto(text, foldedText);
+        CharBoundaries boundaries(text);
+        for (std::size_t at = findBytes(foldedText, foldedNeedle, 0); at != std::string_view::npos && at < best;
+             at = findBytes(foldedText, foldedNeedle, at + 1))
+            if (boundaries.at(at) && accept(at)) {
+                best = at;
+                break;
+            }
+    }
+    if (best == std::string_view::npos)
+        return std::nullopt;
+    // Walk whole characters: the span starts where the character holding
+    // the match starts and ends after the character holding its last byte.
+    const std::size_t stop = best + needle.size();
+    std::size_t begin = std::string_view::npos;
+    std::size_t i = 0;
+    while (i < text.size() && (begin == std::string_view::npos || i < stop)) {
+        const std::size_t n = sjis::isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+        if (begin == std::string_view::npos && i + n > best)
+            begin = i;
+        i += n;
+    }
+    return MatchSpan { begin, i };
 }
 
 std::optional<std::string> searchTextProblem(std::string_view text)
@@ -258,6 +302,7 @@ ReplaceResult ReplacePages(const Outline& outline, std::size_t first, std::size_
     // them all durable, and only then does each take its page's place. A
     // page file that two items share is replaced once.
     std::vector<fs::StagedFile> staged;
+    std::vector<std::string> titles; // of the staged pages
     std::unordered_set<std::string> seen;
     std::string out;
     for (std::size_t i = first; i <= last && i < outline.size(); ++i) {
@@ -270,6 +315,8 @@ ReplaceResult ReplacePages(const Outline& outline, std::size_t first, std::size_
             } else if (replaceText(*text, search, replace, matchCase, out)) {
                 try {
                     staged.push_back(fs::stageFile(path, out, cannotWrite));
+                    const std::size_t lineEnd = out.find_first_of("\r\n");
+                    titles.push_back(titleFromFirstLine(std::string_view(out).substr(0, lineEnd)));
                 } catch (const std::exception& e) {
                     result.failed.emplace_back(path, e.what());
                 }
@@ -288,10 +335,12 @@ ReplaceResult ReplacePages(const Outline& outline, std::size_t first, std::size_
         return result;
     }
     std::vector<fs::StagedFile> committed;
-    for (auto& f : staged) {
+    for (std::size_t k = 0; k < staged.size(); ++k) {
+        fs::StagedFile& f = staged[k];
         try {
             fs::commitStaged(f, cannotWrite);
             result.rewritten.push_back(f.path);
+            result.titles.push_back(titles[k]);
             committed.push_back(std::move(f));
         } catch (const std::exception& e) {
             result.failed.emplace_back(f.path, e.what());
@@ -299,6 +348,23 @@ ReplaceResult ReplacePages(const Outline& outline, std::size_t first, std::size_
     }
     fs::syncFoldersOf(committed);
     return result;
+}
+
+std::vector<std::size_t> takeRewrittenTitles(
+    Outline& outline, std::size_t first, std::size_t last, const ReplaceResult& result)
+{
+    std::unordered_map<std::string, const std::string*> titleOf;
+    for (std::size_t k = 0; k < result.rewritten.size() && k < result.titles.size(); ++k)
+        titleOf.emplace(result.rewritten[k], &result.titles[k]);
+    std::vector<std::size_t> items;
+    for (std::size_t i = first; i <= last && i < outline.size(); ++i) {
+        FILEDATA& item = *outline.nodeAt(i)->data;
+        if (const auto it = titleOf.find(item.sFileName); it != titleOf.end()) {
+            item.sTitle = *it->second;
+            items.push_back(i);
+        }
+    }
+    return items;
 }
 
 } // namespace sheaf::search

@@ -32,6 +32,15 @@ IndexRange rangeFor(const Outline& outline, Range range, std::size_t selected);
 // folded (casefold.h), so ア never matches ヂ.
 bool textContains(std::string_view text, std::string_view needle, bool matchCase);
 
+// The first match of needle in text by the rule of textContains, widened to
+// whole characters (a match from a trail byte marks the character it starts
+// in): bytes [begin, end); nullopt when the text holds none.
+struct MatchSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+std::optional<MatchSpan> firstMatch(std::string_view text, std::string_view needle, bool matchCase);
+
 // The message that refuses a search text, nullopt when it can be used: a
 // text that ends in a lone lead byte could only match by splitting a character.
 std::optional<std::string> searchTextProblem(std::string_view text);
@@ -80,10 +89,16 @@ bool replaceText(std::string_view text, const std::string& search, const std::st
 
 struct ReplaceResult {
     std::vector<std::string> rewritten;                       // page paths, in index order
+    std::vector<std::string> titles; // the title each rewritten page's new text gives
     std::vector<std::pair<std::string, std::string>> failed;  // path, message
 };
 // Runs the replacement over the page files of first..last (missing files skipped).
 ReplaceResult ReplacePages(const Outline& outline, std::size_t first, std::size_t last, const std::string& search,
                            const std::string& replace, bool matchCase, const std::function<void()>& step = {});
+
+// The items first..last whose page file the replacement rewrote, ascending;
+// each takes the title of its page's new first line, as a visit would.
+std::vector<std::size_t> takeRewrittenTitles(
+    Outline& outline, std::size_t first, std::size_t last, const ReplaceResult& result);
 
 } // namespace sheaf::search

@@ -6,6 +6,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace sheaf::ui {
 
 PageEditor::PageEditor(QWidget* parent, bool headingRules)
@@ -48,6 +50,16 @@ std::string PageEditor::pageBytes(std::size_t* unmappable) const
 {
     const QByteArray utf8 = utf8Text();
     return sjis::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), unmappable);
+}
+
+void PageEditor::selectBytes(std::size_t begin, std::size_t end)
+{
+    const std::string bytes = pageBytes();
+    end = std::min(end, bytes.size());
+    begin = std::min(begin, end);
+    const auto from = static_cast<long>(sjis::toUtf8(std::string_view(bytes).substr(0, begin)).size());
+    const auto to = from + static_cast<long>(sjis::toUtf8(std::string_view(bytes).substr(begin, end - begin)).size());
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(from), to); // scrolls the caret into view
 }
 
 std::vector<std::string> PageEditor::pageLines() const { return splitLines(pageBytes()); }

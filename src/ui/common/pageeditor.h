@@ -41,6 +41,9 @@ public:
     // The selected text as Shift-JIS bytes (also for a selection made from code).
     std::string selectedBytes() const;
     void replaceSelectedBytes(const std::string& sjisBytes);
+    // Selects bytes [begin, end) of pageBytes() (both on character starts)
+    // and scrolls them into view.
+    void selectBytes(std::size_t begin, std::size_t end);
 
     // Keys that the window's commands take even while the editor has the focus.
     void setWindowShortcuts(const QList<QKeySequence>& keys) { m_windowKeys = keys; }

@@ -5,6 +5,7 @@
 #include "ui/main/functionkeybar.h"
 #include "ui/main/previewbrowser.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QSplitter>
@@ -37,9 +38,21 @@ MainWidgets buildMainWidgets(QMainWindow* window)
     w.tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     w.tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     w.listTabs->addTab(w.tree, u8("ツリー表示"));
-    w.lstSearch = new QListWidget(w.listTabs);
+    // The results under a line that says what gave them and how many there are.
+    auto* results = new QWidget(w.listTabs);
+    results->setObjectName(QStringLiteral("tsSearch"));
+    auto* resultsLayout = new QVBoxLayout(results);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->setSpacing(2);
+    auto* summary = new QLabel(results);
+    summary->setObjectName(QStringLiteral("lblSearchSummary"));
+    summary->setWordWrap(true);
+    summary->setContentsMargins(4, 2, 4, 0);
+    resultsLayout->addWidget(summary);
+    w.lstSearch = new QListWidget(results);
     w.lstSearch->setObjectName(QStringLiteral("lstSearch"));
-    w.listTabs->addTab(w.lstSearch, u8("検索結果"));
+    resultsLayout->addWidget(w.lstSearch, 1);
+    w.listTabs->addTab(results, u8("検索結果"));
 
     w.pageTabs = new QTabWidget(w.splitter);
     w.pageTabs->setObjectName(QStringLiteral("PageControl2"));

@@ -178,6 +178,7 @@ void MainWindow::createWidgets()
                 n->expanded = signal == &QTreeView::expanded;
         });
     connect(m_pageTabs, &QTabWidget::currentChanged, this, &MainWindow::pageTabChanged);
+    connect(m_preview, &PreviewBrowser::localLinkFollowed, this, &MainWindow::followPreviewLink);
     connect(m_funcKeys, &FunctionKeyBar::keyClicked, this, [this](int k) { runFunctionKey(k, true); });
 
 

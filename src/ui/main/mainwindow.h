@@ -27,6 +27,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class QUrl;
 
 namespace sheaf::ui {
 
@@ -82,6 +83,10 @@ public:
     // saying why) when they were not written and the item must stay.
     bool leaveItem();
     void takeTitle();
+    // The tree shows the node's title as its record holds it now.
+    void showTitleOf(OutlineNode* node);
+    // Marks whose item is no longer in the tree are cleared (after a delete).
+    void forgetDeletedMarks();
     // The page through the document, asking when the file changed on disk;
     // false when it was not written and the text must stay on screen.
     bool writePage(PageDocument::SaveKind kind, const QString& failure);
@@ -134,6 +139,9 @@ private:
     void pageTabChanged(int index);
     void showHtmlTab();
     void showPreviewTab();
+    // A link followed in the preview: the item of that page is selected and
+    // previewed; a page that does not exist is said in the status bar.
+    void followPreviewLink(const QUrl& url);
     void actShowHScrollExecute();
     void updateActions();
     void scheduleUpdate();

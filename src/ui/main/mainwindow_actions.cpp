@@ -3,10 +3,11 @@
 
 #include "ui/common/aboutbox.h"
 #include "ui/common/interaction.h"
-#include "ui/common/qtext.h"
 #include "ui/common/pageeditor.h"
+#include "ui/common/qtext.h"
 #include "ui/main/functionkeybar.h"
 #include "ui/main/mainactions.h"
+#include "ui/main/mainstatusbar.h"
 #include "ui/main/pageeditcommands.h"
 #include "ui/print/printsetupdialog.h"
 #include "ui/settings/shortcutlistwindow.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QToolBar>
@@ -36,6 +38,9 @@ void MainWindow::createActions()
         if (OutlineNode* node = selectedNode()) {
             PrintSetupDialog dialog(this, m_iniPath, node->data->sFileName);
             interaction().execDialog(dialog);
+            // A print to a file says where the file went.
+            if (!dialog.pdfFile().isEmpty())
+                m_status->showNote(u8("PDF ファイルに印刷しました: ") + QDir::toNativeSeparators(dialog.pdfFile()));
         }
     });
     run("actFileExit", [this] { close(); });

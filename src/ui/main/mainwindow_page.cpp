@@ -24,6 +24,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -113,6 +115,12 @@ void MainWindow::takeTitle()
     if (m_page.takeTitle())
         if (OutlineNode* node = nodeOf(m_page.item()))
             m_model->nodeChanged(node);
+}
+
+void MainWindow::showTitleOf(OutlineNode* node)
+{
+    if (node)
+        m_model->nodeChanged(node);
 }
 
 namespace {
@@ -330,6 +338,49 @@ void MainWindow::showPreviewTab()
     // Setting the same source again would not re-read the file.
     m_preview->setSource(QUrl());
     m_preview->setSource(QUrl::fromLocalFile(nativePath(htmlPath)));
+}
+
+void MainWindow::followPreviewLink(const QUrl& url)
+{
+    const QString file = url.toLocalFile();
+    if (!QFileInfo(file).isFile()) {
+        m_status->showNote(u8("リンク先のページがありません: ") + QDir::toNativeSeparators(file));
+        return;
+    }
+    std::string target;
+    try {
+        target = corePath(QFileInfo(file).absoluteFilePath());
+    } catch (const std::exception&) {
+        // No item's page can have a name that Shift-JIS cannot hold.
+    }
+    const Outline& outline = m_session.project().outline;
+    OutlineNode* node = nullptr;
+    for (std::size_t i = 0; i < outline.size() && !node && !target.empty(); ++i)
+        if (HtmlFileName(m_session.paths().htmlFolder, outline.nodeAt(i)->data->sFileName) == target)
+            node = outline.nodeAt(i);
+    if (!node) {
+        // A page of no item (another project's, or a hand-made one) is
+        // shown; the text tab still edits the selected item.
+        if (QFileInfo(file).suffix().startsWith(QStringLiteral("htm"), Qt::CaseInsensitive)) {
+            m_preview->setSource(url);
+            m_status->showNote(
+                u8("プロジェクトの項目ではないページを表示しています: ") + QDir::toNativeSeparators(file));
+        } else {
+            interaction().openUrl(url);
+        }
+        return;
+    }
+    // The item of the page is selected, as a click in the tree selects it,
+    // and its page is previewed.
+    selectNode(node);
+    if (selectedNode() != node)
+        return; // the page being left could not be written: the writer stays there
+    if (m_pageTabs->currentIndex() == kPreviewTab)
+        showPreviewTab();
+    else
+        m_pageTabs->setCurrentIndex(kPreviewTab);
+    if (url.hasFragment())
+        m_preview->scrollToAnchor(url.fragment());
 }
 
 bool MainWindow::actFileSaveExecute()

@@ -56,6 +56,13 @@ void MainWindow::showMarks()
     }
 }
 
+void MainWindow::forgetDeletedMarks()
+{
+    // A mark of a deleted item would jump nowhere: it is cleared, not left set.
+    if (m_session.clearMarksOfMissingItems())
+        showMarks();
+}
+
 void MainWindow::toggleMark(int mark)
 {
     // Nothing to mark without a project; the menu item keeps the mark's state.

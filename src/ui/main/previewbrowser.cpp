@@ -1,6 +1,7 @@
 #include "ui/main/previewbrowser.h"
 
 #include "core/fs/fsutil.h"
+#include "ui/common/interaction.h"
 #include "ui/common/qtext.h"
 
 #include <QFile>
@@ -10,7 +11,20 @@ namespace sheaf::ui {
 
 PreviewBrowser::PreviewBrowser(QWidget* parent) : QTextBrowser(parent)
 {
-    setOpenExternalLinks(true);
+    setOpenLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        const QUrl url = source().resolved(link);
+        if (!url.isLocalFile()) {
+            interaction().openUrl(url);
+            return;
+        }
+        if (url.adjusted(QUrl::RemoveFragment) == source().adjusted(QUrl::RemoveFragment)) {
+            if (url.hasFragment())
+                scrollToAnchor(url.fragment());
+            return;
+        }
+        emit localLinkFollowed(url);
+    });
 }
 
 QVariant PreviewBrowser::loadResource(int type, const QUrl& name)

@@ -16,7 +16,8 @@
 
 namespace sheaf::ui {
 
-void convertAllPages(QWidget* parent, QStatusBar* bar, const Project& project, const std::function<void()>& saveProject)
+QString convertAllPages(
+    QWidget* parent, QStatusBar* bar, const Project& project, const std::function<void()>& saveProject)
 {
     html::BatchHandler handler;
     handler.continueWithoutSettings = [parent] {
@@ -25,7 +26,7 @@ void convertAllPages(QWidget* parent, QStatusBar* bar, const Project& project, c
             == Yes;
     };
     if (!fs::exists(project.paths.htmlIniPath) && !handler.continueWithoutSettings())
-        return;
+        return {};
     handler.continueWithoutSettings = [] { return true; };
     BusyCursor busy;
     saveProject();
@@ -43,6 +44,12 @@ void convertAllPages(QWidget* parent, QStatusBar* bar, const Project& project, c
         showWarning(parent, qs(r.settingsWarning));
     if (r.failure)
         showError(parent, qs(*r.failure));
+    QString summary = qs(html::batchSummary(r));
+    if (r.aborted)
+        summary += u8("（中止しました）");
+    else if (r.failure)
+        summary += u8("（エラーで止まりました）");
+    return summary;
 }
 
 void makeWebHelp(QWidget* parent, const std::string& projectPath, const std::function<void()>& saveProject)
@@ -57,6 +64,10 @@ void makeWebHelp(QWidget* parent, const std::string& projectPath, const std::fun
         if (!reader.ReadFile(isCurrentLayoutPath(projectPath)))
             throw SheafError(reader.errorMessage());
         r = publish::writeWebHelp(projectPath, items, publish::defaultWebFolder(projectPath));
+    } catch (const publish::UnconvertedPage& e) {
+        showError(parent,
+            qs(e.what()) + u8("\n先に [ファイル] → [すべてのファイルを HTML 化] でページを HTML 化してください。"));
+        return;
     } catch (const std::exception& e) {
         showError(parent, qs(e.what()));
         return;

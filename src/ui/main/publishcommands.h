@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include <QString>
+
 class QStatusBar;
 class QWidget;
 
@@ -15,11 +17,14 @@ namespace sheaf::ui {
 // Converts every page into the project's html folder with a progress bar in
 // bar. A missing settings file is asked about first; saveProject runs before
 // the conversion, so that the pages on screen are converted as shown.
-void convertAllPages(
+// Answers the counts the run ended with (converted, skipped by tag 1,
+// missing), empty when it did not start.
+QString convertAllPages(
     QWidget* parent, QStatusBar* bar, const Project& project, const std::function<void()>& saveProject);
 
 // Writes web help from the project file as saved (saveProject runs first), as
-// the help maker makes the help file from it, and offers to open it.
+// the help maker makes the help file from it, and offers to open it. Pages
+// not yet converted are named with the way to convert them.
 void makeWebHelp(QWidget* parent, const std::string& projectPath, const std::function<void()>& saveProject);
 
 } // namespace sheaf::ui

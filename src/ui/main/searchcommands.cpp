@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
@@ -35,6 +36,7 @@ SearchCommands::SearchCommands(
     , m_cmbSearch(search)
     , m_listTabs(leftTabs)
     , m_pageTabs(pageTabs)
+    , m_summary(m_window.findChild<QLabel*>(QStringLiteral("lblSearchSummary")))
 {
     const auto run = [this](const char* name, void (SearchCommands::*handler)()) {
         connect(m_window.action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
@@ -48,6 +50,8 @@ SearchCommands::SearchCommands(
     });
     run("actToolbarSearch", &SearchCommands::pageSearchToTop);
     connect(m_lstSearch, &QListWidget::itemClicked, this, &SearchCommands::lstSearchClicked);
+    // The list is emptied when another project opens: so is what it was.
+    connect(m_lstSearch->model(), &QAbstractItemModel::modelReset, m_summary, &QLabel::clear);
 }
 
 void SearchCommands::actSearchTextExecute()
@@ -59,21 +63,7 @@ void SearchCommands::actSearchTextExecute()
     if (!m_window.actFileSaveExecute())
         return;
     if (m_pageTabs->currentIndex() == 1) {
-        if (!m_window.writeHtml(false))
-            return;
-        const std::string htmlPath = m_window.page().htmlPath();
-        HtmlSearchDialog dialog(&m_window, &m_window.helpObject(), m_window.iniPath(), htmlPath);
-        if (interaction().execDialog(dialog) != mrOk)
-            return;
-        if (!dialog.failure().empty())
-            showError(&m_window, qs(dialog.failure()));
-        if (std::string error; !m_window.page().reloadHtml(&error)) {
-            showError(&m_window, qs(error));
-            return;
-        }
-        m_window.htmlEditor()->setPageBytes(m_window.page().htmlText());
-        if (!node->data->bTag1)
-            m_window.action(QStringLiteral("actPop1Tag1"))->trigger();
+        actSearchHtmlExecute(node);
         return;
     }
     SearchDialog::Setup setup;
@@ -85,10 +75,31 @@ void SearchCommands::actSearchTextExecute()
     setup.results = m_lstSearch;
     SearchDialog dialog(&m_window, setup);
     const int result = interaction().execDialog(dialog);
-    if (result == mrYes && m_lstSearch->count() > 0) {
-        m_cmbSearch->setEditText(qs(dialog.searchText()));
-        m_listTabs->setCurrentIndex(1);
+    if (result == mrYes) {
+        m_markText = dialog.searchText();
+        m_markCase = dialog.matchCase();
+        m_summary->setText(u8("「%1」を含むページ: %2").arg(qs(dialog.searchText())).arg(m_lstSearch->count()));
+        if (m_lstSearch->count() > 0) {
+            m_cmbSearch->setEditText(qs(dialog.searchText()));
+            m_listTabs->setCurrentIndex(1);
+        }
     } else if (result == mrOk) {
+        // The page on screen was saved before the dialog opened; it shows
+        // the file as the replace left it, and so do the titles in the tree.
+        const search::IndexRange& range = dialog.range();
+        const std::vector<std::size_t> items = range.empty
+            ? std::vector<std::size_t>()
+            : search::takeRewrittenTitles(
+                m_window.session().project().outline, range.first, range.last, dialog.replaced());
+        m_window.reloadPage();
+        m_markText = dialog.replaceText();
+        m_markCase = true;
+        QString summary = u8("「%1」を「%2」に置換したページ: %3")
+                              .arg(qs(dialog.searchText()), qs(dialog.replaceText()))
+                              .arg(items.size());
+        if (!dialog.failedPages().empty())
+            summary += u8("（置換できなかったページ: %1）").arg(dialog.failedPages().size());
+        showReplaced(items, summary);
         // Pages that could not be rewritten are named; the others were done.
         if (!dialog.failedPages().empty()) {
             QString text = u8("次のページファイルは置換できませんでした:");
@@ -96,8 +107,48 @@ void SearchCommands::actSearchTextExecute()
                 text += QStringLiteral("\n\n") + qs(message);
             showError(&m_window, text);
         }
-        m_window.reloadPage();
     }
+}
+
+void SearchCommands::actSearchHtmlExecute(OutlineNode* node)
+{
+    if (!m_window.writeHtml(false))
+        return;
+    const std::string htmlPath = m_window.page().htmlPath();
+    HtmlSearchDialog dialog(&m_window, &m_window.helpObject(), m_window.iniPath(), htmlPath);
+    if (interaction().execDialog(dialog) != mrOk)
+        return;
+    if (!dialog.failure().empty())
+        showError(&m_window, qs(dialog.failure()));
+    // The result tab says whether the page's HTML was rewritten.
+    m_markText.clear();
+    std::vector<std::size_t> items;
+    if (dialog.replaced())
+        items.push_back(m_window.session().project().outline.indexOf(node));
+    showReplaced(items,
+        u8("HTML ファイルの「%1」を「%2」に置換したページ: %3")
+            .arg(qs(dialog.searchText()), qs(dialog.replaceText()))
+            .arg(items.size()));
+    if (std::string error; !m_window.page().reloadHtml(&error)) {
+        showError(&m_window, qs(error));
+        return;
+    }
+    m_window.htmlEditor()->setPageBytes(m_window.page().htmlText());
+    if (!node->data->bTag1)
+        m_window.action(QStringLiteral("actPop1Tag1"))->trigger();
+}
+
+void SearchCommands::showReplaced(const std::vector<std::size_t>& items, const QString& summary)
+{
+    const Outline& outline = m_window.session().project().outline;
+    m_lstSearch->clear();
+    for (const std::size_t i : items) {
+        OutlineNode* node = outline.nodeAt(i);
+        m_lstSearch->addItem(qs(search::resultLine(i, node->data->sTitle)));
+        m_window.showTitleOf(node);
+    }
+    m_summary->setText(summary);
+    m_listTabs->setCurrentIndex(1);
 }
 
 void SearchCommands::lstSearchClicked(QListWidgetItem* item)
@@ -105,8 +156,19 @@ void SearchCommands::lstSearchClicked(QListWidgetItem* item)
     if (!item || m_lstSearch->count() == 0)
         return;
     const long index = search::indexOfResultLine(sj(item->text()));
-    if (index >= 0)
-        m_window.selectNode(m_window.session().project().outline.nodeAt(static_cast<std::size_t>(index)));
+    OutlineNode* node
+        = index >= 0 ? m_window.session().project().outline.nodeAt(static_cast<std::size_t>(index)) : nullptr;
+    if (!node)
+        return;
+    m_window.selectNode(node);
+    // The page opens at its first match, marked as the selection.
+    if (m_window.selectedNode() != node || m_markText.empty())
+        return;
+    PageEditor* editor = m_window.textEditor();
+    if (const auto match = search::firstMatch(editor->pageBytes(), m_markText, m_markCase)) {
+        editor->selectBytes(match->begin, match->end);
+        editor->setFocus();
+    }
 }
 
 void SearchCommands::actSearchTreeExecute()

@@ -6,11 +6,17 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QTabWidget;
+
+namespace sheaf {
+struct OutlineNode;
+}
 
 namespace sheaf::ui {
 
@@ -32,6 +38,9 @@ public:
 
 private:
     void actSearchTextExecute();
+    void actSearchHtmlExecute(OutlineNode* node);
+    // Lists the items a replace rewrote, with their count, on the result tab.
+    void showReplaced(const std::vector<std::size_t>& items, const QString& summary);
     void lstSearchClicked(QListWidgetItem* item);
     void actSearchTreeExecute();
 
@@ -40,6 +49,11 @@ private:
     QComboBox* m_cmbSearch;
     QTabWidget* m_listTabs;
     QTabWidget* m_pageTabs;
+    QLabel* m_summary;
+    // What a result opened from the list marks on its page: the search text
+    // (or the replacement) with the case rule it was found by.
+    std::string m_markText;
+    bool m_markCase = false;
     bool m_treeSearchActive = false;
     std::string m_treeSearchText;
     std::size_t m_treeSearchNext = 0;

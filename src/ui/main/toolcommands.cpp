@@ -47,9 +47,12 @@ ToolCommands::ToolCommands(MainWindow& window)
 
 void ToolCommands::actFileHtmlExecute()
 {
-    if (m_window.CheckProject())
-        convertAllPages(&m_window, m_window.statusBar(), m_window.session().project(),
-            [this] { m_window.actFileSaveAllExecute(); });
+    if (!m_window.CheckProject())
+        return;
+    const QString summary = convertAllPages(
+        &m_window, m_window.statusBar(), m_window.session().project(), [this] { m_window.actFileSaveAllExecute(); });
+    if (!summary.isEmpty())
+        m_window.status().showNote(summary);
 }
 
 void ToolCommands::actFileWebExecute()

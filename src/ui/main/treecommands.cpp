@@ -77,19 +77,23 @@ void TreeCommands::actEditAddExecute()
 
 void TreeCommands::actEditDeleteExecute()
 {
-    if (interaction().message(&m_window, MessageKind::Warning, u8("指定のノードを削除しますか？"), Ok | Cancel, Cancel)
-        != Ok)
-        return;
     OutlineNode* node = m_window.selectedNode();
     if (m_listTabs->currentIndex() != 0 || !node)
         return;
     Outline& outline = m_window.session().project().outline;
-    if (outline.lastIndexOfSubtree(node) - outline.indexOf(node) + 1 == outline.size()) {
+    const std::size_t below = outline.lastIndexOfSubtree(node) - outline.indexOf(node);
+    if (below + 1 == outline.size()) {
         // An empty project could not be opened again.
         showWarning(
             &m_window, u8("最後に残った項目は削除できません。プロジェクトには少なくとも 1 つの項目が必要です。"));
         return;
     }
+    // The question names what goes: the item, and how many items below it.
+    QString question = u8("指定のノードを削除しますか？\n\n「") + qs(node->data->sTitle) + u8("」");
+    if (below > 0)
+        question += u8("\n下位の項目 %1 個も一緒に削除されます。").arg(below);
+    if (interaction().message(&m_window, MessageKind::Warning, question, Ok | Cancel, Cancel) != Ok)
+        return;
     // The neighbour is entered first, so the page being left is written
     // while its node still exists; the records and page files stay.
     OutlineNode* neighbour = outline.nextSibling(node);
@@ -99,6 +103,7 @@ void TreeCommands::actEditDeleteExecute()
         neighbour = outline.parentOf(node);
     m_window.selectNode(neighbour);
     m_window.session().edits().removeBranch(node);
+    m_window.forgetDeletedMarks();
     m_window.ShowTreeItemNumberToStatusBar();
 }
 

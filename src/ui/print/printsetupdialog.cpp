@@ -12,6 +12,7 @@
 #include "ui/common/windowposition.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -213,6 +214,8 @@ void PrintSetupDialog::btnPrintClick()
             !interaction().setupPrinter(this, *m_printer))
             return;
         printLines(*m_printer, lines, layout);
+        if (m_printer->outputFormat() == QPrinter::PdfFormat)
+            m_pdfFile = QFileInfo(m_printer->outputFileName()).absoluteFilePath();
     } catch (const std::exception& e) {
         reportError(this, e);
     }

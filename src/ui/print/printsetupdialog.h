@@ -35,6 +35,8 @@ public:
     ~PrintSetupDialog() override;
 
     QPrinter& printer() { return *m_printer; }
+    // The PDF file the last print wrote, empty when it went to a printer.
+    const QString& pdfFile() const { return m_pdfFile; }
     // The font named by the font name and size boxes; nullopt while the size
     // is no positive integer.
     std::optional<QFont> printFont() const;
@@ -52,6 +54,7 @@ private:
     std::string m_pageFile;
     std::unique_ptr<QPrinter> m_printer;
     bool m_printerChosen = false;
+    QString m_pdfFile;
     QLineEdit* m_margins[4];
     QSpinBox* m_arrows[4];
     QCheckBox* m_footer;

@@ -68,13 +68,17 @@ void HtmlSearchDialog::btnDoClick()
         return;
     const std::string searchText = sj(m_search->currentText());
     const std::string replaceText = sj(m_replace->currentText());
+    m_searchText = searchText;
+    m_replaceText = replaceText;
     reportingErrors(this, [&] {
         // These two lists have no cap.
         saveSearchAndReplace(m_iniPath, m_search, "SearchHtmlSearch", m_replace, "SearchHtmlReplace", 0);
     });
     if (fs::exists(m_htmlPath)) {
         search::PageReplacer file(m_htmlPath);
-        if (file.Replace(searchText, replaceText, false) == search::PageReplacer::Outcome::Failed)
+        const auto outcome = file.Replace(searchText, replaceText, false);
+        m_replaced = outcome == search::PageReplacer::Outcome::Replaced;
+        if (outcome == search::PageReplacer::Outcome::Failed)
             m_failure = file.error();
     }
     done(mrOk);

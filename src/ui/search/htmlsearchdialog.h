@@ -17,6 +17,10 @@ public:
     void btnDoClick();
     // Why the file could not be rewritten, empty when it was (or had nothing to replace).
     const std::string& failure() const { return m_failure; }
+    // The file was rewritten.
+    bool replaced() const { return m_replaced; }
+    const std::string& searchText() const { return m_searchText; }
+    const std::string& replaceText() const { return m_replaceText; }
 
 protected:
     // Stores the position however the dialog finishes.
@@ -27,6 +31,9 @@ private:
     std::string m_iniPath;
     std::string m_htmlPath;
     std::string m_failure;
+    bool m_replaced = false;
+    std::string m_searchText;
+    std::string m_replaceText;
     QComboBox* m_search;
     QComboBox* m_replace;
 };

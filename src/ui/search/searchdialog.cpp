@@ -132,14 +132,17 @@ void SearchDialog::btnDoClick()
         if (m_range[i]->isChecked())
             range = i;
     const bool matchCase = m_case->isChecked();
+    m_matchCase = matchCase;
     m_searchText = sj(m_search->currentText());
     const std::string replaceText = sj(m_replace->currentText());
+    m_replaceText = replaceText;
     reportingErrors(this, [&] {
         saveSearchAndReplace(m_setup.iniPath, m_search, "SearchTextSearch", m_replace, "SearchTextReplace", 20);
     });
 
     BusyCursor busy;
     const auto bounds = search::rangeFor(*m_setup.outline, static_cast<search::Range>(range), m_setup.selected);
+    m_bounds = bounds;
     StatusProgress progress(m_setup.statusBar, 1);
     if (!bounds.empty)
         progress.Start(0, static_cast<int>(bounds.last - bounds.first), 1);
@@ -162,9 +165,8 @@ void SearchDialog::btnDoClick()
         return;
     }
     if (!bounds.empty)
-        m_failed = search::ReplacePages(*m_setup.outline, bounds.first, bounds.last, m_searchText, replaceText,
-                                        matchCase, step)
-                       .failed;
+        m_replaced = search::ReplacePages(
+            *m_setup.outline, bounds.first, bounds.last, m_searchText, replaceText, matchCase, step);
     progress.Finish();
     done(mrOk);
 }

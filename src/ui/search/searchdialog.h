@@ -2,6 +2,7 @@
 // The text search and replace dialog over the page files of a range of items.
 #include "ui/common/dialogresult.h"
 #include "core/project/outline.h"
+#include "core/search/searchpages.h"
 
 #include <QDialog>
 
@@ -31,8 +32,13 @@ public:
     SearchDialog(QWidget* parent, Setup setup);
 
     const std::string& searchText() const { return m_searchText; }
+    const std::string& replaceText() const { return m_replaceText; }
+    bool matchCase() const { return m_matchCase; }
     // Pages that could not be rewritten by the last replace, with the reasons.
-    const std::vector<std::pair<std::string, std::string>>& failedPages() const { return m_failed; }
+    const std::vector<std::pair<std::string, std::string>>& failedPages() const { return m_replaced.failed; }
+    // What the last replace rewrote, and the items it went through.
+    const search::ReplaceResult& replaced() const { return m_replaced; }
+    const search::IndexRange& range() const { return m_bounds; }
     void btnDoClick();
 
 protected:
@@ -44,7 +50,10 @@ private:
 
     Setup m_setup;
     std::string m_searchText;
-    std::vector<std::pair<std::string, std::string>> m_failed;
+    std::string m_replaceText;
+    bool m_matchCase = false;
+    search::ReplaceResult m_replaced;
+    search::IndexRange m_bounds;
     QRadioButton* m_modeSearch;
     QRadioButton* m_modeReplace;
     QRadioButton* m_range[3];
