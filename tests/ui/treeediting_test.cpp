@@ -106,6 +106,23 @@ TEST_F(TreeTest, deleteRemovesTheSubtreeButKeepsThePages)
     EXPECT_EQ(window->project().items.size(), 6u) << "records stay until the list is cleared";
 }
 
+TEST_F(TreeTest, anItemWhosePageCannotBeWrittenIsNotDeleted)
+{
+    open();
+    window->selectNode(byTitle("c"));
+    textEditor()->setText(QStringLiteral("c\r\nours\r\n"));
+    writeBytes(home.file("T/P0000003.txt"), "c\r\ntheirs\r\n");
+    QApplication::processEvents();
+    // Deleting leaves the page first; another program changed it, and the
+    // question's default (cancel) keeps the page on screen, so the item stays.
+    script->answers.push_back(ui::Ok);
+    trigger("actEditDelete");
+    EXPECT_EQ(titles(), "a:0 b:1 c:1 d:2 e:1 f:0");
+    EXPECT_EQ(window->selectedNode(), byTitle("c"));
+    EXPECT_EQ(textEditor()->text(), QStringLiteral("c\r\nours\r\n"));
+    EXPECT_EQ(readBytes(home.file("T/P0000003.txt")), "c\r\ntheirs\r\n");
+}
+
 TEST_F(TreeTest, deletingTheLastItemIsRefused)
 {
     open({{0, "only"}, {1, "child"}});

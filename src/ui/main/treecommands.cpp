@@ -102,6 +102,8 @@ void TreeCommands::actEditDeleteExecute()
     if (!neighbour)
         neighbour = outline.parentOf(node);
     m_window.selectNode(neighbour);
+    if (m_window.selectedNode() != neighbour)
+        return; // the page could not be written: the item stays with it
     m_window.session().edits().removeBranch(node);
     m_window.forgetDeletedMarks();
     m_window.ShowTreeItemNumberToStatusBar();
