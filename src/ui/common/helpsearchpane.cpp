@@ -1,4 +1,5 @@
 #include "ui/common/helpsearchpane.h"
+#include "ui/common/errorreport.h"
 
 #include "core/chm/chmerror.h"
 #include "ui/common/busycursor.h"
@@ -64,7 +65,7 @@ void HelpSearchPane::search()
         try {
             m_search = std::make_unique<publish::HelpSearch>(m_chm);
         } catch (const chm::ChmError& e) {
-            auto* damage = new QListWidgetItem(qs(e.what()), m_results);
+            auto* damage = new QListWidgetItem(messageText(e), m_results);
             damage->setFlags(Qt::NoItemFlags);
             return;
         }

@@ -166,7 +166,7 @@ std::optional<std::string> HelpViewer::readListFile(const std::string& path, boo
     } catch (const chm::ChmError& e) {
         damaged = true;
         // The pages may still be whole: the viewer opens and says what is damaged.
-        m_damage = qs(e.what());
+        m_damage = messageText(e);
         return std::nullopt;
     }
 }
@@ -302,7 +302,7 @@ void ProgramHelp::ShowTopic(QWidget* owner, const QString& topic)
         // Where the file belongs helps only when it is not there; a damaged
         // file's message says what is wrong with it.
         showError(
-            owner, qs(e.what()) + (e.kind() == chm::ChmError::Kind::Unreadable ? kWhereTheHelpFileLies : QString()));
+            owner, messageText(e) + (e.kind() == chm::ChmError::Kind::Unreadable ? kWhereTheHelpFileLies : QString()));
     } catch (const std::exception& e) {
         showError(owner, messageText(e) + kWhereTheHelpFileLies);
     }

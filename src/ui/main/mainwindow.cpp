@@ -1,4 +1,5 @@
 #include "ui/main/mainwindow.h"
+#include "ui/common/errorreport.h"
 
 #include "ui/common/colors.h"
 #include "ui/common/fonts.h"
@@ -87,7 +88,7 @@ MainWindow::MainWindow(const QStringList& args)
         try {
             startPath = corePath(QFileInfo(args.first()).absoluteFilePath());
         } catch (const std::exception& e) {
-            showError(this, qs(e.what()));
+            reportError(this, e);
         }
         std::string message;
         const std::string ext = extensionLower(startPath);
@@ -222,7 +223,7 @@ void MainWindow::actCustomizeExecute()
         applyLineColouring();
         layoutWindow();
     } catch (const std::exception& e) {
-        showError(this, qs(e.what()));
+        reportError(this, e);
     }
 }
 
@@ -239,7 +240,7 @@ void MainWindow::registerFileType()
     try {
         ok = assoc.Associate(this);
     } catch (const std::exception& e) {
-        showError(this, qs(e.what()));
+        reportError(this, e);
     }
     if (!ok)
         showWarning(this, u8("拡張子の関連付けに成功しませんでした"));
@@ -303,7 +304,7 @@ void MainWindow::layoutWindow()
         m_funcKeys->layOut(width(), fontMetrics().height(), action(QStringLiteral("actShowFuncKey"))->isChecked());
         m_status->fitTo(width());
     } catch (const std::exception& e) {
-        showError(this, QStringLiteral("FormResize: ") + qs(e.what()));
+        reportError(this, e, QStringLiteral("FormResize: "));
     }
 }
 
@@ -328,7 +329,7 @@ void MainWindow::showEvent(QShowEvent* e)
         m_editorText->setFocus();
         m_editorText->setCursorPosition(0, 0);
     } catch (const std::exception& e) {
-        showError(this, QStringLiteral("FormShow: ") + qs(e.what()));
+        reportError(this, e, QStringLiteral("FormShow: "));
     }
 }
 
@@ -355,7 +356,7 @@ void MainWindow::ShowTreeItemNumberToStatusBar()
         const std::size_t index = node ? outline.indexOf(node) + 1 : 0;
         m_status->showPosition(index, outline.size());
     } catch (const std::exception& e) {
-        showError(this, QStringLiteral("ShowTreeItemNumberToStatusBar() Error:") + qs(e.what()));
+        reportError(this, e, QStringLiteral("ShowTreeItemNumberToStatusBar() Error:"));
     }
 }
 
@@ -393,12 +394,12 @@ void MainWindow::closeEvent(QCloseEvent* e)
             }
         }
     } catch (const std::exception& ex) {
-        showError(this, qs(ex.what()));
+        reportError(this, ex);
     }
     try {
         writeWindowSettings();
     } catch (const std::exception& ex) {
-        showError(this, qs(ex.what()));
+        reportError(this, ex);
     }
     m_session.releaseLock();
     m_tools->externalEditor().detach();

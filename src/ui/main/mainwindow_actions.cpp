@@ -1,5 +1,6 @@
 // The main window's commands: actions with their captions, shortcuts and handlers.
 #include "ui/main/mainwindow.h"
+#include "ui/common/errorreport.h"
 
 #include "ui/common/aboutbox.h"
 #include "ui/common/interaction.h"
@@ -117,7 +118,7 @@ void MainWindow::runFunctionKey(int key, bool fromButton)
     } catch (const std::exception& e) {
         if (!fromButton)
             throw;
-        showError(this, QStringLiteral("btnFuncKey1Click: ") + qs(e.what()));
+        reportError(this, e, QStringLiteral("btnFuncKey1Click: "));
     }
 }
 

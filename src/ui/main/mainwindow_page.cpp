@@ -2,6 +2,7 @@
 // page saving, and the state of the edit commands. What is written, and
 // when, is the page document's business; this shows it and asks the user.
 #include "ui/main/mainwindow.h"
+#include "ui/common/errorreport.h"
 #include "ui/main/mainstatusbar.h"
 
 #include "ui/common/busycursor.h"
@@ -278,7 +279,7 @@ void MainWindow::enterItem(OutlineNode* node)
         m_editorText->setCursorPosition(0, 0);
         ShowCaretPos(m_editorText);
     } catch (const std::exception& e) {
-        showError(this, QStringLiteral("tvTreeChange Error: ") + qs(e.what()));
+        reportError(this, e, QStringLiteral("tvTreeChange Error: "));
     }
 }
 
@@ -323,7 +324,7 @@ void MainWindow::showHtmlTab()
         if (view.shown && !m_page.isHtmlModified())
             m_editorHtml->setPageBytes(m_page.htmlText());
     } catch (const std::exception& e) {
-        showError(this, QStringLiteral("PageControl2Change: ") + qs(e.what()));
+        reportError(this, e, QStringLiteral("PageControl2Change: "));
     }
 }
 

@@ -1,5 +1,6 @@
 // Project commands of the main window: new, open, save, save as.
 #include "ui/main/mainwindow.h"
+#include "ui/common/errorreport.h"
 #include "ui/main/mainstatusbar.h"
 
 #include "ui/common/busycursor.h"
@@ -106,7 +107,7 @@ void MainWindow::actFileNewExecute()
             try {
                 first = m_session.startNew(path);
             } catch (const SheafError& e) {
-                failure = qs(e.what()) + QLatin1Char('\n') + u8("ページを作成できませんでした");
+                failure = messageText(e) + QLatin1Char('\n') + u8("ページを作成できませんでした");
             }
             m_inSelectionChange = false;
             showMarks();
@@ -121,7 +122,7 @@ void MainWindow::actFileNewExecute()
                     CreateDesktopShortcut(path);
             }
         } catch (const std::exception& e) {
-            showError(this, qs(e.what()));
+            reportError(this, e);
         }
     }
     m_editorText->setBoxSelection(false);
@@ -138,7 +139,7 @@ void MainWindow::actFileOpenExecute()
     try {
         openProject(corePath(chosen));
     } catch (const std::exception& e) {
-        showError(this, qs(e.what()));
+        reportError(this, e);
     }
 }
 
@@ -151,7 +152,7 @@ void MainWindow::openProject(const std::string& path)
     try {
         checkProjectFile(path);
     } catch (const SheafError& e) {
-        showError(this, qs(e.what()));
+        reportError(this, e);
         return;
     }
     if (const auto owner = ProjectLock::liveOwner(path)) {
@@ -174,7 +175,7 @@ void MainWindow::loadProject(const std::string& path, std::int32_t serial)
         opened = m_session.open(path);
     } catch (const SheafError& e) {
         m_inSelectionChange = false;
-        showError(this, qs(e.what()));
+        reportError(this, e);
         return;
     }
     m_page.close(); // its item went with the records read before
@@ -260,7 +261,7 @@ MainWindow::SaveOutcome MainWindow::saveProjectFile(bool closing)
         m_session.save(bounds());
         return SaveOutcome::Saved;
     } catch (const SheafError& e) {
-        showError(this, qs(e.what()));
+        reportError(this, e);
         return SaveOutcome::Failed;
     }
 }
@@ -288,7 +289,7 @@ void MainWindow::actFileSaveAsExecute()
         CreateDesktopShortcut(path);
         SetCaption(path);
     } catch (const std::exception& e) {
-        showError(this, qs(e.what()));
+        reportError(this, e);
     }
 }
 

@@ -1,5 +1,6 @@
 // Commands on page files; see pagefileactions.h.
 #include "ui/main/pagefileactions.h"
+#include "ui/common/errorreport.h"
 #include "ui/main/mainwindow.h"
 
 #include "ui/common/busycursor.h"
@@ -63,7 +64,7 @@ void PageFileActions::actFileReadInExecute()
         for (const QString& c : chosen)
             paths.push_back(corePath(c));
     } catch (const std::exception& e) {
-        showWarning(&m_window, qs(e.what()));
+        showWarning(&m_window, messageText(e));
         return;
     }
     paths = sortedNoCase(std::move(paths));
@@ -85,7 +86,7 @@ void PageFileActions::actFileReadInExecute()
             m_window.takeTitle();
         }
     } catch (const std::exception& e) {
-        showWarning(&m_window, qs(e.what()));
+        showWarning(&m_window, messageText(e));
     }
 }
 
@@ -131,7 +132,7 @@ void PageFileActions::actFileMoveExecute()
         if (!report.isEmpty())
             showWarning(&m_window, report);
     } catch (const std::exception& e) {
-        showError(&m_window, QStringLiteral("actFileMoveExecute: ") + qs(e.what()));
+        reportError(&m_window, e, QStringLiteral("actFileMoveExecute: "));
     }
 }
 
@@ -158,7 +159,7 @@ void PageFileActions::actPop2ReadFromFileExecute()
         node->data->sKeyword1.clear();
         m_window.page().followItemPath();
     } catch (const std::exception& e) {
-        showError(&m_window, qs(e.what()));
+        reportError(&m_window, e);
     }
 }
 
@@ -191,7 +192,7 @@ void PageFileActions::actPop2ChangeFileNameExecute()
         m_window.page().followItemPath();
         m_window.ShowPagePath(newPath, node->data->nSerial);
     } catch (const std::exception& e) {
-        showError(&m_window, u8("ファイル名の変更に失敗しました\n") + qs(e.what()));
+        reportError(&m_window, e, u8("ファイル名の変更に失敗しました\n"));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ui/main/publishcommands.h"
+#include "ui/common/errorreport.h"
 
 #include "ui/common/busycursor.h"
 #include "core/text/error.h"
@@ -66,10 +67,10 @@ void makeWebHelp(QWidget* parent, const std::string& projectPath, const std::fun
         r = publish::writeWebHelp(projectPath, items, publish::defaultWebFolder(projectPath));
     } catch (const publish::UnconvertedPage& e) {
         showError(parent,
-            qs(e.what()) + u8("\n先に [ファイル] → [すべてのファイルを HTML 化] でページを HTML 化してください。"));
+            messageText(e) + u8("\n先に [ファイル] → [すべてのファイルを HTML 化] でページを HTML 化してください。"));
         return;
     } catch (const std::exception& e) {
-        showError(parent, qs(e.what()));
+        reportError(parent, e);
         return;
     }
     if (interaction().message(parent, MessageKind::Confirmation,

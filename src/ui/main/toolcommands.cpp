@@ -1,5 +1,6 @@
 // Commands on the whole project; see toolcommands.h.
 #include "ui/main/toolcommands.h"
+#include "ui/common/errorreport.h"
 #include "ui/main/mainstatusbar.h"
 #include "ui/main/mainwindow.h"
 
@@ -92,7 +93,7 @@ void ToolCommands::writeOutput(int kind)
             m_window.session().project().outline, static_cast<reports::Output>(kind));
         m_window.status().showNote(u8("出力しました: ") + nativePath(path));
     } catch (const std::exception& e) {
-        showError(&m_window, qs(e.what()));
+        reportError(&m_window, e);
     }
 }
 
@@ -164,7 +165,7 @@ void ToolCommands::actToolTextEditorExecute()
         if (interaction().execDialog(wait) != QDialog::Accepted && m_external->running())
             showEditorNote();
     } catch (const std::exception& e) {
-        showError(&m_window, QStringLiteral("actToolTextEditorExecute() error:") + qs(e.what()));
+        reportError(&m_window, e, QStringLiteral("actToolTextEditorExecute() error:"));
     }
 }
 

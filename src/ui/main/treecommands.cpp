@@ -1,5 +1,6 @@
 // Commands on the outline; see treecommands.h.
 #include "ui/main/treecommands.h"
+#include "ui/common/errorreport.h"
 #include "ui/main/mainwindow.h"
 
 #include "core/text/error.h"
@@ -54,7 +55,7 @@ void TreeCommands::insertAndSelect(const std::function<OutlineNode*()>& make)
     try {
         node = make();
     } catch (const SheafError& e) {
-        showError(&m_window, qs(e.what()));
+        reportError(&m_window, e);
         return;
     } catch (const std::exception&) {
         showError(&m_window, u8("新しいノードを追加できませんでした"));
