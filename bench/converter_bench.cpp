@@ -83,7 +83,7 @@ void BM_BatchProject(benchmark::State& state)
 {
     Project p;
     p.open(project().path);
-    html::BatchHandler handler;
+    publish::BatchHandler handler;
     handler.continueWithoutSettings = [] { return true; };
     handler.ignoreMissingPage = [](const std::string&) { return true; };
     handler.threads = static_cast<std::size_t>(state.range(0));
@@ -97,13 +97,13 @@ void BM_BatchProject(benchmark::State& state)
                 std::ofstream(e.path(), std::ios::binary) << "old";
         }
     };
-    html::convertAll(p.outline, p.paths, handler);
+    publish::convertAll(p.outline, p.paths, handler);
     for (auto _ : state) {
         state.PauseTiming();
         folderAsFound();
         ::sync(); // the pause's own writes are not charged to the run
         state.ResumeTiming();
-        const auto r = html::convertAll(p.outline, p.paths, handler);
+        const auto r = publish::convertAll(p.outline, p.paths, handler);
         if (r.converted != kPages)
             state.SkipWithError("conversion failed");
     }
@@ -194,14 +194,14 @@ void BM_LargePageMemory(benchmark::State& state)
         pageBytes = page.size();
         std::ofstream(fs::toNative(p.outline.nodeAt(0)->data->sFileName), std::ios::binary) << page;
     }
-    html::BatchHandler handler;
+    publish::BatchHandler handler;
     handler.continueWithoutSettings = [] { return true; };
     double ratio = 0;
     for (auto _ : state) {
         const std::size_t before = residentBytes();
         const pid_t child = ::fork();
         if (child == 0)
-            ::_exit(html::convertAll(p.outline, p.paths, handler).converted == 1 ? 0 : 1);
+            ::_exit(publish::convertAll(p.outline, p.paths, handler).converted == 1 ? 0 : 1);
         int status = 0;
         struct rusage usage {};
         ::wait4(child, &status, 0, &usage);

@@ -56,7 +56,7 @@ void extractText(benchmark::State& state, const std::string& piece)
 {
     const std::string text = page(piece, static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(publish::extractText(text));
+        benchmark::DoNotOptimize(html::extractText(text));
     finish(state);
 }
 
@@ -72,7 +72,7 @@ void scanLinks(benchmark::State& state, const std::string& piece)
 {
     const std::string text = page(piece, static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(publish::scanLinks(text));
+        benchmark::DoNotOptimize(html::scanLinks(text));
     finish(state);
 }
 

@@ -37,10 +37,10 @@ struct Published {
         project = bench::generateProject(dir.path(), "manual", kPages, true);
         Project p;
         p.open(project);
-        html::BatchHandler handler;
+        publish::BatchHandler handler;
         handler.continueWithoutSettings = [] { return true; };
         handler.ignoreMissingPage = [](const std::string&) { return true; };
-        html::convertAll(p.outline, p.paths, handler);
+        publish::convertAll(p.outline, p.paths, handler);
         ProjectReader(items, project).ReadFile(true);
         help::fillKeywordsFromTitles(items);
         help::writeHelpProject(project, items);
@@ -69,10 +69,10 @@ void BM_OpenHelpFile(benchmark::State& state)
 {
     const std::string path = published().chm;
     for (auto _ : state) {
-        help::ChmFile chm;
+        chm::ChmFile chm;
         chm.open(path);
-        benchmark::DoNotOptimize(help::parseSitemap(*chm.read(chm.contentsFile())).size() +
-                                 help::parseSitemap(*chm.read(chm.indexFile())).size());
+        benchmark::DoNotOptimize(chm::parseSitemap(*chm.read(chm.contentsFile())).size() +
+                                 chm::parseSitemap(*chm.read(chm.indexFile())).size());
     }
 }
 BENCHMARK(BM_OpenHelpFile)->Unit(benchmark::kMillisecond);
@@ -80,7 +80,7 @@ BENCHMARK(BM_OpenHelpFile)->Unit(benchmark::kMillisecond);
 // What the first search adds: every topic read, decoded, stripped and folded.
 void BM_ReadTopicsForSearch(benchmark::State& state)
 {
-    help::ChmFile chm;
+    chm::ChmFile chm;
     chm.open(published().chm);
     std::size_t topics = 0;
     for (auto _ : state)
@@ -91,7 +91,7 @@ BENCHMARK(BM_ReadTopicsForSearch)->Unit(benchmark::kMillisecond);
 
 void query(benchmark::State& state, const char* words)
 {
-    help::ChmFile chm;
+    chm::ChmFile chm;
     chm.open(published().chm);
     static const publish::HelpSearch search(chm);
     const std::u16string q = sjis::toUtf16(sjis::sj(words));

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // past the first line.
     const std::string fingerprint = "fuzz";
     std::string text(reinterpret_cast<const char*>(data), size);
-    const sheaf::html::BatchState state = sheaf::html::BatchState::parse(text, fingerprint);
+    const sheaf::publish::BatchState state = sheaf::publish::BatchState::parse(text, fingerprint);
     sheaf::fs::FileStamp stamp{1, 2, 3, 4};
     for (const char* name : {"P0000001.htm", "a.htm", ""}) {
         (void)state.knows(name);

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& list : { reader.system().contentsFile, reader.system().indexFile }) {
             try {
                 if (const auto text = reader.read("/" + list))
-                    bytes += help::parseSitemap(*text).size();
+                    bytes += chm::parseSitemap(*text).size();
             } catch (const chm::ChmError&) {
             }
         }

@@ -9,8 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const sheaf::publish::PageLinks links = sheaf::publish::scanLinks(bytes);
+    const sheaf::html::PageLinks links = sheaf::html::scanLinks(bytes);
     for (const std::string& target : links.targets)
-        (void)sheaf::publish::splitTarget(target);
+        (void)sheaf::html::splitTarget(target);
     return 0;
 }

@@ -11,9 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const sheaf::publish::PageText page = sheaf::publish::extractText(bytes);
+    const sheaf::html::PageText page = sheaf::html::extractText(bytes);
     if (page.text.size() > size || page.title.size() > size)
         std::abort();
-    (void)sheaf::publish::decodeEntitiesSjis(bytes);
+    (void)sheaf::html::decodeEntitiesSjis(bytes);
     return 0;
 }

@@ -130,9 +130,9 @@ protected:
         for (std::size_t i = 0; i < project.outline.size(); ++i) {
             const FILEDATA& item = *project.outline.nodeAt(i)->data;
             const std::string name = stdfs::path(item.sFileName).stem().string() + ".htm";
-            std::u16string title = sjis::toUtf16(item.sTitle), text = publish::extractText(readBytes(dir.file("html/" + name))).text;
-            publish::foldCase(title);
-            publish::foldCase(text);
+            std::u16string title = sjis::toUtf16(item.sTitle), text = html::extractText(readBytes(dir.file("html/" + name))).text;
+            html::foldCase(title);
+            html::foldCase(text);
             if (std::all_of(terms.begin(), terms.end(), [&](const std::u16string& t) {
                     return title.find(t) != std::u16string::npos || text.find(t) != std::u16string::npos;
                 }))
@@ -154,7 +154,7 @@ protected:
 std::u16string folded(const char* utf8)
 {
     std::u16string s = sjis::toUtf16(sjis::sj(utf8));
-    publish::foldCase(s);
+    html::foldCase(s);
     return s;
 }
 

@@ -13,7 +13,7 @@
 #include <map>
 
 using namespace sheaf;
-using namespace sheaf::html;
+using namespace sheaf::publish;
 using namespace sheaf::test;
 namespace stdfs = std::filesystem;
 
@@ -37,9 +37,9 @@ struct BatchFixture {
         TreeBuilder(outline).Execute(items);
     }
 
-    BatchResult run(bool continueWithoutSettings, bool ignoreMissing)
+    publish::BatchResult run(bool continueWithoutSettings, bool ignoreMissing)
     {
-        BatchHandler h;
+        publish::BatchHandler h;
         h.continueWithoutSettings = [&, continueWithoutSettings] {
             asked.push_back("settings");
             return continueWithoutSettings;
@@ -60,7 +60,7 @@ struct BatchFixture {
 TEST(BatchConversion, missingSettingsAreAskedFirst)
 {
     BatchFixture f({{0, "a"}}, {"A\r\n"});
-    BatchResult r = f.run(false, true);
+    publish::BatchResult r = f.run(false, true);
     EXPECT_TRUE(r.cancelled);
     EXPECT_FALSE(f.html("a"));
     EXPECT_EQ(f.asked, std::vector<std::string>{"settings"});
@@ -80,7 +80,7 @@ TEST(BatchConversion, missingPagesTag1AndProgress)
 {
     BatchFixture f({{0, "a"}, {1, "b"}, {1, "c"}, {0, "d"}}, {"A", "", "C", "D"});
     f.items[2]->bTag1 = 1;
-    BatchResult r = f.run(true, true);
+    publish::BatchResult r = f.run(true, true);
     EXPECT_EQ(f.asked, (std::vector<std::string>{"settings", "b.txt"}));
     EXPECT_EQ(r.converted, 2u);
     EXPECT_EQ(r.missing, 1u);
@@ -101,7 +101,7 @@ TEST(BatchConversion, allTag1ConvertsNothing)
 {
     BatchFixture f({{0, "a"}, {0, "b"}}, {"A", "B"});
     f.items[0]->bTag1 = f.items[1]->bTag1 = 1;
-    const BatchResult r = f.run(true, true);
+    const publish::BatchResult r = f.run(true, true);
     EXPECT_EQ(r.converted, 0u);
     EXPECT_TRUE(stdfs::is_empty(f.paths.htmlFolder + "/images") && !f.html("a") && !f.html("b"));
 }
@@ -110,7 +110,7 @@ TEST(BatchConversion, aFailureEndsTheRunAndNamesTheLastConvertedNode)
 {
     BatchFixture f({{0, "a"}, {0, "b"}, {0, "c"}, {0, "d"}},
                    {"A", "B", "C\r\n<pre>\r\n", "D"});
-    const BatchResult r = f.run(true, true);
+    const publish::BatchResult r = f.run(true, true);
     ASSERT_TRUE(r.failure.has_value());
     EXPECT_EQ(*r.failure, "1 : c.txt" + sjis::sj(" まで処理したところでエラーが発生しました"));
     EXPECT_EQ(r.failureDetail, sjis::sj("<pre> と </pre> との対応関係が一致しません。"));
@@ -118,7 +118,7 @@ TEST(BatchConversion, aFailureEndsTheRunAndNamesTheLastConvertedNode)
     EXPECT_FALSE(f.html("c"));
     EXPECT_FALSE(f.html("d"));
 
-    EXPECT_EQ(batchFailureMessage(0, "C:\\x\\P0000009.txt"),
+    EXPECT_EQ(publish::batchFailureMessage(0, "C:\\x\\P0000009.txt"),
               "0 : P0000009.txt" + sjis::sj(" まで処理したところでエラーが発生しました"));
 }
 
@@ -128,8 +128,8 @@ TEST(LinkInsertion, firstTitleInTreeOrderWithoutRegardToCase)
     items[1]->sFileName = "C:\\doc\\m\\P0000007.txt";
     Outline outline;
     TreeBuilder(outline).Execute(items);
-    EXPECT_EQ(makePageLink(outline, "setup"), "<a href=\"P0000007.htm\">setup</a>");
-    EXPECT_FALSE(makePageLink(outline, "Nothing").has_value());
+    EXPECT_EQ(publish::makePageLink(outline, "setup"), "<a href=\"P0000007.htm\">setup</a>");
+    EXPECT_FALSE(publish::makePageLink(outline, "Nothing").has_value());
 }
 
 TEST(BatchConversion, parallelOutputIsByteIdenticalAndStopsInOrder)
@@ -145,12 +145,12 @@ TEST(BatchConversion, parallelOutputIsByteIdenticalAndStopsInOrder)
         pages.push_back(page);
     }
     BatchFixture serial(shapes, pages);
-    BatchHandler one;
+    publish::BatchHandler one;
     one.continueWithoutSettings = [] { return true; };
     one.threads = 1;
     ASSERT_EQ(convertAll(serial.outline, serial.paths, one).converted, 60u);
     BatchFixture parallel(shapes, pages);
-    BatchHandler four = one;
+    publish::BatchHandler four = one;
     four.threads = 4;
     ASSERT_EQ(convertAll(parallel.outline, parallel.paths, four).converted, 60u);
     for (int i = 0; i < 60; ++i) {
@@ -161,11 +161,11 @@ TEST(BatchConversion, parallelOutputIsByteIdenticalAndStopsInOrder)
     pages[30] = "Broken\r\n<pre>\r\nno end\r\n";
     BatchFixture failing(shapes, pages);
     std::vector<std::size_t> stepsSeen;
-    BatchHandler h = four;
+    publish::BatchHandler h = four;
     h.step = [&] { stepsSeen.push_back(stepsSeen.size()); };
-    const BatchResult r = convertAll(failing.outline, failing.paths, h);
+    const publish::BatchResult r = convertAll(failing.outline, failing.paths, h);
     ASSERT_TRUE(r.failure.has_value());
-    EXPECT_EQ(*r.failure, batchFailureMessage(29, "p30.txt"));
+    EXPECT_EQ(*r.failure, publish::batchFailureMessage(29, "p30.txt"));
     EXPECT_EQ(r.converted, 30u);
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(failing.html("p" + std::to_string(i)), i < 30) << i << ": the pages before written, none after";
@@ -173,9 +173,9 @@ TEST(BatchConversion, parallelOutputIsByteIdenticalAndStopsInOrder)
         EXPECT_FALSE(e.path().filename().string().rfind(".sheaf~", 0) == 0) << "no temporary file is left";
 
     BatchFixture going(shapes, pages);
-    BatchHandler keep = four;
+    publish::BatchHandler keep = four;
     keep.keepGoing = true;
-    const BatchResult k = convertAll(going.outline, going.paths, keep);
+    const publish::BatchResult k = convertAll(going.outline, going.paths, keep);
     EXPECT_FALSE(k.failure.has_value());
     ASSERT_EQ(k.failures.size(), 1u);
     EXPECT_EQ(k.failures[0].first, going.items[30]->sFileName);
@@ -194,7 +194,7 @@ TEST(BatchConversion, aSecondRunRewritesOnlyThePagesWhoseHtmlChanged)
     const std::string bBefore = readBytes(b);
     writeBytes(f.items[1]->sFileName, "B\r\nother text\r\n");
 
-    const BatchResult r = f.run(true, true);
+    const publish::BatchResult r = f.run(true, true);
     EXPECT_EQ(r.converted, 2u) << "an unchanged page still counts as converted";
     EXPECT_EQ(stdfs::last_write_time(a), old);
     EXPECT_NE(stdfs::last_write_time(b), old);
@@ -270,7 +270,7 @@ TEST(BatchConversion, aRerunSkipsPagesAsTheLastRunLeftThemAndConvertsAnyChange)
         age(f);
         ASSERT_EQ(f.run(true, true).upToDate, 0u) << "a first run converts every page";
         c.apply(f);
-        const BatchResult r = f.run(true, true);
+        const publish::BatchResult r = f.run(true, true);
         EXPECT_EQ(r.converted, 3u) << c.change;
         EXPECT_EQ(r.upToDate, c.upToDate) << c.change;
         EXPECT_EQ(f.steps, 6u) << c.change;
@@ -300,10 +300,10 @@ TEST(BatchConversion, pagesJustWrittenOrSharingAnHtmlFileAreNeverTakenAsUpToDate
     Outline outline;
     TreeBuilder(outline).Execute(twice.items);
     age(twice);
-    BatchHandler h;
+    publish::BatchHandler h;
     h.continueWithoutSettings = [] { return true; };
     convertAll(outline, twice.paths, h);
-    const BatchResult r = convertAll(outline, twice.paths, h);
+    const publish::BatchResult r = convertAll(outline, twice.paths, h);
     EXPECT_EQ(r.converted, 2u);
     EXPECT_EQ(r.upToDate, 0u);
     EXPECT_NE(readBytes(twice.paths.htmlFolder + "/a.htm").find("<title>Other</title>"), std::string::npos);

@@ -112,7 +112,7 @@ TEST(ChmReaderAgreesWithChmlib, aSmallProjectByEitherCompiler)
             continue;
         }
         expectAgreesWithChmlib(chm);
-        help::ChmFile file;
+        chm::ChmFile file;
         ASSERT_TRUE(file.open(chm));
         EXPECT_EQ(file.defaultTopic(), "/html/P0000001.htm");
         EXPECT_EQ(file.contentsFile(), "/Manual.hhc");
@@ -469,25 +469,25 @@ TEST(ChmFile, tellsDamagedFromNoHelpFileFromUnreadable)
     stdfs::create_directories(dir.file("folder.chm"));
     struct Case {
         const char* file;
-        help::ChmFile::Failure failure;
+        chm::ChmFile::Failure failure;
         const char* says;
     } const cases[] = {
-        { "damaged.chm", help::ChmFile::Failure::Damaged, "バイト目で壊れています" },
-        { "text.chm", help::ChmFile::Failure::NotHelpFile, "コンパイルされたヘルプファイルではありません" },
-        { "empty.chm", help::ChmFile::Failure::NotHelpFile, "コンパイルされたヘルプファイルではありません" },
-        { "absent.chm", help::ChmFile::Failure::Unreadable, "ヘルプファイルを開けません" },
-        { "folder.chm", help::ChmFile::Failure::Unreadable, "ヘルプファイルを開けません" },
+        { "damaged.chm", chm::ChmFile::Failure::Damaged, "バイト目で壊れています" },
+        { "text.chm", chm::ChmFile::Failure::NotHelpFile, "コンパイルされたヘルプファイルではありません" },
+        { "empty.chm", chm::ChmFile::Failure::NotHelpFile, "コンパイルされたヘルプファイルではありません" },
+        { "absent.chm", chm::ChmFile::Failure::Unreadable, "ヘルプファイルを開けません" },
+        { "folder.chm", chm::ChmFile::Failure::Unreadable, "ヘルプファイルを開けません" },
     };
     for (const Case& c : cases) {
-        help::ChmFile chm;
+        chm::ChmFile chm;
         EXPECT_FALSE(chm.open(dir.file(c.file))) << c.file;
         EXPECT_EQ(chm.failure(), c.failure) << c.file;
         EXPECT_NE(sjis::toUtf8(chm.problem()).find(c.says), std::string::npos) << sjis::toUtf8(chm.problem());
         EXPECT_NE(chm.problem().find(dir.file(c.file)), std::string::npos) << "the message names the file";
     }
-    help::ChmFile good;
+    chm::ChmFile good;
     ASSERT_TRUE(good.open(dir.file("good.chm")));
-    EXPECT_EQ(good.failure(), help::ChmFile::Failure::None);
+    EXPECT_EQ(good.failure(), chm::ChmFile::Failure::None);
     EXPECT_EQ(good.title(), sj("取扱説明書"));
     EXPECT_EQ(good.read("html/a.htm"), pageText(0, 300));
 }

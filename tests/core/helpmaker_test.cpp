@@ -280,17 +280,17 @@ TEST(HelpCompiler, aRealCompileIsReadBack)
         const help::CompileResult r = help::compileHelp(compiler, project, items);
         ASSERT_TRUE(r.ok) << sjis::toUtf8(r.problem) << "\n" << r.output;
 
-        help::ChmFile chm;
+        chm::ChmFile chm;
         ASSERT_TRUE(chm.open(r.chmPath));
         EXPECT_EQ(chm.defaultTopic(), "/html/P0000001.htm");
         EXPECT_EQ(chm.contentsFile(), "/Manual.hhc");
-        const auto contents = help::parseSitemap(chm.read(chm.contentsFile()).value_or(""));
+        const auto contents = chm::parseSitemap(chm.read(chm.contentsFile()).value_or(""));
         ASSERT_EQ(contents.size(), 7u);
         EXPECT_EQ(contents[0].name, sj("はじめに")) << "Shift-JIS titles are stored as they are";
         EXPECT_EQ(contents[1].local, "html/P0000002.htm");
         EXPECT_EQ(contents[1].name, "A \"quoted\" & title") << "markup characters survive the round trip";
         EXPECT_EQ(contents[6].depth, 2);
-        const auto index = help::parseSitemap(chm.read(chm.indexFile()).value_or(""));
+        const auto index = chm::parseSitemap(chm.read(chm.indexFile()).value_or(""));
         ASSERT_EQ(index.size(), 5u);
         EXPECT_EQ(index[2].name, sj("印刷"));
         EXPECT_EQ(index[3].depth, 1);

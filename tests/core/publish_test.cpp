@@ -32,23 +32,23 @@ TEST(PageText, tagsScriptsAndEntitiesAreNotText)
                                 "<script>var ページ = 1;</script></head><body><!-- 注釈 -->"
                                 "<h3>はじめに</h3><p>ツリーの<b>ページ</b>&lt;a&gt; &#x3042;&#12354;</p>"
                                 "<td>セル1</td><td>セル2</td></body></html>");
-    const publish::PageText page = publish::extractText(html);
+    const html::PageText page = html::extractText(html);
     EXPECT_EQ(utf8(page.title), "検索 & 置換");
     EXPECT_EQ(utf8(page.text), "はじめに ツリーのページ<a> ああ セル1 セル2");
 
     // Without a title the first heading names the page; "&bogus;" and a lone "&" stay.
-    const publish::PageText untitled = publish::extractText(sj("<h2>設定</h2><h3>次</h3><p>A &bogus; & B</p>"));
+    const html::PageText untitled = html::extractText(sj("<h2>設定</h2><h3>次</h3><p>A &bogus; & B</p>"));
     EXPECT_EQ(utf8(untitled.title), "設定");
     EXPECT_EQ(utf8(untitled.text), "設定 次 A &bogus; & B");
 
     std::u16string folded = u"HTML Ｓｈｅａｆ ÀΩЖ ページ";
-    publish::foldCase(folded);
+    html::foldCase(folded);
     EXPECT_EQ(folded, u"html ｓｈｅａｆ àωж ページ");
 }
 
 TEST(LinkScan, attributesAreReadWholeAndTargetsSplit)
 {
-    const auto links = publish::scanLinks(sj("<a title=\"<a href='no.htm'>\" href=\"P2.htm#a&amp;b\">x</a>"
+    const auto links = html::scanLinks(sj("<a title=\"<a href='no.htm'>\" href=\"P2.htm#a&amp;b\">x</a>"
                                              "<!-- <a href=\"c.htm\"> --><img src=images/表.png alt=x>"
                                              "<a name=\"top\"></a><h3 id='s1'>"));
     ASSERT_EQ(links.targets.size(), 2u);
@@ -67,7 +67,7 @@ TEST(LinkScan, attributesAreReadWholeAndTargetsSplit)
                           {"P2.htm?x=1#s%31", false, "P2.htm", "s1"},   {"C:\\doc\\a.htm", false, "C:\\doc\\a.htm", ""},
                           {"sub/P%20a.htm", false, "sub/P a.htm", ""}};
     for (const Case& c : cases) {
-        const publish::LinkTarget t = publish::splitTarget(c.target);
+        const html::LinkTarget t = html::splitTarget(c.target);
         EXPECT_EQ(t.external, c.external) << c.target;
         EXPECT_EQ(t.path, c.path) << c.target;
         EXPECT_EQ(t.fragment, c.fragment) << c.target;

@@ -195,8 +195,8 @@ TEST(BookkeepingLinks, aLinkInPlaceOfTheProgramsOwnFileIsReplacedNotFollowed)
     const Case cases[] = {
         {"the html state", "html/.sheaf-html-state",
          [](const std::string& project) {
-             html::BatchState state("fp");
-             state.write(projectPathsFor(project).htmlFolder, html::BatchState("other"));
+             publish::BatchState state("fp");
+             state.write(projectPathsFor(project).htmlFolder, publish::BatchState("other"));
          }},
         {"the journal", "Book.shf3.journal",
          [](const std::string& project) {
@@ -264,18 +264,18 @@ TEST(PathologicalPages, scansOfRepeatedMarkupGiveTheRightAnswer)
         return out;
     };
     const std::string amps = repeat("&", 1 << 20);
-    EXPECT_EQ(publish::extractText(amps).text.size(), amps.size());
-    EXPECT_EQ(publish::decodeEntities(u"&&amp;&#65;&#x42;&unknown;&amp"), u"&&AB&unknown;&amp");
-    EXPECT_EQ(publish::decodeEntities(u"&verylongname;&lt;"), u"&verylongname;<") << "a ';' past the limit ends nothing";
+    EXPECT_EQ(html::extractText(amps).text.size(), amps.size());
+    EXPECT_EQ(html::decodeEntities(u"&&amp;&#65;&#x42;&unknown;&amp"), u"&&AB&unknown;&amp");
+    EXPECT_EQ(html::decodeEntities(u"&verylongname;&lt;"), u"&verylongname;<") << "a ';' past the limit ends nothing";
 
     const std::string scripts = repeat("<script></script>", 100000 * 17) + "<a href=\"P2.htm\">x</a>";
-    EXPECT_EQ(publish::scanLinks(scripts).targets, std::vector<std::string>{"P2.htm"});
+    EXPECT_EQ(html::scanLinks(scripts).targets, std::vector<std::string>{"P2.htm"});
     const std::string open = "<script>var a = '<a href=\"no.htm\">';</SCRIPT ><a href=\"yes.htm\"><style>a{}</STYLE>";
-    EXPECT_EQ(publish::scanLinks(open).targets, std::vector<std::string>{"yes.htm"});
-    EXPECT_TRUE(publish::scanLinks(repeat("<script>", 1 << 20)).targets.empty());
-    EXPECT_TRUE(publish::scanLinks(repeat("<!--", 1 << 20)).targets.empty());
-    EXPECT_EQ(publish::extractText(repeat("<", 1 << 20)).text, u"");
-    EXPECT_EQ(publish::extractText(repeat("<!--", 1 << 20) + "x").text, u"");
+    EXPECT_EQ(html::scanLinks(open).targets, std::vector<std::string>{"yes.htm"});
+    EXPECT_TRUE(html::scanLinks(repeat("<script>", 1 << 20)).targets.empty());
+    EXPECT_TRUE(html::scanLinks(repeat("<!--", 1 << 20)).targets.empty());
+    EXPECT_EQ(html::extractText(repeat("<", 1 << 20)).text, u"");
+    EXPECT_EQ(html::extractText(repeat("<!--", 1 << 20) + "x").text, u"");
 }
 
 // Moving a branch's pages into the folder they are in, spelt otherwise or

@@ -223,7 +223,7 @@ TEST_F(HelpMakerTest, compileChecksPagesAndProvesTheResult)
     EXPECT_TRUE(texts.contains(u8("終了しました。\n\nリンク切れが 1 件あります:\nP0000003.htm → P0000009.htm (ファイルがありません)")))
         << "the link check's findings, and the compile went on: " << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(u8("作成したヘルプファイルを表示しますか？")));
-    help::ChmFile chm;
+    chm::ChmFile chm;
     ASSERT_TRUE(chm.open(home.file("P.chm")));
     EXPECT_TRUE(chm.contains("/html/P0000003.htm"));
 

@@ -51,13 +51,13 @@ protected:
 
 TEST_F(ManualTest, everyTopicTheWindowsOpenIsInTheManual)
 {
-    help::ChmFile chm;
+    chm::ChmFile chm;
     ASSERT_TRUE(chm.open(SHEAF_MANUAL_CHM));
     for (const char* topic : {"/html/P0000131.htm", "/html/P0000134.htm", "/html/d0000031.htm", "/html/P0000156.htm",
                               "/html/P0000157.htm", "/html/d0000033.htm"})
         EXPECT_TRUE(chm.contains(topic)) << topic;
     EXPECT_EQ(chm.defaultTopic(), "/html/P0000001.htm");
-    const auto index = help::parseSitemap(chm.read(chm.indexFile()).value_or(""));
+    const auto index = chm::parseSitemap(chm.read(chm.indexFile()).value_or(""));
     EXPECT_GE(index.size(), 16u) << "every page has an index keyword";
 }
 
@@ -81,10 +81,10 @@ static std::vector<std::string> sheafCommands()
 
 TEST_F(ManualTest, everySheafCommandHasItsPageAndIndexKeyword)
 {
-    help::ChmFile chm;
+    chm::ChmFile chm;
     ASSERT_TRUE(chm.open(SHEAF_MANUAL_CHM));
-    const auto contents = help::parseSitemap(chm.read(chm.contentsFile()).value_or(""));
-    const auto index = help::parseSitemap(chm.read(chm.indexFile()).value_or(""));
+    const auto contents = chm::parseSitemap(chm.read(chm.contentsFile()).value_or(""));
+    const auto index = chm::parseSitemap(chm.read(chm.indexFile()).value_or(""));
     const auto names = sheafCommands();
     ASSERT_GE(names.size(), 14u) << "the command list of sheaf --help was not read";
     for (const std::string& name : names) {
@@ -99,11 +99,11 @@ TEST_F(ManualTest, everySheafCommandHasItsPageAndIndexKeyword)
 
 TEST_F(ManualTest, everyImageAPageShowsIsInTheHelpFile)
 {
-    help::ChmFile chm;
+    chm::ChmFile chm;
     ASSERT_TRUE(chm.open(SHEAF_MANUAL_CHM));
     const std::regex image("<img src=\"?([^\" >]+)");
     int images = 0;
-    for (const auto& topic : help::parseSitemap(chm.read(chm.contentsFile()).value_or(""))) {
+    for (const auto& topic : chm::parseSitemap(chm.read(chm.contentsFile()).value_or(""))) {
         const std::string page = chm.read("/" + topic.local).value_or("");
         for (std::sregex_iterator it(page.begin(), page.end(), image), end; it != end; ++it, ++images)
             EXPECT_TRUE(chm.contains("/html/" + (*it)[1].str())) << topic.local << " shows " << (*it)[1];

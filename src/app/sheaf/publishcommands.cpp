@@ -39,7 +39,7 @@ int cmdHtml(const Arguments& a)
     if (opened.treeWarning)
         err(*opened.treeWarning);
 
-    html::BatchHandler handler;
+    publish::BatchHandler handler;
     // On a terminal the command asks, as the window does; a script without
     // --yes is refused at once rather than left waiting for an answer.
     handler.continueWithoutSettings = [&] {
@@ -56,7 +56,7 @@ int cmdHtml(const Arguments& a)
         return true;
     };
     handler.keepGoing = a.has("--keep-going");
-    const html::BatchResult r = html::convertAll(project.outline, project.paths, handler);
+    const publish::BatchResult r = publish::convertAll(project.outline, project.paths, handler);
     if (r.cancelled)
         return kFailure;
     if (!r.settingsWarning.empty())
@@ -65,7 +65,7 @@ int cmdHtml(const Arguments& a)
         err(r.failureDetail.empty() ? *r.failure : *r.failure + "\n" + r.failureDetail);
     for (const auto& [page, message] : r.failures)
         err(page + ": " + message);
-    out(html::batchSummary(r) + "\n");
+    out(publish::batchSummary(r) + "\n");
     const bool ok = !opened.treeWarning && !r.failure && r.failures.empty() && r.missing == 0;
     return ok ? kSuccess : kFailure;
 }
@@ -183,7 +183,7 @@ int cmdHelpSearch(const Arguments& a)
         query += *word + u' ';
     }
     const std::string path = argumentPath(a.operands[0]);
-    help::ChmFile chm;
+    chm::ChmFile chm;
     if (!chm.open(path)) {
         err(chm.problem());
         return kCannotSearch;

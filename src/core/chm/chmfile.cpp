@@ -4,7 +4,7 @@
 #include "core/text/text.h"
 #include "core/html/htmltext.h"
 
-namespace sheaf::help {
+namespace sheaf::chm {
 namespace {
 
 std::string rooted(std::string name)
@@ -123,9 +123,9 @@ std::vector<SitemapEntry> parseSitemap(const std::string& text)
         } else if (inObject && lower.rfind("<param", 0) == 0) {
             const std::string name = asciiLower(attribute(tag, "name"));
             if (name == "name" && current.name.empty())
-                current.name = publish::decodeEntitiesSjis(attribute(tag, "value"));
+                current.name = html::decodeEntitiesSjis(attribute(tag, "value"));
             else if (name == "local" && current.local.empty())
-                current.local = publish::decodeEntitiesSjis(attribute(tag, "value"));
+                current.local = html::decodeEntitiesSjis(attribute(tag, "value"));
         } else if (inObject && lower.rfind("</object", 0) == 0) {
             inObject = false;
             entries.push_back(current);
@@ -135,4 +135,4 @@ std::vector<SitemapEntry> parseSitemap(const std::string& text)
     return entries;
 }
 
-} // namespace sheaf::help
+} // namespace sheaf::chm

@@ -11,7 +11,7 @@ namespace sheaf::chm {
 class ChmReader;
 }
 
-namespace sheaf::help {
+namespace sheaf::chm {
 
 class ChmFile {
 public:
@@ -75,4 +75,4 @@ struct SitemapEntry {
 // character references decoded.
 std::vector<SitemapEntry> parseSitemap(const std::string& text);
 
-} // namespace sheaf::help
+} // namespace sheaf::chm

@@ -62,7 +62,7 @@ std::string pageTitle(std::string_view html)
     const std::size_t end = start == std::string_view::npos ? start : findNoCase(html, "</title", start);
     if (end == std::string_view::npos)
         return {};
-    std::string title = publish::decodeEntitiesSjis(html.substr(start + 1, end - start - 1));
+    std::string title = html::decodeEntitiesSjis(html.substr(start + 1, end - start - 1));
     for (char& c : title)
         if (c == '\r' || c == '\n' || c == '\t')
             c = ' ';
@@ -75,7 +75,7 @@ std::string pageTitle(std::string_view html)
 // empty when it leads out of the folder or is no file of the project.
 std::string resolvedLink(const std::string& from, const std::string& target)
 {
-    const publish::LinkTarget link = publish::splitTarget(target);
+    const html::LinkTarget link = html::splitTarget(target);
     if (link.external || link.path.empty() || link.path.front() == '/')
         return {};
     const std::size_t slash = from.find_last_of('/');
@@ -114,7 +114,7 @@ bool within(const std::string& realFolder, const std::string& sjisPath)
 std::unordered_map<std::string, std::string> contentsTitles(const std::string& hhc)
 {
     std::unordered_map<std::string, std::string> titles;
-    for (const help::SitemapEntry& e : help::parseSitemap(hhc))
+    for (const chm::SitemapEntry& e : chm::parseSitemap(hhc))
         if (!e.local.empty())
             titles.try_emplace(projectPath(e.local), e.name);
     return titles;
@@ -217,7 +217,7 @@ CompiledHelp compileProject(const std::string& hhpPath, const ChmWriteOptions& o
         if (path == project.contentsFile)
             contents = *data;
         if (isPage(path)) {
-            for (const std::string& target : publish::scanLinks(*data).targets)
+            for (const std::string& target : html::scanLinks(*data).targets)
                 enqueue(resolvedLink(path, target), false);
             topics.push_back({ pageTitle(*data), sjis::toUtf8(path) });
             pages.emplace_back(at, data->size());

@@ -276,7 +276,7 @@ private:
 
 FullTextTopic fullTextTopic(std::uint32_t index, std::string_view sjisTitle, std::string_view sjisHtml)
 {
-    publish::PageText page = publish::extractText(sjisHtml);
+    html::PageText page = html::extractText(sjisHtml);
     FullTextTopic topic;
     topic.index = index;
     topic.title = sjisTitle.empty() ? std::move(page.title) : sjis::toUtf16(sjisTitle);

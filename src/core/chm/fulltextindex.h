@@ -12,7 +12,7 @@ namespace sheaf::chm {
 struct FullTextTopic {
     std::uint32_t index = 0; // the topic's entry in the topic table (#TOPICS)
     std::u16string title; // as the topic table holds it
-    std::u16string text; // the page's readable text (publish::extractText)
+    std::u16string text; // the page's readable text (html::extractText)
 };
 
 // The topic of a page: its text and, when title is empty, the page's own title.

@@ -82,10 +82,10 @@ std::vector<std::string> requiredHelpObjects(const std::string& projectPath, con
 std::vector<std::string> missingHelpObjects(const std::string& chmPath, const std::vector<std::string>& required,
                                             std::string* openProblem)
 {
-    ChmFile chm;
+    chm::ChmFile chm;
     if (!chm.open(chmPath)) {
         if (openProblem)
-            *openProblem = chm.failure() == ChmFile::Failure::Damaged
+            *openProblem = chm.failure() == chm::ChmFile::Failure::Damaged
                                ? chm.problem()
                                : sj("コンパイルされたヘルプファイルを開けません: ") + chmPath;
         return required;

@@ -3,7 +3,7 @@
 #include "core/text/text.h"
 #include "core/html/htmltext.h"
 
-namespace sheaf::publish {
+namespace sheaf::html {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
@@ -163,4 +163,4 @@ LinkTarget splitTarget(std::string_view target)
     return t;
 }
 
-} // namespace sheaf::publish
+} // namespace sheaf::html

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace sheaf::publish {
+namespace sheaf::html {
 
 struct PageLinks {
     std::vector<std::string> targets;         // href and src values, references decoded, in page order
@@ -25,4 +25,4 @@ struct LinkTarget {
 };
 LinkTarget splitTarget(std::string_view target);
 
-} // namespace sheaf::publish
+} // namespace sheaf::html

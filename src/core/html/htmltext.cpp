@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace sheaf::publish {
+namespace sheaf::html {
 namespace {
 
 struct Named {
@@ -250,4 +250,4 @@ void foldCase(std::u16string& text)
         c = foldChar(c);
 }
 
-} // namespace sheaf::publish
+} // namespace sheaf::html

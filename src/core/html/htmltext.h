@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace sheaf::publish {
+namespace sheaf::html {
 
 // &amp; &lt; &gt; &quot; &apos; &nbsp; &copy; &reg; and numeric references
 // decoded; an unknown or unterminated reference stays as it is.
@@ -30,4 +30,4 @@ inline bool isBlank(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\u3000' || c == u'\u00a0';
 }
 
-} // namespace sheaf::publish
+} // namespace sheaf::html

@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-namespace sheaf::html {
+namespace sheaf::publish {
 
 std::string batchFailureMessage(std::size_t lastConverted, const std::string& pagePath)
 {
@@ -74,7 +74,7 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
         result.cancelled = true;
         return result;
     }
-    std::optional<TextToHtml> settingsRead;
+    std::optional<html::TextToHtml> settingsRead;
     try {
         settingsRead.emplace(paths.htmlIniPath);
     } catch (const std::exception& e) {
@@ -82,7 +82,7 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
         result.failure = e.what();
         return result;
     }
-    const TextToHtml& converter = *settingsRead;
+    const html::TextToHtml& converter = *settingsRead;
     if (handler.start)
         handler.start(outline.size());
 
@@ -168,7 +168,7 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
     std::size_t next = 0;  // the next of work to convert
     std::size_t placed = 0; // how many of work have been put in place or given up
     bool stop = false;
-    const auto convertPages = [&](TextToHtml pageConverter) {
+    const auto convertPages = [&](html::TextToHtml pageConverter) {
         for (;;) {
             std::size_t k = 0;
             {
@@ -309,4 +309,4 @@ std::optional<std::string> makePageLink(const Outline& outline, const std::strin
     return std::nullopt;
 }
 
-} // namespace sheaf::html
+} // namespace sheaf::publish

@@ -13,7 +13,7 @@ class Outline;
 struct ProjectPaths;
 } // namespace sheaf
 
-namespace sheaf::html {
+namespace sheaf::publish {
 
 // What the run asks of its caller.
 struct BatchHandler {
@@ -69,4 +69,4 @@ std::string batchSummary(const BatchResult& result);
 // equals text without regard to case; nullopt when there is none.
 std::optional<std::string> makePageLink(const Outline& outline, const std::string& text);
 
-} // namespace sheaf::html
+} // namespace sheaf::publish

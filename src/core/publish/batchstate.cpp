@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
-namespace sheaf::html {
+namespace sheaf::publish {
 namespace {
 
 constexpr std::string_view kMagic = "sheaf html state 2 ";
@@ -88,7 +88,7 @@ bool fitsOnALine(std::string_view s) { return s.find_first_of("\t\r\n") == std::
 
 } // namespace
 
-std::string conversionFingerprint(const HtmlSettings& settings)
+std::string conversionFingerprint(const html::HtmlSettings& settings)
 {
     Hasher h;
     h.addList(settings.headerLines);
@@ -101,7 +101,7 @@ std::string conversionFingerprint(const HtmlSettings& settings)
     h.add(settings.quoteImageFile);
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h.value()));
-    return "converter " + std::to_string(kConverterVersion) + " " + SHEAF_VERSION + " settings " + hex;
+    return "converter " + std::to_string(html::kConverterVersion) + " " + SHEAF_VERSION + " settings " + hex;
 }
 
 BatchState::BatchState(std::string fingerprint) : m_fingerprint(std::move(fingerprint))
@@ -202,4 +202,4 @@ bool BatchState::write(const std::string& htmlFolder, const BatchState& previous
     }
 }
 
-} // namespace sheaf::html
+} // namespace sheaf::publish

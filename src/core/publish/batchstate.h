@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-namespace sheaf::html {
+namespace sheaf::publish {
 
 // The file's name in the HTML folder.
 inline constexpr const char* kBatchStateName = ".sheaf-html-state";
 
 // Everything besides the page text that decides a page's HTML.
-std::string conversionFingerprint(const HtmlSettings& settings);
+std::string conversionFingerprint(const html::HtmlSettings& settings);
 
 class BatchState {
 public:
@@ -72,4 +72,4 @@ private:
     std::int64_t m_recentNs;   // pages written after this are not noted
 };
 
-} // namespace sheaf::html
+} // namespace sheaf::publish

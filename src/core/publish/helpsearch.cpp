@@ -33,14 +33,14 @@ std::vector<std::u16string> queryWords(std::u16string_view query)
     std::vector<std::u16string> words;
     std::size_t at = 0;
     while (at < query.size()) {
-        while (at < query.size() && isBlank(query[at]))
+        while (at < query.size() && html::isBlank(query[at]))
             ++at;
         std::size_t end = at;
-        while (end < query.size() && !isBlank(query[end]))
+        while (end < query.size() && !html::isBlank(query[end]))
             ++end;
         if (end > at) {
             std::u16string word(query.substr(at, end - at));
-            foldCase(word);
+            html::foldCase(word);
             if (std::find(words.begin(), words.end(), word) == words.end())
                 words.push_back(std::move(word));
         }
@@ -49,13 +49,13 @@ std::vector<std::u16string> queryWords(std::u16string_view query)
     return words;
 }
 
-HelpSearch::HelpSearch(const help::ChmFile& chm)
+HelpSearch::HelpSearch(const chm::ChmFile& chm)
 {
     std::vector<std::string> paths;
     std::unordered_map<std::string, std::string> names;
     std::set<std::string> seen;
     if (const auto contents = chm.read(chm.contentsFile()))
-        for (const auto& entry : help::parseSitemap(*contents)) {
+        for (const auto& entry : chm::parseSitemap(*contents)) {
             std::string path = entry.local;
             if (const std::size_t hash = path.find('#'); hash != std::string::npos)
                 path.resize(hash);
@@ -82,12 +82,12 @@ HelpSearch::HelpSearch(const help::ChmFile& chm)
 
 void HelpSearch::addTopic(HelpTopic topic, std::string_view sjisHtml)
 {
-    PageText page = extractText(sjisHtml);
+    html::PageText page = html::extractText(sjisHtml);
     if (topic.title.empty())
         topic.title = page.title.empty() ? topic.path : sjis::fromUtf16(page.title);
     std::u16string title = sjis::toUtf16(topic.title);
-    foldCase(title);
-    foldCase(page.text);
+    html::foldCase(title);
+    html::foldCase(page.text);
     m_starts.push_back(m_text.size());
     // The title is searched with the text: a contents name need not be on the page.
     m_text += title;

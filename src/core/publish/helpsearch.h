@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sheaf::help {
+namespace sheaf::chm {
 class ChmFile;
 }
 
@@ -33,7 +33,7 @@ class HelpSearch {
 public:
     // Reads every page of the help file: the contents' topics in their
     // order, then any other HTML page.
-    explicit HelpSearch(const help::ChmFile& chm);
+    explicit HelpSearch(const chm::ChmFile& chm);
     // For tests and the web help: topics given with their page bytes.
     HelpSearch() = default;
     void addTopic(HelpTopic topic, std::string_view sjisHtml);

@@ -70,7 +70,7 @@ public:
         if (it == m_pages.end()) {
             std::optional<std::unordered_set<std::string>> anchors;
             if (const auto text = fs::tryReadFile(path))
-                anchors = scanLinks(*text).anchors;
+                anchors = html::scanLinks(*text).anchors;
             it = m_pages.emplace(path, std::move(anchors)).first;
         }
         return it->second ? &*it->second : nullptr;
@@ -106,9 +106,9 @@ std::vector<BrokenLink> checkLinks(const ItemList& items, const std::string& htm
             found.push_back({page, std::string(), BrokenLink::Kind::MissingFile});
             continue;
         }
-        PageLinks links = scanLinks(*text);
+        html::PageLinks links = html::scanLinks(*text);
         for (const std::string& written : links.targets) {
-            const LinkTarget t = splitTarget(written);
+            const html::LinkTarget t = html::splitTarget(written);
             if (t.external)
                 continue;
             if (t.path.empty()) {

@@ -32,7 +32,7 @@ std::string siteFile(std::string local)
     return local;
 }
 
-std::string entries(const char* name, const std::vector<help::SitemapEntry>& list)
+std::string entries(const char* name, const std::vector<chm::SitemapEntry>& list)
 {
     std::string out = std::string(name) + "=[";
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -58,8 +58,8 @@ WebHelpResult writeWebHelp(const std::string& projectPath, const ItemList& items
         throw SheafError(*problem);
     if (const auto missing = help::firstMissingPage(items, htmlFolder))
         throw UnconvertedPage(help::missingPageMessage(*missing));
-    const auto contents = help::parseSitemap(help::contentsFile(items));
-    const auto keywords = help::parseSitemap(help::indexFile(items));
+    const auto contents = chm::parseSitemap(help::contentsFile(items));
+    const auto keywords = chm::parseSitemap(help::indexFile(items));
 
     const std::string siteHtml = joinPath(outFolder, "html");
     if (!fs::makeDirectories(siteHtml))
@@ -81,7 +81,7 @@ WebHelpResult writeWebHelp(const std::string& projectPath, const ItemList& items
         if (!done.insert(asciiLower(name)).second)
             continue;
         const std::string page = fs::readFile(joinPath(htmlFolder, name), sj("HTML ファイルを読み込めませんでした"));
-        const PageText text = extractText(page);
+        const html::PageText text = html::extractText(page);
         index.addPage(sjis::toUtf16(item->sTitle), text.text);
         result.textBytes += jsString(text.text).size();
         const auto entry = inContents.find({item->sTitle, name});

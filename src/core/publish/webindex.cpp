@@ -48,7 +48,7 @@ void WebIndex::addPage(std::u16string_view title, std::u16string_view text)
     folded += title;
     folded += u' ';
     folded += text;
-    foldCase(folded);
+    html::foldCase(folded);
     // Per piece: how often it occurs, counted as the page's script counts a
     // word (left to right, an occurrence does not overlap the one before),
     // and where the last one counted ends.
@@ -58,11 +58,11 @@ void WebIndex::addPage(std::u16string_view title, std::u16string_view text)
     };
     std::unordered_map<std::uint64_t, Seen> seen;
     for (std::size_t i = 0; i < folded.size(); ++i) {
-        if (isBlank(folded[i]))
+        if (html::isBlank(folded[i]))
             continue;
         Seen& one = seen[(std::uint64_t{1} << 32) | folded[i]];
         ++one.count;
-        if (i + 1 < folded.size() && !isBlank(folded[i + 1])) {
+        if (i + 1 < folded.size() && !html::isBlank(folded[i + 1])) {
             Seen& two = seen[(std::uint64_t{folded[i]} << 16) | folded[i + 1]];
             if (two.count == 0 || i >= two.end) {
                 ++two.count;

@@ -26,7 +26,7 @@ bool startsWithTag(const Text& s, std::size_t at, std::u16string_view name)
     if (at + 1 + name.size() > s.size() || s[at] != u'<')
         return false;
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (foldChar(s[at + 1 + i]) != name[i])
+        if (html::foldChar(s[at + 1 + i]) != name[i])
             return false;
     const std::size_t after = at + 1 + name.size();
     return after == s.size() || !isNameChar(s[after]);
@@ -51,12 +51,12 @@ std::vector<Attribute> attributes(const Text& s, std::size_t at, std::size_t& en
         }
         Attribute a;
         while (i < s.size() && isNameChar(s[i]))
-            a.name += foldChar(s[i++]);
-        while (i < s.size() && isBlank(s[i]))
+            a.name += html::foldChar(s[i++]);
+        while (i < s.size() && html::isBlank(s[i]))
             ++i;
         if (i < s.size() && s[i] == u'=') {
             ++i;
-            while (i < s.size() && isBlank(s[i]))
+            while (i < s.size() && html::isBlank(s[i]))
                 ++i;
             if (i < s.size() && (s[i] == u'"' || s[i] == u'\'')) {
                 const char16_t quote = s[i++];
@@ -65,7 +65,7 @@ std::vector<Attribute> attributes(const Text& s, std::size_t at, std::size_t& en
                 a.value = s.substr(i, stop - i);
                 i = close == Text::npos ? s.size() : close + 1;
             } else {
-                while (i < s.size() && !isBlank(s[i]) && s[i] != u'>')
+                while (i < s.size() && !html::isBlank(s[i]) && s[i] != u'>')
                     a.value += s[i++];
             }
         }
@@ -86,7 +86,7 @@ std::optional<std::u16string> valueOf(const std::vector<Attribute>& list, std::u
 // "images/note.png" -> "note"
 std::u16string pictureName(std::u16string src)
 {
-    src = decodeEntities(src);
+    src = html::decodeEntities(src);
     const std::size_t cut = src.find_first_of(u"?#");
     if (cut != std::u16string::npos)
         src.resize(cut);
@@ -155,7 +155,7 @@ std::string webTopicCopy(std::string_view sjisPage)
     if (!sawHtml) {
         // After a leading <!DOCTYPE ...>: nothing may stand before it.
         std::size_t at = 0;
-        while (at < out.size() && isBlank(out[at]))
+        while (at < out.size() && html::isBlank(out[at]))
             ++at;
         const std::size_t close = out.compare(at, 2, u"<!") == 0 ? out.find(u'>', at) : Text::npos;
         out.insert(close == Text::npos ? 0 : close + 1, u"<html lang=\"ja\">");

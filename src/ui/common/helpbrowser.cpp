@@ -40,7 +40,7 @@ QUrl chmTopicUrl(const QString& topic)
     return url;
 }
 
-ChmBrowser::ChmBrowser(QWidget* parent, const help::ChmFile& chm)
+ChmBrowser::ChmBrowser(QWidget* parent, const chm::ChmFile& chm)
     : QTextBrowser(parent)
     , m_chm(chm)
 {

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QTextBrowser>
 
-namespace sheaf::help {
+namespace sheaf::chm {
 class ChmFile;
 }
 
@@ -16,7 +16,7 @@ namespace sheaf::ui {
 class ChmBrowser : public QTextBrowser {
     Q_OBJECT
 public:
-    ChmBrowser(QWidget* parent, const help::ChmFile& chm);
+    ChmBrowser(QWidget* parent, const chm::ChmFile& chm);
     QVariant loadResource(int type, const QUrl& name) override;
 
     // Shows the topic ("html/P0000131.htm", "html/P0000131.htm#anchor");
@@ -31,7 +31,7 @@ public:
     void followLink(const QUrl& link);
 
 private:
-    const help::ChmFile& m_chm;
+    const chm::ChmFile& m_chm;
 };
 
 // "chm:/html/P0000001.htm#a" for "html/P0000001.htm#a".

@@ -22,7 +22,7 @@ constexpr int kTopicRole = Qt::UserRole + 1;
 
 } // namespace
 
-HelpSearchPane::HelpSearchPane(QWidget* parent, const help::ChmFile& chm)
+HelpSearchPane::HelpSearchPane(QWidget* parent, const chm::ChmFile& chm)
     : QWidget(parent)
     , m_chm(chm)
 {

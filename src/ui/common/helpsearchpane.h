@@ -9,7 +9,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-namespace sheaf::help {
+namespace sheaf::chm {
 class ChmFile;
 }
 namespace sheaf::publish {
@@ -21,7 +21,7 @@ namespace sheaf::ui {
 class HelpSearchPane : public QWidget {
     Q_OBJECT
 public:
-    HelpSearchPane(QWidget* parent, const help::ChmFile& chm);
+    HelpSearchPane(QWidget* parent, const chm::ChmFile& chm);
     ~HelpSearchPane() override;
 
     QLineEdit* words() const { return m_words; }
@@ -34,7 +34,7 @@ signals:
     void topicChosen(const QString& topic, const QStringList& words);
 
 private:
-    const help::ChmFile& m_chm;
+    const chm::ChmFile& m_chm;
     // Built at the first search: reading every topic is not worth it for a
     // reader who never searches.
     std::unique_ptr<publish::HelpSearch> m_search;

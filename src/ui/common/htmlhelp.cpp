@@ -84,10 +84,10 @@ private:
 HelpViewer::HelpViewer(QWidget* parent, const std::string& chmPath)
     : QWidget(parent, Qt::Window)
 {
-    m_chm = std::make_unique<help::ChmFile>();
+    m_chm = std::make_unique<chm::ChmFile>();
     if (!m_chm->open(chmPath))
-        throw chm::ChmError(m_chm->failure() == help::ChmFile::Failure::Unreadable ? chm::ChmError::Kind::Unreadable
-                : m_chm->failure() == help::ChmFile::Failure::NotHelpFile          ? chm::ChmError::Kind::NotHelpFile
+        throw chm::ChmError(m_chm->failure() == chm::ChmFile::Failure::Unreadable ? chm::ChmError::Kind::Unreadable
+                : m_chm->failure() == chm::ChmFile::Failure::NotHelpFile          ? chm::ChmError::Kind::NotHelpFile
                                                                                    : chm::ChmError::Kind::Damaged,
             m_chm->problem());
     setObjectName(QStringLiteral("HelpViewer"));
@@ -194,7 +194,7 @@ void HelpViewer::fillContents()
         return;
     }
     std::vector<QTreeWidgetItem*> parents;
-    for (const auto& entry : help::parseSitemap(*text)) {
+    for (const auto& entry : chm::parseSitemap(*text)) {
         parents.resize(static_cast<std::size_t>(std::min<int>(entry.depth, static_cast<int>(parents.size()))));
         auto* item = parents.empty() ? new QTreeWidgetItem(m_contents) : new QTreeWidgetItem(parents.back());
         item->setText(0, qs(entry.name));
@@ -216,7 +216,7 @@ void HelpViewer::fillIndex()
             damageItem(new QListWidgetItem(m_index));
         return;
     }
-    for (const auto& entry : help::parseSitemap(*text)) {
+    for (const auto& entry : chm::parseSitemap(*text)) {
         auto* item
             = new QListWidgetItem((entry.depth > 0 ? QStringLiteral("    ") : QString()) + qs(entry.name), m_index);
         item->setData(kLocalRole, qs(entry.local));

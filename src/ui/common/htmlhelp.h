@@ -19,7 +19,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace sheaf::help {
+namespace sheaf::chm {
 class ChmFile;
 }
 
@@ -57,7 +57,7 @@ private:
     // The contents tree follows the topic shown.
     void followInContents(const QUrl& shown);
 
-    std::unique_ptr<help::ChmFile> m_chm;
+    std::unique_ptr<chm::ChmFile> m_chm;
     QTreeWidget* m_contents = nullptr;
     QListWidget* m_index = nullptr;
     QLineEdit* m_indexSearch = nullptr;

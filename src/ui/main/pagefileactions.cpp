@@ -38,7 +38,7 @@ void PageFileActions::actToolbarTagAExecute()
     const std::string selected = m_window.textEditor()->selectedBytes();
     if (selected.empty())
         return;
-    if (const auto link = html::makePageLink(m_window.session().project().outline, selected))
+    if (const auto link = publish::makePageLink(m_window.session().project().outline, selected))
         m_window.textEditor()->replaceSelectedBytes(*link);
     else
         interaction().message(&m_window, MessageKind::Confirmation, u8("指定のページは存在しません"), Ok, Ok);

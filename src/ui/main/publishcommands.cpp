@@ -20,7 +20,7 @@ namespace sheaf::ui {
 QString convertAllPages(
     QWidget* parent, QStatusBar* bar, const Project& project, const std::function<void()>& saveProject)
 {
-    html::BatchHandler handler;
+    publish::BatchHandler handler;
     handler.continueWithoutSettings = [parent] {
         return interaction().message(parent, MessageKind::Confirmation,
                    u8("HTML 化用初期化ファイルが存在しません。\n処理を続行しますか？"), Yes | No, No)
@@ -39,13 +39,13 @@ QString convertAllPages(
     };
     handler.start = [&](std::size_t total) { progress.Start(0, static_cast<int>(total), 1); };
     handler.step = [&] { progress.StepIt(); };
-    const html::BatchResult r = html::convertAll(project.outline, project.paths, handler);
+    const publish::BatchResult r = publish::convertAll(project.outline, project.paths, handler);
     progress.Finish();
     if (!r.settingsWarning.empty())
         showWarning(parent, qs(r.settingsWarning));
     if (r.failure)
         showError(parent, qs(*r.failure));
-    QString summary = qs(html::batchSummary(r));
+    QString summary = qs(publish::batchSummary(r));
     if (r.aborted)
         summary += u8("（中止しました）");
     else if (r.failure)
