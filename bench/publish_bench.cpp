@@ -8,8 +8,8 @@
 
 #include "core/text/sjis.h"
 #include "core/chm/chmfile.h"
-#include "core/helpmaker/helpcompiler.h"
-#include "core/helpmaker/helpproject.h"
+#include "core/help/helpcompiler.h"
+#include "core/help/helpproject.h"
 #include "core/publish/batch.h"
 #include "core/project/project.h"
 #include "core/project/projectfile.h"

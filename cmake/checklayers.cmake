@@ -9,7 +9,7 @@ set(levels
   "settings"
   "html editing"
   "project chm"
-  "helpmaker search reports tools utility"
+  "help search reports tools utility"
   "publish")
 
 set(level 0)

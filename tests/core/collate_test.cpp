@@ -2,7 +2,7 @@
 #include "core/text/collate.h"
 #include "core/text/sjis.h"
 #include "core/editing/linecommands.h"
-#include "core/helpmaker/helpproject.h"
+#include "core/help/helpproject.h"
 #include "core/project/pagefilecommands.h"
 #include "core/tools/toolsettings.h"
 

@@ -3,8 +3,8 @@
 #include "core/text/error.h"
 #include "core/text/sjis.h"
 #include "core/chm/chmfile.h"
-#include "core/helpmaker/helpcompiler.h"
-#include "core/helpmaker/helpproject.h"
+#include "core/help/helpcompiler.h"
+#include "core/help/helpproject.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "ui/common/helpsearchpane.h"
 #include "ui/common/htmlhelp.h"
 #include "ui/common/qtext.h"
-#include "core/helpmaker/helpcompiler.h"
-#include "core/helpmaker/helpproject.h"
+#include "core/help/helpcompiler.h"
+#include "core/help/helpproject.h"
 #include "core/project/projectfile.h"
 #include "support/uifixture.h"
 

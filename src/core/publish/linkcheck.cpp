@@ -4,7 +4,7 @@
 #include "core/fs/paths.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"
-#include "core/helpmaker/helpproject.h"
+#include "core/help/helpproject.h"
 #include "core/html/htmllinks.h"
 
 #include <map>

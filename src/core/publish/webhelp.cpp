@@ -6,7 +6,7 @@
 #include "core/text/sjis.h"
 #include "core/text/text.h"
 #include "core/chm/chmfile.h"
-#include "core/helpmaker/helpproject.h"
+#include "core/help/helpproject.h"
 #include "core/project/project.h"
 #include "core/html/htmltext.h"
 #include "core/publish/sitefolder.h"

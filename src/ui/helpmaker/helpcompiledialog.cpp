@@ -14,7 +14,7 @@
 #include "ui/common/qtext.h"
 #include "core/text/sjis.h"
 #include "ui/common/windowposition.h"
-#include "core/helpmaker/helpbuild.h"
+#include "core/help/helpbuild.h"
 #include "ui/common/statuspanels.h"
 
 #include <QCoreApplication>

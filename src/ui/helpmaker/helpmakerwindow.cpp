@@ -14,7 +14,7 @@
 #include "core/text/sjis.h"
 #include "ui/common/windowposition.h"
 #include "ui/helpmaker/helpcompiledialog.h"
-#include "core/helpmaker/helpproject.h"
+#include "core/help/helpproject.h"
 #include "ui/common/outlinemodel.h"
 #include "ui/common/statuspanels.h"
 #include "core/project/treebuilder.h"

@@ -1,4 +1,4 @@
-#include "core/helpmaker/compilerprocess.h"
+#include "core/help/compilerprocess.h"
 
 #include <algorithm>
 #include <atomic>

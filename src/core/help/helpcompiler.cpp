@@ -1,4 +1,4 @@
-#include "core/helpmaker/helpcompiler.h"
+#include "core/help/helpcompiler.h"
 
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
@@ -10,8 +10,8 @@
 #include "core/text/error.h"
 #include "core/fs/fsdetail.h"
 #include "core/chm/chmfile.h"
-#include "core/helpmaker/compilerprocess.h"
-#include "core/helpmaker/helpproject.h"
+#include "core/help/compilerprocess.h"
+#include "core/help/helpproject.h"
 
 #include <cerrno>
 #include <cstdlib>

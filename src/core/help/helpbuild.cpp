@@ -1,4 +1,4 @@
-#include "core/helpmaker/helpbuild.h"
+#include "core/help/helpbuild.h"
 
 #include "core/project/project.h"
 #include "core/project/projectlock.h"

@@ -1,4 +1,4 @@
-#include "core/helpmaker/helpproject.h"
+#include "core/help/helpproject.h"
 #include "core/html/htmlescape.h"
 
 #include "core/text/collate.h"

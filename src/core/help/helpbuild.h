@@ -3,8 +3,8 @@
 // compile dialog share: refuse early (compiler, outline, missing pages), let
 // the caller act once every check has passed, take the help lock, write the
 // three files, compile and check the compiled file.
-#include "core/helpmaker/helpcompiler.h"
-#include "core/helpmaker/helpproject.h"
+#include "core/help/helpcompiler.h"
+#include "core/help/helpproject.h"
 #include "core/project/filedata.h"
 
 #include <optional>
