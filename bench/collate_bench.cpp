@@ -43,9 +43,9 @@ const std::vector<std::string>& keywords()
 
 void helpIndexSort(benchmark::State& state)
 {
-    ItemList items;
+    project::ItemList items;
     for (const std::string& k : keywords()) {
-        items.push_back(std::make_unique<FILEDATA>());
+        items.push_back(std::make_unique<project::FILEDATA>());
         items.back()->sKeyword1 = k;
     }
     for (auto _ : state)

@@ -81,7 +81,7 @@ BENCHMARK(BM_ConvertOneMegabyteLine)->Unit(benchmark::kMillisecond);
 // is replaced), 2 an empty folder (a first run).
 void BM_BatchProject(benchmark::State& state)
 {
-    Project p;
+    project::Project p;
     p.open(project().path);
     publish::BatchHandler handler;
     handler.continueWithoutSettings = [] { return true; };
@@ -123,7 +123,7 @@ BENCHMARK(BM_BatchProject)
 enum class Floor { Fresh, Atomic, Overwrite };
 void ioFloor(benchmark::State& state, Floor floor)
 {
-    Project p;
+    project::Project p;
     p.open(project().path);
     std::size_t run = 0;
     for (auto _ : state) {
@@ -186,7 +186,7 @@ void BM_LargePageMemory(benchmark::State& state)
 {
     bench::ScratchFolder dir;
     const std::string path = bench::generateProject(dir.path(), "large", 1, false);
-    Project p;
+    project::Project p;
     p.open(path);
     std::size_t pageBytes = 0;
     {

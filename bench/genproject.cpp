@@ -28,7 +28,7 @@ int main(int argc, char** argv)
                                                                std::strtoul(argv[3], nullptr, 10), pages || fuzz, bytes);
         if (fuzz) {
             const auto seed = static_cast<std::uint32_t>(argc > 5 ? std::strtoul(argv[5], nullptr, 10) : 1);
-            sheaf::Project project;
+            sheaf::project::Project project;
             project.open(path);
             for (std::size_t i = 0; i < project.outline.size(); ++i)
                 std::ofstream(sheaf::fs::toNative(project.outline.nodeAt(i)->data->sFileName), std::ios::binary)

@@ -22,11 +22,11 @@ const std::string& benchFolder()
     return folder.path();
 }
 
-PROJECTHEADER header()
+project::PROJECTHEADER header()
 {
-    PROJECTHEADER h;
+    project::PROJECTHEADER h;
     for (int k = 0; k < 3; ++k)
-        h.marks[static_cast<std::size_t>(k)].text = defaultMarkText(k);
+        h.marks[static_cast<std::size_t>(k)].text = project::defaultMarkText(k);
     return h;
 }
 
@@ -34,12 +34,12 @@ void reportMemory(benchmark::State& state) { state.counters["peak_rss_MiB"] = be
 
 void BM_WriteProject(benchmark::State& state)
 {
-    ItemList items = bench::generateItems(kItems, benchFolder() + "/big");
-    Outline outline;
-    TreeBuilder(outline).Execute(items);
+    project::ItemList items = bench::generateItems(kItems, benchFolder() + "/big");
+    project::Outline outline;
+    project::TreeBuilder(outline).Execute(items);
     const std::string path = benchFolder() + "/big.shf3";
     for (auto _ : state)
-        ProjectWriter(path).WriteFile(header(), outline);
+        project::ProjectWriter(path).WriteFile(header(), outline);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kItems));
     reportMemory(state);
 }
@@ -49,8 +49,8 @@ void BM_ReadProject(benchmark::State& state)
 {
     const std::string path = benchFolder() + "/big.shf3";
     for (auto _ : state) {
-        ItemList items;
-        ProjectReader reader(items, path);
+        project::ItemList items;
+        project::ProjectReader reader(items, path);
         if (!reader.ReadFile(true) || items.size() != kItems)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(items.data());
@@ -62,10 +62,10 @@ BENCHMARK(BM_ReadProject)->Unit(benchmark::kMillisecond);
 
 void BM_BuildOutline(benchmark::State& state)
 {
-    ItemList items = bench::generateItems(kItems, "/pages");
+    project::ItemList items = bench::generateItems(kItems, "/pages");
     for (auto _ : state) {
-        Outline outline;
-        TreeBuilder(outline).Execute(items);
+        project::Outline outline;
+        project::TreeBuilder(outline).Execute(items);
         benchmark::DoNotOptimize(outline.nodeAt(kItems - 1));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kItems));
@@ -77,10 +77,10 @@ BENCHMARK(BM_BuildOutline)->Unit(benchmark::kMillisecond);
 // the index look-up that follows it.
 void BM_MoveAndLookUp(benchmark::State& state)
 {
-    ItemList items = bench::generateItems(kItems, "/pages");
-    Outline outline;
-    TreeBuilder(outline).Execute(items);
-    OutlineNode* node = outline.nodeAt(kItems / 2);
+    project::ItemList items = bench::generateItems(kItems, "/pages");
+    project::Outline outline;
+    project::TreeBuilder(outline).Execute(items);
+    project::OutlineNode* node = outline.nodeAt(kItems / 2);
     bool down = true;
     for (auto _ : state) {
         if (!(down ? outline.moveDown(node) : outline.moveUp(node)))

@@ -18,16 +18,16 @@
 
 namespace sheaf::bench {
 
-ItemList generateItems(std::size_t count, const std::string& pageFolder)
+project::ItemList generateItems(std::size_t count, const std::string& pageFolder)
 {
     static const std::string titles[] = {sjis::sj("はじめに"), sjis::sj("インストールの手順"),
                                          sjis::sj("画面の構成と操作"), sjis::sj("よくある質問"),
                                          sjis::sj("付録：設定ファイルの項目")};
-    ItemList items;
+    project::ItemList items;
     items.reserve(count);
     int level = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        auto d = std::make_unique<FILEDATA>();
+        auto d = std::make_unique<project::FILEDATA>();
         // A walk that goes down one level at a time and comes back up in jumps.
         if (i == 0)
             level = 0;
@@ -39,7 +39,7 @@ ItemList generateItems(std::size_t count, const std::string& pageFolder)
             --level;
         d->nLevel = level;
         d->nSerial = static_cast<std::int32_t>(i + 2);
-        d->sFileName = joinPath(pageFolder, pageFileName(static_cast<std::int32_t>(i + 1)));
+        d->sFileName = joinPath(pageFolder, project::pageFileName(static_cast<std::int32_t>(i + 1)));
         d->sTitle = titles[i % 5] + " " + std::to_string(i + 1);
         items.push_back(std::move(d));
     }
@@ -73,18 +73,18 @@ std::string generateProject(const std::string& dir, const std::string& name, std
                             std::size_t pageBytes)
 {
     const std::string projectPath = joinPath(dir, name + ".shf3");
-    const ProjectPaths paths = SetProjectPaths(projectPath);
-    ItemList items = generateItems(count, paths.pageFolder);
+    const project::ProjectPaths paths = project::SetProjectPaths(projectPath);
+    project::ItemList items = generateItems(count, paths.pageFolder);
     if (withPages)
         for (std::size_t i = 0; i < count; ++i)
             std::ofstream(fs::toNative(items[i]->sFileName), std::ios::binary) << generatePage(i, count, pageBytes);
-    Outline outline;
-    TreeBuilder(outline).Execute(items);
-    PROJECTHEADER h;
+    project::Outline outline;
+    project::TreeBuilder(outline).Execute(items);
+    project::PROJECTHEADER h;
     h.nNextSerial = static_cast<std::int32_t>(count + 2);
     for (int k = 0; k < 3; ++k)
-        h.marks[static_cast<std::size_t>(k)].text = defaultMarkText(k);
-    ProjectWriter(projectPath).WriteFile(h, outline);
+        h.marks[static_cast<std::size_t>(k)].text = project::defaultMarkText(k);
+    project::ProjectWriter(projectPath).WriteFile(h, outline);
     return projectPath;
 }
 

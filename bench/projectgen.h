@@ -10,7 +10,7 @@ namespace sheaf::bench {
 
 // count records in tree order (levels 0..4), titles in Japanese, page paths
 // in pageFolder; serials 2, 3, ...
-ItemList generateItems(std::size_t count, const std::string& pageFolder);
+project::ItemList generateItems(std::size_t count, const std::string& pageFolder);
 
 // Writes dir/name.shf3 with count items and, when withPages, their page files
 // of about pageBytes each in mixed markup. Answers the project path.

@@ -31,17 +31,17 @@ struct Published {
     bench::ScratchFolder dir;
     std::string project;
     std::string chm;
-    ItemList items;
+    project::ItemList items;
     Published()
     {
         project = bench::generateProject(dir.path(), "manual", kPages, true);
-        Project p;
+        project::Project p;
         p.open(project);
         publish::BatchHandler handler;
         handler.continueWithoutSettings = [] { return true; };
         handler.ignoreMissingPage = [](const std::string&) { return true; };
         publish::convertAll(p.outline, p.paths, handler);
-        ProjectReader(items, project).ReadFile(true);
+        project::ProjectReader(items, project).ReadFile(true);
         help::fillKeywordsFromTitles(items);
         help::writeHelpProject(project, items);
         const auto compiler = help::findCompilerOnPath();

@@ -28,14 +28,14 @@ constexpr std::size_t kPages = 10000;
 struct SearchProject {
     bench::ScratchFolder dir;
     std::string path;
-    ItemList items;
-    Outline outline;
+    project::ItemList items;
+    project::Outline outline;
     std::vector<std::string> files;
     SearchProject()
     {
         path = bench::generateProject(dir.path(), "big", kPages, true);
-        ProjectReader(items, path).ReadFile(true);
-        TreeBuilder(outline).Execute(items);
+        project::ProjectReader(items, path).ReadFile(true);
+        project::TreeBuilder(outline).Execute(items);
         for (std::size_t i = 0; i < items.size(); ++i) {
             files.push_back(fs::toNative(items[i]->sFileName));
             // One page in a hundred holds the text that the replacement looks for.

@@ -31,7 +31,7 @@ UtilityProject& project()
 
 void BM_Listing(benchmark::State& state)
 {
-    const ItemList items = utility::readProject(project().path);
+    const project::ItemList items = utility::readProject(project().path);
     for (auto _ : state)
         benchmark::DoNotOptimize(listItems(items));
     state.counters["peak_MiB"] = bench::peakRssMiB();
@@ -39,7 +39,7 @@ void BM_Listing(benchmark::State& state)
 
 void BM_DuplicateChecks(benchmark::State& state)
 {
-    const ItemList items = utility::readProject(project().path);
+    const project::ItemList items = utility::readProject(project().path);
     for (auto _ : state) {
         benchmark::DoNotOptimize(duplicateFileNames(items));
         benchmark::DoNotOptimize(duplicateSerials(items));

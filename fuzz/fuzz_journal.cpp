@@ -9,7 +9,7 @@
 
 namespace {
 
-bool same(const sheaf::ChangeJournal& a, const sheaf::ChangeJournal& b)
+bool same(const sheaf::project::ChangeJournal& a, const sheaf::project::ChangeJournal& b)
 {
     if (a.direction != b.direction || a.entries.size() != b.entries.size() || a.projectFile != b.projectFile ||
         a.projectBytes != b.projectBytes || a.legacyToRemove != b.legacyToRemove)
@@ -26,10 +26,10 @@ bool same(const sheaf::ChangeJournal& a, const sheaf::ChangeJournal& b)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const auto journal = sheaf::ChangeJournal::parse(bytes);
+    const auto journal = sheaf::project::ChangeJournal::parse(bytes);
     if (!journal)
         return 0;
-    const auto again = sheaf::ChangeJournal::parse(journal->text());
+    const auto again = sheaf::project::ChangeJournal::parse(journal->text());
     if (!again || !same(*journal, *again))
         std::abort();
     return 0;

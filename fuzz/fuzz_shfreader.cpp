@@ -13,12 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     for (bool current : {true, false}) {
-        sheaf::ItemList items;
-        sheaf::ProjectReader reader(items, "fuzz.shf3");
+        sheaf::project::ItemList items;
+        sheaf::project::ProjectReader reader(items, "fuzz.shf3");
         reader.ReadData(bytes, current);
-        sheaf::Outline outline;
+        sheaf::project::Outline outline;
         try {
-            sheaf::TreeBuilder(outline).Execute(items);
+            sheaf::project::TreeBuilder(outline).Execute(items);
         } catch (const sheaf::SheafError&) {
         }
         for (std::size_t i = 0; i < outline.size(); ++i)

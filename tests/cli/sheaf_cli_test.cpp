@@ -40,16 +40,16 @@ CommandResult shellCommand(const TempDir& dir, const std::string& setup, const s
 // Writes a project whose records carry the given levels and titles, pages in dir/p.
 void writeProject(const std::string& path, const std::vector<ItemShape>& shapes, const std::string& pageFolder)
 {
-    ItemList items = makeItems(shapes, pageFolder);
-    PROJECTHEADER h;
+    project::ItemList items = makeItems(shapes, pageFolder);
+    project::PROJECTHEADER h;
     std::string data = std::string("SHF3") + std::string(24, '\0');
     std::int32_t count = static_cast<std::int32_t>(items.size());
     data.append(reinterpret_cast<const char*>(&count), 4);
     for (int k = 0; k < 3; ++k)
         data += std::string(8, '\0');
-    data.resize(kHeaderSize, '\0');
+    data.resize(project::kHeaderSize, '\0');
     for (const auto& item : items)
-        data += encodeRecord(*item, item->nLevel);
+        data += project::encodeRecord(*item, item->nLevel);
     writeBytes(path, data);
 }
 
@@ -421,8 +421,8 @@ TEST(SheafCommand, helpWritesCompilesAndProvesTheHelpFile)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dir.file("Sheaf3Manual.chm") + "\n");
     EXPECT_EQ(readBytes(dir.file("Sheaf3Manual.shf3")).substr(0, 300), before.substr(0, 300)) << "the header is kept";
-    ItemList items;
-    ASSERT_TRUE(ProjectReader(items, dir.file("Sheaf3Manual.shf3")).ReadFile(true));
+    project::ItemList items;
+    ASSERT_TRUE(project::ProjectReader(items, dir.file("Sheaf3Manual.shf3")).ReadFile(true));
     EXPECT_EQ(items[0]->sKeyword1, items[0]->sTitle);
 }
 

@@ -28,7 +28,7 @@ CommandResult sheafCommand(const TempDir& dir, const std::vector<std::string>& a
 // dir/s.shf3 with items a and b, their pages in dir/s and, converted, in dir/html.
 void makeConvertedProject(const TempDir& dir)
 {
-    ItemList items = makeItems({{0, "a"}, {1, "b"}}, dir.file("s"));
+    project::ItemList items = makeItems({{0, "a"}, {1, "b"}}, dir.file("s"));
     writeProjectFile(dir.file("s.shf3"), items);
     writeBytes(dir.file("s/a.txt"), "Alpha\r\n");
     writeBytes(dir.file("s/b.txt"), "Beta\r\n");
@@ -55,8 +55,8 @@ TEST(UntrustedProject, aJournalFromElsewhereTouchesNothingOutside)
     makeConvertedProject(dir);
     writeBytes(home.file("notes.txt"), "mine");
     writeBytes(home.file(".profile"), "my profile");
-    ChangeJournal j;
-    j.direction = ChangeJournal::Direction::RollForward;
+    project::ChangeJournal j;
+    j.direction = project::ChangeJournal::Direction::RollForward;
     j.entries.push_back({home.file("notes.txt"), {}, home.file("moved.txt")});
     j.projectFile = home.file(".profile");
     j.projectBytes = "rm -rf ~";

@@ -57,12 +57,12 @@ protected:
     {
         stdfs::copy(std::string(SHEAF_EXAMPLES) + "/sample", dir.path(), stdfs::copy_options::recursive);
         ::setenv("SHEAF3_HOME", dir.file("settings").c_str(), 1);
-        Project project;
+        project::Project project;
         project.open(dir.file("Sheaf3Manual.shf3"));
         const char* keywords[] = {"about", "", "", "editor", "tree", "", "", "find", "help", "utility", "constructor",
                                   "keys"};
         for (std::size_t i = 0; i < project.outline.size(); ++i) {
-            FILEDATA& item = *project.outline.nodeAt(i)->data;
+            project::FILEDATA& item = *project.outline.nodeAt(i)->data;
             const std::string file = item.sFileName.substr(item.sFileName.size() - 12);
             item.sKeyword1 = i < std::size(keywords) ? sjis::sj(keywords[i]) : std::string();
             for (const TrapPage& trap : kTraps)
@@ -124,11 +124,11 @@ protected:
     // text holds every term of the query as typed, Latin case folded.
     std::vector<std::string> pagesHolding(const std::vector<std::u16string>& terms)
     {
-        Project project;
+        project::Project project;
         project.open(dir.file("Sheaf3Manual.shf3"));
         std::vector<std::string> found;
         for (std::size_t i = 0; i < project.outline.size(); ++i) {
-            const FILEDATA& item = *project.outline.nodeAt(i)->data;
+            const project::FILEDATA& item = *project.outline.nodeAt(i)->data;
             const std::string name = stdfs::path(item.sFileName).stem().string() + ".htm";
             std::u16string title = sjis::toUtf16(item.sTitle), text = html::extractText(readBytes(dir.file("html/" + name))).text;
             html::foldCase(title);

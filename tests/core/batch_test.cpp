@@ -21,9 +21,9 @@ namespace {
 
 struct BatchFixture {
     TempDir dir;
-    ProjectPaths paths = SetProjectPaths(dir.file("m.shf3"));
-    ItemList items;
-    Outline outline;
+    project::ProjectPaths paths = project::SetProjectPaths(dir.file("m.shf3"));
+    project::ItemList items;
+    project::Outline outline;
     std::vector<std::string> asked;
     std::size_t total = 0;
     std::size_t steps = 0;
@@ -34,7 +34,7 @@ struct BatchFixture {
         for (std::size_t i = 0; i < pages.size(); ++i)
             if (!pages[i].empty())
                 writeBytes(items[i]->sFileName, pages[i]);
-        TreeBuilder(outline).Execute(items);
+        project::TreeBuilder(outline).Execute(items);
     }
 
     publish::BatchResult run(bool continueWithoutSettings, bool ignoreMissing)
@@ -124,10 +124,10 @@ TEST(BatchConversion, aFailureEndsTheRunAndNamesTheLastConvertedNode)
 
 TEST(LinkInsertion, firstTitleInTreeOrderWithoutRegardToCase)
 {
-    ItemList items = makeItems({{0, "Intro"}, {0, "Setup"}, {1, "setup"}}, "/p");
+    project::ItemList items = makeItems({{0, "Intro"}, {0, "Setup"}, {1, "setup"}}, "/p");
     items[1]->sFileName = "C:\\doc\\m\\P0000007.txt";
-    Outline outline;
-    TreeBuilder(outline).Execute(items);
+    project::Outline outline;
+    project::TreeBuilder(outline).Execute(items);
     EXPECT_EQ(publish::makePageLink(outline, "setup"), "<a href=\"P0000007.htm\">setup</a>");
     EXPECT_FALSE(publish::makePageLink(outline, "Nothing").has_value());
 }
@@ -297,8 +297,8 @@ TEST(BatchConversion, pagesJustWrittenOrSharingAnHtmlFileAreNeverTakenAsUpToDate
     stdfs::create_directories(twice.paths.pageFolder + "/other");
     twice.items[1]->sFileName = twice.paths.pageFolder + "/other/a.txt";
     writeBytes(twice.items[1]->sFileName, "Other\r\n");
-    Outline outline;
-    TreeBuilder(outline).Execute(twice.items);
+    project::Outline outline;
+    project::TreeBuilder(outline).Execute(twice.items);
     age(twice);
     publish::BatchHandler h;
     h.continueWithoutSettings = [] { return true; };

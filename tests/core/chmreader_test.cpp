@@ -29,14 +29,14 @@ namespace {
 // A help project of `pages` pages of Japanese and Latin text.
 struct HelpProject {
     std::string path;
-    ItemList items;
+    project::ItemList items;
 };
 
 HelpProject writeProject(const TempDir& dir, int pages, std::size_t bodyRepeats)
 {
     HelpProject project { dir.file("Manual.shf3"), {} };
     for (int n = 1; n <= pages; ++n) {
-        auto item = std::make_unique<FILEDATA>();
+        auto item = std::make_unique<project::FILEDATA>();
         char name[32];
         std::snprintf(name, sizeof name, "P%07d", n);
         item->sTitle = sj("ページ ") + std::to_string(n) + sj(" の見出し");

@@ -77,7 +77,7 @@ TEST(Collate, everyTextListUsesIt)
     EXPECT_EQ(editing::sortLines(sjAll({"Banana", "apple", "cherry", "Apricot"}), false), expected);
     EXPECT_EQ(editing::sortLines(sjAll({"Banana", "apple", "cherry", "Apricot"}), true),
               std::vector<std::string>(expected.rbegin(), expected.rend()));
-    EXPECT_EQ(sortedNoCase(sjAll({"/d/Banana.txt", "/d/apple.txt", "/d/Apricot.txt"})),
+    EXPECT_EQ(project::sortedNoCase(sjAll({"/d/Banana.txt", "/d/apple.txt", "/d/Apricot.txt"})),
               sjAll({"/d/apple.txt", "/d/Apricot.txt", "/d/Banana.txt"}));
 
     std::vector<tools::APPSDATA> scripts(3);
@@ -92,9 +92,9 @@ TEST(Collate, everyTextListUsesIt)
 
 TEST(Collate, theHelpIndexOrder)
 {
-    ItemList items;
+    project::ItemList items;
     for (const char* k : {"Banana", "apple", "cherry", "Apricot", "Apple", "apple"}) {
-        items.push_back(std::make_unique<FILEDATA>());
+        items.push_back(std::make_unique<project::FILEDATA>());
         items.back()->sKeyword1 = k;
     }
     std::vector<std::size_t> order;

@@ -36,12 +36,12 @@ const ItemRow kItems[] = {
     {"最深", 2, "Alpha", "<ページ> & \"書式\""},
 };
 
-ItemList makeProject(const TempDir& dir, bool withPages = true)
+project::ItemList makeProject(const TempDir& dir, bool withPages = true)
 {
-    ItemList items;
+    project::ItemList items;
     int n = 1;
     for (const ItemRow& s : kItems) {
-        auto item = std::make_unique<FILEDATA>();
+        auto item = std::make_unique<project::FILEDATA>();
         char name[32];
         std::snprintf(name, sizeof name, "P%07d", n++);
         item->sTitle = sj(s.title);
@@ -83,7 +83,7 @@ std::string fakeCompiler(const TempDir& dir, const std::string& name, const std:
 TEST(HelpProject, theThreeFilesAreExact)
 {
     TempDir dir;
-    const ItemList items = makeProject(dir);
+    const project::ItemList items = makeProject(dir);
     const help::HelpFiles files = help::writeHelpProject(dir.file("Manual.shf3"), items);
     EXPECT_EQ(files.hhc, dir.file("Manual.hhc"));
     EXPECT_EQ(readBytes(files.hhc), golden("Manual.hhc"));
@@ -97,7 +97,7 @@ TEST(HelpProject, theThreeFilesAreExact)
 TEST(HelpProject, keywordsFromTitlesAndThePageCheck)
 {
     TempDir dir;
-    ItemList items = makeProject(dir);
+    project::ItemList items = makeProject(dir);
     help::fillKeywordsFromTitles(items);
     EXPECT_EQ(items[5]->sKeyword1, sj("末尾")) << "an empty keyword 1 takes the title";
     EXPECT_EQ(items[0]->sKeyword1, sj("印刷")) << "a keyword stays";
@@ -108,12 +108,12 @@ TEST(HelpProject, keywordsFromTitlesAndThePageCheck)
     EXPECT_EQ(help::missingPageMessage(2), "3" + sj(" 番目のファイルに対応する HTML ファイルがありません。"));
 }
 
-ItemList itemsAtLevels(std::initializer_list<int> levels)
+project::ItemList itemsAtLevels(std::initializer_list<int> levels)
 {
-    ItemList items;
+    project::ItemList items;
     int n = 1;
     for (int level : levels) {
-        items.push_back(std::make_unique<FILEDATA>());
+        items.push_back(std::make_unique<project::FILEDATA>());
         items.back()->nLevel = level;
         items.back()->sTitle = "T" + std::to_string(n);
         items.back()->sFileName = "/p/Manual/P" + std::to_string(1000000 + n++) + ".txt";
@@ -144,7 +144,7 @@ TEST(HelpProject, theContentsFollowTheOutline)
 
     // The outline stops at a level jump: refused, naming the item and its level.
     TempDir dir;
-    const ItemList jumping = itemsAtLevels({0, 1, 3, 0});
+    const project::ItemList jumping = itemsAtLevels({0, 1, 3, 0});
     const std::string expected = "3" + sj(" 番目の項目「T3」のレベル 3 は前の項目のレベル 1 より 2 つ以上深いため、"
                                           "目次を作成できません。項目のレベルを直してください。");
     EXPECT_EQ(help::brokenLevelMessage(jumping), std::optional<std::string>(expected));
@@ -208,7 +208,7 @@ TEST(HelpCompiler, onlyKnownCompilerNamesAreAccepted)
 TEST(HelpCompiler, aFailedCompileIsNeverASuccess)
 {
     TempDir dir;
-    const ItemList items = makeProject(dir);
+    const project::ItemList items = makeProject(dir);
     const std::string project = dir.file("Manual.shf3");
     help::writeHelpProject(project, items);
     // A named compiler is given a copy of the project file that names a
@@ -274,7 +274,7 @@ TEST(HelpCompiler, aRealCompileIsReadBack)
         }
         SCOPED_TRACE(compiler.empty() ? "built-in" : compiler);
         TempDir dir;
-        const ItemList items = makeProject(dir);
+        const project::ItemList items = makeProject(dir);
         const std::string project = dir.file("Manual.shf3");
         help::writeHelpProject(project, items);
         const help::CompileResult r = help::compileHelp(compiler, project, items);

@@ -11,7 +11,7 @@ using namespace sheaf::test;
 TEST(ItemListing, columns)
 {
     TempDir dir;
-    ItemList items = makeItems({{0, "Intro"}, {1, "Missing"}}, dir.path());
+    project::ItemList items = makeItems({{0, "Intro"}, {1, "Missing"}}, dir.path());
     writeBytes(items[0]->sFileName, std::string(1234567, 'x'));
     items[0]->bTag2 = 1;
     const auto rows = listItems(items);
@@ -34,19 +34,19 @@ TEST(ItemListing, columns)
 
 TEST(ItemListing, duplicates)
 {
-    ItemList items = makeItems({{0, "a"}, {0, "b"}, {0, "c"}, {0, "d"}});
+    project::ItemList items = makeItems({{0, "a"}, {0, "b"}, {0, "c"}, {0, "d"}});
     items[2]->sFileName = "C:\\other\\A.TXT"; // same name as item 0 in another folder, other case
     items[1]->nSerial = 9;
     items[2]->nSerial = 9;
     items[3]->nSerial = 9;
     EXPECT_EQ(duplicateFileNames(items), (std::vector<std::vector<std::size_t>>{{0, 2}}));
     EXPECT_EQ(duplicateSerials(items), (std::vector<std::vector<std::size_t>>{{1, 2, 3}}));
-    ItemList none = makeItems({{0, "a"}, {0, "b"}});
+    project::ItemList none = makeItems({{0, "a"}, {0, "b"}});
     EXPECT_TRUE(duplicateFileNames(none).empty());
     EXPECT_TRUE(duplicateSerials(none).empty());
 
     // Several groups come in the order of their first items, each in item order.
-    ItemList many = makeItems({{0, "a"}, {0, "b"}, {0, "c"}, {0, "d"}, {0, "e"}, {0, "f"}, {0, "g"}});
+    project::ItemList many = makeItems({{0, "a"}, {0, "b"}, {0, "c"}, {0, "d"}, {0, "e"}, {0, "f"}, {0, "g"}});
     const int serials[] = {70000, 5, 70000, 5, 3, 3, 70000};
     for (std::size_t i = 0; i < many.size(); ++i)
         many[i]->nSerial = serials[i];

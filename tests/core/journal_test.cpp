@@ -59,10 +59,10 @@ bool killedAtRename(long n, const std::function<void()>& change)
 // each holding its item's title, at the given levels.
 std::string makeProject(const TempDir& dir, const std::vector<std::pair<int, std::string>>& pages)
 {
-    ItemList items;
+    project::ItemList items;
     int serial = 1;
     for (const auto& [level, name] : pages) {
-        auto item = std::make_unique<FILEDATA>();
+        auto item = std::make_unique<project::FILEDATA>();
         item->nLevel = level;
         item->nSerial = serial++;
         item->sTitle = "title of " + name;
@@ -78,7 +78,7 @@ std::string makeProject(const TempDir& dir, const std::vector<std::pair<int, std
 // there with its own text; answers the number of items whose page is not.
 std::size_t pagesAstray(const std::string& projectPath)
 {
-    Project project;
+    project::Project project;
     project.open(projectPath);
     std::size_t astray = 0;
     for (const auto& item : project.items) {
@@ -88,7 +88,7 @@ std::size_t pagesAstray(const std::string& projectPath)
             ++astray;
         }
     }
-    EXPECT_FALSE(fs::exists(ChangeJournal::pathFor(projectPath)));
+    EXPECT_FALSE(fs::exists(project::ChangeJournal::pathFor(projectPath)));
     return astray;
 }
 
@@ -131,13 +131,13 @@ TEST(KilledChange, movingABranchIsUndoneOrComplete)
                                                   {2, "Book/P0000003.txt"}, {1, "Book/P0000004.txt"}});
         stdfs::create_directories(dir.file("Moved"));
         killed = killedAtRename(n, [&] {
-            Project project;
+            project::Project project;
             project.open(path);
-            movePageFilesOfBranch(project, project.outline.nodeAt(1), dir.file("Moved"));
+            project::movePageFilesOfBranch(project, project.outline.nodeAt(1), dir.file("Moved"));
         });
         EXPECT_EQ(pagesAstray(path), 0u) << "killed at rename " << n;
         if (!killed) {
-            Project project;
+            project::Project project;
             project.open(path);
             EXPECT_EQ(folderPart(project.outline.nodeAt(2)->data->sFileName), dir.file("Moved"));
             EXPECT_EQ(folderPart(project.outline.nodeAt(3)->data->sFileName), dir.file("Book"));
@@ -168,14 +168,14 @@ TEST(KilledChange, aJournalOfARunningChangeIsLeftAlone)
 {
     TempDir dir;
     const std::string path = makeProject(dir, {{0, "Book/P0000001.txt"}});
-    ChangeJournal journal;
+    project::ChangeJournal journal;
     journal.entries.push_back({dir.file("Book/P0000001.txt"), "", dir.file("Book/X.txt")});
     journal.write(path);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t holder = ::fork();
     if (holder == 0) {
-        ProjectLock lock;
+        project::ProjectLock lock;
         lock.take(path, false);
         (void)!::write(ready[1], "x", 1);
         ::pause();
@@ -183,13 +183,13 @@ TEST(KilledChange, aJournalOfARunningChangeIsLeftAlone)
     }
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    const Recovery r = recoverInterruptedChange(path);
+    const project::Recovery r = project::recoverInterruptedChange(path);
     EXPECT_TRUE(r.found);
     EXPECT_FALSE(r.done);
-    EXPECT_TRUE(fs::exists(ChangeJournal::pathFor(path)));
-    EXPECT_THROW(Project().open(path), SheafError);
+    EXPECT_TRUE(fs::exists(project::ChangeJournal::pathFor(path)));
+    EXPECT_THROW(project::Project().open(path), SheafError);
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    EXPECT_TRUE(recoverInterruptedChange(path).done);
-    EXPECT_FALSE(fs::exists(ChangeJournal::pathFor(path)));
+    EXPECT_TRUE(project::recoverInterruptedChange(path).done);
+    EXPECT_FALSE(fs::exists(project::ChangeJournal::pathFor(path)));
 }

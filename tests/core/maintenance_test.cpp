@@ -26,10 +26,10 @@ namespace {
 // with their title as content unless the path is empty or already exists).
 std::string writeUtilityProject(const TempDir& dir, const std::string& name, const std::vector<std::string>& pages)
 {
-    ItemList items;
+    project::ItemList items;
     int serial = 10;
     for (const auto& page : pages) {
-        auto item = std::make_unique<FILEDATA>();
+        auto item = std::make_unique<project::FILEDATA>();
         item->nSerial = serial++;
         item->sFileName = page;
         item->sTitle = stdfs::path(page).stem().string();
@@ -43,17 +43,17 @@ std::string writeUtilityProject(const TempDir& dir, const std::string& name, con
     std::string data = std::string("SHF3") + std::string(24, '\0');
     const std::int32_t count = static_cast<std::int32_t>(items.size());
     data.append(reinterpret_cast<const char*>(&count), 4);
-    data.resize(kHeaderSize, '\0');
+    data.resize(project::kHeaderSize, '\0');
     for (const auto& item : items)
-        data += encodeRecord(*item, 0);
+        data += project::encodeRecord(*item, 0);
     writeBytes(path, data);
     return path;
 }
 
-ItemList read(const std::string& path)
+project::ItemList read(const std::string& path)
 {
-    ItemList items;
-    ProjectReader(items, path).ReadFile(isCurrentLayoutPath(path));
+    project::ItemList items;
+    project::ProjectReader(items, path).ReadFile(project::isCurrentLayoutPath(path));
     return items;
 }
 
@@ -106,15 +106,15 @@ TEST(Renumber, renamesPagesSetsSerialsAndBacksUp)
     TempDir dir;
     std::vector<std::string> pages;
     for (int i = 0; i < 50; ++i)
-        pages.push_back(dir.file("M/" + pageFileName(i + 1)));
-    pages[7] = dir.file("elsewhere/" + pageFileName(8)); // keeps its folder
+        pages.push_back(dir.file("M/" + project::pageFileName(i + 1)));
+    pages[7] = dir.file("elsewhere/" + project::pageFileName(8)); // keeps its folder
     const std::string path = writeUtilityProject(dir, "M", pages);
     const std::string before = readBytes(path);
     const auto r = utility::renumber(path, "VA", 1);
     EXPECT_EQ(r.renamed.size(), 50u);
     EXPECT_EQ(readBytes(dir.file("M_shf.bak")), before);
     std::int32_t next = 0;
-    const ItemList items = utility::readProject(path, &next);
+    const project::ItemList items = utility::readProject(path, &next);
     EXPECT_EQ(next, 51);
     EXPECT_EQ(items[0]->nSerial, 1);
     EXPECT_EQ(items[0]->sFileName, dir.file("M/VA000001.txt"));
@@ -124,7 +124,7 @@ TEST(Renumber, renamesPagesSetsSerialsAndBacksUp)
 
     // Renumbering again with names that are each other's: two steps make it safe.
     const auto again = utility::renumber(path, "VA", 2);
-    const ItemList shifted = utility::readProject(path);
+    const project::ItemList shifted = utility::readProject(path);
     for (std::size_t i = 0; i < shifted.size(); ++i)
         EXPECT_EQ(readBytes(shifted[i]->sFileName), "P" + std::string(7 - std::to_string(i + 1).size(), '0') + std::to_string(i + 1))
             << "item " << i << " still has its own page";
@@ -162,9 +162,9 @@ TEST(Renumber, twoItemsOnOnePageFileAreNamedAndNothingChanges)
 {
     TempDir dir;
     const std::string path = writeUtilityProject(dir, "M", {dir.file("M/a.txt"), dir.file("M/b.txt"), dir.file("M/c.txt")});
-    ItemList items = read(path);
+    project::ItemList items = read(path);
     items[2]->sFileName = dir.file("M/A.TXT");
-    rewriteKeepingHeader(path, items);
+    project::rewriteKeepingHeader(path, items);
     const std::string before = readBytes(path);
     try {
         utility::renumber(path, "VA", 1);
@@ -185,7 +185,7 @@ TEST(Renumber, twoItemsOnOnePageFileAreNamedAndNothingChanges)
     items[2]->sFileName = dir.file("M/missing.txt");
     items[1]->sFileName = dir.file("M/VA000002.txt");
     stdfs::rename(dir.file("M/b.txt"), dir.file("M/VA000002.txt"));
-    rewriteKeepingHeader(path, items);
+    project::rewriteKeepingHeader(path, items);
     int steps = 0;
     utility::renumber(path, "VA", 1, [&steps] { ++steps; });
     EXPECT_EQ(steps, 3);
@@ -195,7 +195,7 @@ TEST(Renumber, aLegacyProjectIsWrittenAsShf3)
 {
     TempDir dir;
     const std::string shf3 = writeUtilityProject(dir, "L", {dir.file("L/a.txt")});
-    ItemList items = read(shf3);
+    project::ItemList items = read(shf3);
     // The legacy layout: records from 160, tags in one byte, no keywords.
     std::string data = readBytes(shf3).substr(0, 160);
     data += std::string("\x01\x00\x00", 3);
@@ -274,7 +274,7 @@ TEST(Clean, unusedFilesMoveToTheBackupFolder)
     TempDir dir;
     const std::string path = writeUtilityProject(dir, "M", {dir.file("M/P0000001.txt"), dir.file("M/P0000004.txt")});
     for (int n : {2, 3, 5})
-        writeBytes(dir.file("M/" + pageFileName(n)), "x");
+        writeBytes(dir.file("M/" + project::pageFileName(n)), "x");
     writeBytes(dir.file("M/.hidden"), "h");
     stdfs::create_directories(dir.file("M/Backup"));
     writeBytes(dir.file("M/Backup/P0000005.txt"), "older backup");
@@ -299,17 +299,17 @@ TEST(Tag2, itemsUsedByTheReferenceAreTagged)
     TempDir dir;
     std::vector<std::string> pages;
     for (int n = 1; n <= 10; ++n)
-        pages.push_back(dir.file("M/" + pageFileName(n)));
+        pages.push_back(dir.file("M/" + project::pageFileName(n)));
     const std::string first = writeUtilityProject(dir, "M", pages);
-    ItemList items = read(first);
+    project::ItemList items = read(first);
     items[0]->bTag2 = 1; // cleared by the run
-    rewriteKeepingHeader(first, items);
+    project::rewriteKeepingHeader(first, items);
     const std::string header = readBytes(first).substr(0, 300);
     std::vector<std::string> used{pages[2], pages[3], pages[5], pages[9]};
     used[1] = dir.file("m/P0000004.TXT");
     const std::string second = writeUtilityProject(dir, "R", used);
     EXPECT_EQ(utility::adjustTag2(first, second), 4u);
-    const ItemList after = read(first);
+    const project::ItemList after = read(first);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(after[static_cast<std::size_t>(i)]->bTag2, (i == 2 || i == 3 || i == 5 || i == 9) ? 1 : 0) << i;
     EXPECT_EQ(readBytes(first).substr(0, 300), header);
@@ -328,7 +328,7 @@ TEST(StoredWindowsPaths, everyOperationFindsThePagesInThePageFolder)
     const std::string path = dir.file("Sheaf3Manual.shf3");
     ASSERT_NE(read(path).front()->sFileName.find('\\'), std::string::npos) << "the sample stores Windows paths";
 
-    const ItemList items = utility::readProject(path);
+    const project::ItemList items = utility::readProject(path);
     for (const auto& row : listItems(items))
         EXPECT_FALSE(row.fileMissing) << row.columns[0];
 

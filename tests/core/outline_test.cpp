@@ -13,15 +13,15 @@ using namespace sheaf::test;
 namespace {
 
 struct Tree {
-    ItemList items;
-    Outline outline;
+    project::ItemList items;
+    project::Outline outline;
     std::optional<std::string> warning;
 
     explicit Tree(const std::vector<ItemShape>& shapes) : items(makeItems(shapes))
     {
-        warning = TreeBuilder(outline).Execute(items);
+        warning = project::TreeBuilder(outline).Execute(items);
     }
-    OutlineNode* node(const std::string& title) const { return findNode(outline, title); }
+    project::OutlineNode* node(const std::string& title) const { return findNode(outline, title); }
 };
 
 } // namespace
@@ -54,10 +54,10 @@ TEST(CreateTree, buildsFromLevels)
 
 TEST(CreateTree, emptyListIsAnError)
 {
-    ItemList items;
-    Outline outline;
+    project::ItemList items;
+    project::Outline outline;
     try {
-        TreeBuilder(outline).Execute(items);
+        project::TreeBuilder(outline).Execute(items);
         FAIL() << "no error";
     } catch (const SheafError& e) {
         EXPECT_STREQ(e.what(), "CCreateTree:Execute error");
@@ -95,7 +95,7 @@ TEST(Outline, insertAfterTheSelectedNode)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Tree t({{0, "a"}, {1, "b"}, {1, "c"}, {0, "d"}});
-        FILEDATA extra;
+        project::FILEDATA extra;
         extra.sTitle = "new";
         t.outline.insertAfter(c.selected ? t.node(c.selected) : nullptr, &extra);
         EXPECT_EQ(dump(t.outline), c.expected);
@@ -104,7 +104,7 @@ TEST(Outline, insertAfterTheSelectedNode)
 
 TEST(Outline, moves)
 {
-    using Move = bool (Outline::*)(OutlineNode*);
+    using Move = bool (project::Outline::*)(project::OutlineNode*);
     struct Case {
         const char* name;
         Move move;
@@ -114,26 +114,26 @@ TEST(Outline, moves)
     };
     // Start: a(b c(d) e) f
     const Case cases[] = {
-        {"left: top level cannot", &Outline::moveLeft, "a", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
-        {"left: becomes the parent's next sibling", &Outline::moveLeft, "b", true, "a:0 c:1 d:2 e:1 b:0 f:0"},
-        {"left: before the parent's next sibling", &Outline::moveLeft, "d", true, "a:0 b:1 c:1 d:1 e:1 f:0"},
-        {"right: first child cannot", &Outline::moveRight, "b", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
-        {"right: after the previous sibling's children", &Outline::moveRight, "e", true, "a:0 b:1 c:1 d:2 e:2 f:0"},
-        {"right: with its subtree", &Outline::moveRight, "c", true, "a:0 b:1 c:2 d:3 e:1 f:0"},
-        {"up: first child cannot", &Outline::moveUp, "b", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
-        {"up: before the previous sibling", &Outline::moveUp, "e", true, "a:0 b:1 e:1 c:1 d:2 f:0"},
-        {"up: top level with subtree", &Outline::moveUp, "f", true, "f:0 a:0 b:1 c:1 d:2 e:1"},
-        {"down: last child cannot", &Outline::moveDown, "e", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
-        {"down: second-to-last becomes last", &Outline::moveDown, "c", true, "a:0 b:1 e:1 c:1 d:2 f:0"},
-        {"down: never crosses the parent", &Outline::moveDown, "d", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
+        {"left: top level cannot", &project::Outline::moveLeft, "a", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
+        {"left: becomes the parent's next sibling", &project::Outline::moveLeft, "b", true, "a:0 c:1 d:2 e:1 b:0 f:0"},
+        {"left: before the parent's next sibling", &project::Outline::moveLeft, "d", true, "a:0 b:1 c:1 d:1 e:1 f:0"},
+        {"right: first child cannot", &project::Outline::moveRight, "b", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
+        {"right: after the previous sibling's children", &project::Outline::moveRight, "e", true, "a:0 b:1 c:1 d:2 e:2 f:0"},
+        {"right: with its subtree", &project::Outline::moveRight, "c", true, "a:0 b:1 c:2 d:3 e:1 f:0"},
+        {"up: first child cannot", &project::Outline::moveUp, "b", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
+        {"up: before the previous sibling", &project::Outline::moveUp, "e", true, "a:0 b:1 e:1 c:1 d:2 f:0"},
+        {"up: top level with subtree", &project::Outline::moveUp, "f", true, "f:0 a:0 b:1 c:1 d:2 e:1"},
+        {"down: last child cannot", &project::Outline::moveDown, "e", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
+        {"down: second-to-last becomes last", &project::Outline::moveDown, "c", true, "a:0 b:1 e:1 c:1 d:2 f:0"},
+        {"down: never crosses the parent", &project::Outline::moveDown, "d", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Tree t({{0, "a"}, {1, "b"}, {1, "c"}, {2, "d"}, {1, "e"}, {0, "f"}});
-        OutlineNode* n = t.node(c.node);
+        project::OutlineNode* n = t.node(c.node);
         EXPECT_EQ((t.outline.*c.move)(n), c.moved);
         EXPECT_EQ(dump(t.outline), c.expected);
-        if (c.move == &Outline::moveLeft || c.move == &Outline::moveRight) {
+        if (c.move == &project::Outline::moveLeft || c.move == &project::Outline::moveRight) {
             EXPECT_EQ(n->data->nLevel, t.outline.depth(n)) << "left and right keep nLevel current";
         }
     }
@@ -196,14 +196,14 @@ TEST(Outline, visibleNavigationSkipsCollapsedBranches)
 }
 
 namespace {
-struct RecordingListener : OutlineListener {
+struct RecordingListener : project::OutlineListener {
     std::vector<std::string> events;
-    static std::string name(OutlineNode* n) { return n ? n->data->sTitle : "-"; }
-    void aboutToInsert(OutlineNode* p, std::size_t row) override { events.push_back("insert " + name(p) + " " + std::to_string(row)); }
+    static std::string name(project::OutlineNode* n) { return n ? n->data->sTitle : "-"; }
+    void aboutToInsert(project::OutlineNode* p, std::size_t row) override { events.push_back("insert " + name(p) + " " + std::to_string(row)); }
     void inserted() override {}
-    void aboutToRemove(OutlineNode* p, std::size_t row) override { events.push_back("remove " + name(p) + " " + std::to_string(row)); }
+    void aboutToRemove(project::OutlineNode* p, std::size_t row) override { events.push_back("remove " + name(p) + " " + std::to_string(row)); }
     void removed() override {}
-    void aboutToMove(OutlineNode* sp, std::size_t sr, OutlineNode* dp, std::size_t dr) override
+    void aboutToMove(project::OutlineNode* sp, std::size_t sr, project::OutlineNode* dp, std::size_t dr) override
     {
         events.push_back("move " + name(sp) + " " + std::to_string(sr) + " " + name(dp) + " " + std::to_string(dr));
     }
@@ -221,7 +221,7 @@ TEST(Outline, listenerHearsRowsBeforeTheChange)
     t.outline.moveDown(t.node("b"));   // b moves to the end of a's children
     t.outline.moveLeft(t.node("b"));   // b after a, before d
     t.outline.removeSubtree(t.node("d"));
-    FILEDATA extra;
+    project::FILEDATA extra;
     extra.sTitle = "n";
     t.outline.insertAfter(t.node("c"), &extra);
     EXPECT_EQ(l.events, (std::vector<std::string>{"move a 0 a 2", "move a 1 - 1", "remove - 2", "insert a 1"}));
@@ -238,7 +238,7 @@ TEST(Outline, largeTreesStayUsable)
         Tree t(shapes);
         ASSERT_FALSE(t.warning);
         ASSERT_EQ(t.outline.size(), 100000u);
-        OutlineNode* last = t.outline.nodeAt(99999);
+        project::OutlineNode* last = t.outline.nodeAt(99999);
         EXPECT_EQ(t.outline.depth(last), chain ? 99999 : 0);
         EXPECT_EQ(t.outline.lastIndexOfSubtree(t.outline.nodeAt(0)), chain ? 99999u : 0u);
         for (std::size_t i = 0; i < t.outline.size(); i += 997)

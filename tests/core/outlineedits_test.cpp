@@ -14,9 +14,9 @@ namespace {
 
 // a( b c( d ) e ) f, with a and c open.
 struct Fixture {
-    ItemList items;
-    Outline outline;
-    OutlineEdits edits { outline };
+    project::ItemList items;
+    project::Outline outline;
+    project::OutlineEdits edits { outline };
 
     Fixture()
         : items(makeItems({ { 0, "a" }, { 1, "b" }, { 1, "c" }, { 2, "d" }, { 1, "e" }, { 0, "f" } }))
@@ -25,11 +25,11 @@ struct Fixture {
             item->sKeyword1 = "k1 " + item->sTitle;
             item->sKeyword2 = "k2 " + item->sTitle;
         }
-        TreeBuilder(outline).Execute(items);
+        project::TreeBuilder(outline).Execute(items);
         node("a")->expanded = true;
         node("c")->expanded = true;
     }
-    OutlineNode* node(const std::string& title) const { return findNode(outline, title); }
+    project::OutlineNode* node(const std::string& title) const { return findNode(outline, title); }
     // The tree with each node's open state, then every record as stored.
     std::string state() const
     {
@@ -37,12 +37,12 @@ struct Fixture {
         for (std::size_t i = 0; i < outline.size(); ++i)
             out += outline.nodeAt(i)->expanded ? "+" : "-";
         for (const auto& item : items)
-            out += "|" + encodeRecord(*item, item->nLevel);
+            out += "|" + project::encodeRecord(*item, item->nLevel);
         return out;
     }
-    FILEDATA* newRecord(const std::string& title)
+    project::FILEDATA* newRecord(const std::string& title)
     {
-        items.push_back(std::make_unique<FILEDATA>());
+        items.push_back(std::make_unique<project::FILEDATA>());
         items.back()->sTitle = title;
         items.back()->sFileName = "/pages/" + title + ".txt";
         items.back()->nSerial = 100 + static_cast<int>(items.size());
@@ -89,7 +89,7 @@ TEST(OutlineEdits, eachEditIsUndoneAndRedoneExactly)
         { "tag 3 on", [](Fixture& f) { f.edits.setTag(f.node("b")->data, 3, true); }, "a:0 b:1 c:1 d:2 e:1 f:0" },
         { "tag 1 on and tag 2 on, read in as one",
             [](Fixture& f) {
-                OutlineEdits::Group one(f.edits);
+                project::OutlineEdits::Group one(f.edits);
                 f.edits.setTag(f.node("d")->data, 1, true);
                 f.edits.inserted(f.outline.insertAfter(f.node("d"), f.newRecord("r1")));
                 f.edits.inserted(f.outline.insertAfter(f.node("r1"), f.newRecord("r2")));
@@ -135,7 +135,7 @@ TEST(OutlineEdits, aThousandStepsGoBackAndForthAndANewEditDropsTheRedo)
     for (int i = 0; i < 1000; ++i) {
         switch (i % 4) {
         case 0: {
-            OutlineNode* e = f.node("e");
+            project::OutlineNode* e = f.node("e");
             f.edits.move(e, [&] { return f.outline.previousSibling(e) ? f.outline.moveUp(e) : f.outline.moveDown(e); });
             break;
         }
@@ -168,7 +168,7 @@ TEST(OutlineEdits, aThousandStepsGoBackAndForthAndANewEditDropsTheRedo)
 
     // The oldest steps go beyond the depth kept.
     f.edits.clear();
-    OutlineEdits shallow(f.outline, 3);
+    project::OutlineEdits shallow(f.outline, 3);
     for (int i = 0; i < 5; ++i)
         shallow.setTag(f.node("a")->data, 1, i % 2 == 0);
     EXPECT_EQ(shallow.undoCount(), 3u);

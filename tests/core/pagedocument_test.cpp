@@ -19,8 +19,8 @@ namespace {
 class PageDocumentTest : public testing::Test {
 protected:
     TempDir dir;
-    Project project;
-    PageDocument doc;
+    project::Project project;
+    project::PageDocument doc;
 
     void SetUp() override
     {
@@ -29,7 +29,7 @@ protected:
         item().sTitle = "Title";
         item().sKeyword1 = "key";
     }
-    FILEDATA& item() { return *project.items[0]; }
+    project::FILEDATA& item() { return *project.items[0]; }
     std::string page() const { return dir.file("P/P0000001.txt"); }
     std::string html() const { return dir.file("html/P0000001.htm"); }
 };
@@ -40,9 +40,9 @@ struct SaveCase {
     const char* name;
     bool typed;
     Disk disk;
-    PageDocument::SaveKind kind;
+    project::PageDocument::SaveKind kind;
     bool overwrite;
-    PageDocument::Saved expected;
+    project::PageDocument::Saved expected;
     const char* fileAfter; // "ours", "theirs", "read" or "none"
     bool keywordKept;
 };
@@ -51,8 +51,8 @@ struct SaveCase {
 
 TEST_F(PageDocumentTest, saveWritesOnlyWhatChangedAndNeverOverAnotherProgramsChangeUnasked)
 {
-    using K = PageDocument::SaveKind;
-    using S = PageDocument::Saved;
+    using K = project::PageDocument::SaveKind;
+    using S = project::PageDocument::Saved;
     const SaveCase cases[] = {
         { "nothing typed, the item is left", false, Disk::Same, K::Leaving, false, S::Unchanged, "read", true },
         { "nothing typed, the save command: keyword 1 stays", false, Disk::Same, K::Command, false, S::Unchanged,
@@ -73,7 +73,7 @@ TEST_F(PageDocumentTest, saveWritesOnlyWhatChangedAndNeverOverAnotherProgramsCha
         SCOPED_TRACE(c.name);
         writeBytes(page(), "Title\r\nbody\r\n");
         item().sKeyword1 = "key";
-        ASSERT_EQ(doc.open(item(), project).outcome, PageDocument::Opened::Page);
+        ASSERT_EQ(doc.open(item(), project).outcome, project::PageDocument::Opened::Page);
         EXPECT_EQ(doc.text(), "Title\r\nbody\r\n");
         if (c.typed)
             doc.setText("Title\r\nours\r\n");
@@ -114,12 +114,12 @@ TEST_F(PageDocumentTest, reloadTakesTheOtherProgramsTextAndWritingGoesOnFromTher
     doc.open(item(), project);
     doc.setText("Title\r\nours\r\n");
     writeBytes(page(), "Theirs\r\n");
-    ASSERT_EQ(doc.save(PageDocument::SaveKind::Leaving).status, PageDocument::Saved::ChangedOnDisk);
+    ASSERT_EQ(doc.save(project::PageDocument::SaveKind::Leaving).status, project::PageDocument::Saved::ChangedOnDisk);
     ASSERT_TRUE(doc.reload());
     EXPECT_EQ(doc.text(), "Theirs\r\n");
     EXPECT_FALSE(doc.isModified());
     doc.setText("Theirs\r\nand ours\r\n");
-    EXPECT_EQ(doc.save(PageDocument::SaveKind::Leaving).status, PageDocument::Saved::Written);
+    EXPECT_EQ(doc.save(project::PageDocument::SaveKind::Leaving).status, project::PageDocument::Saved::Written);
     EXPECT_EQ(readBytes(page()), "Theirs\r\nand ours\r\n");
 }
 
@@ -128,7 +128,7 @@ TEST_F(PageDocumentTest, aPageHeldByAnOutsideEditorIsNeverWritten)
     doc.open(item(), project);
     doc.setText("stale text typed over\r\n");
     doc.setHeldOutside(true);
-    EXPECT_EQ(doc.save(PageDocument::SaveKind::Command).status, PageDocument::Saved::Unchanged);
+    EXPECT_EQ(doc.save(project::PageDocument::SaveKind::Command).status, project::PageDocument::Saved::Unchanged);
     EXPECT_EQ(readBytes(page()), "Title\r\nbody\r\n");
     EXPECT_EQ(item().sKeyword1, "key");
 }
@@ -147,7 +147,7 @@ TEST_F(PageDocumentTest, aMissingPageIsReplacedByOneThatKeepsTheItemsTitle)
     item().sTitle = sj("ヘルプの作成");
     stdfs::remove(page());
     const auto opened = doc.open(item(), project);
-    EXPECT_EQ(opened.outcome, PageDocument::Opened::Replaced);
+    EXPECT_EQ(opened.outcome, project::PageDocument::Opened::Replaced);
     EXPECT_EQ(opened.missingPath, page());
     EXPECT_EQ(item().sFileName, dir.file("P/P0000002.txt"));
     EXPECT_EQ(doc.path(), item().sFileName);
@@ -181,12 +181,12 @@ TEST_F(PageDocumentTest, pagesThatCannotBeShownTakeNothingTyped)
         SCOPED_TRACE(c.name);
         c.arrange();
         const auto opened = doc.open(item(), project);
-        EXPECT_EQ(opened.outcome, PageDocument::Opened::NoPage);
+        EXPECT_EQ(opened.outcome, project::PageDocument::Opened::NoPage);
         EXPECT_NE(opened.error.find(sj(c.errorHolds)), std::string::npos) << opened.error;
         EXPECT_FALSE(doc.isEditable());
         doc.setText("typed\r\n");
         EXPECT_EQ(doc.text(), "");
-        EXPECT_EQ(doc.save(PageDocument::SaveKind::Command).status, PageDocument::Saved::Unchanged);
+        EXPECT_EQ(doc.save(project::PageDocument::SaveKind::Command).status, project::PageDocument::Saved::Unchanged);
         EXPECT_EQ(item().sFileName, page());
         EXPECT_EQ(item().sKeyword1, "key");
         EXPECT_FALSE(doc.takeTitle());
@@ -215,9 +215,9 @@ TEST_F(PageDocumentTest, anHtmlEditIsKeptUntilWrittenAndTurnsTag1On)
 
     // Another program rewrote the HTML page: asked, not overwritten.
     writeBytes(html(), "<p>theirs</p>\r\n");
-    EXPECT_EQ(doc.saveHtml().status, PageDocument::Saved::ChangedOnDisk);
+    EXPECT_EQ(doc.saveHtml().status, project::PageDocument::Saved::ChangedOnDisk);
     EXPECT_EQ(readBytes(html()), "<p>theirs</p>\r\n");
-    EXPECT_EQ(doc.saveHtml(true).status, PageDocument::Saved::Written);
+    EXPECT_EQ(doc.saveHtml(true).status, project::PageDocument::Saved::Written);
     EXPECT_EQ(readBytes(html()), edited);
     EXPECT_FALSE(doc.isHtmlModified());
 
@@ -238,7 +238,7 @@ TEST_F(PageDocumentTest, aMoveOfThePageFileIsFollowed)
     item().sFileName = moved;
     doc.followItemPath();
     doc.setText("Title\r\nmoved\r\n");
-    EXPECT_EQ(doc.save(PageDocument::SaveKind::Leaving).status, PageDocument::Saved::Written);
+    EXPECT_EQ(doc.save(project::PageDocument::SaveKind::Leaving).status, project::PageDocument::Saved::Written);
     EXPECT_EQ(readBytes(moved), "Title\r\nmoved\r\n");
     EXPECT_FALSE(stdfs::exists(page()));
 }

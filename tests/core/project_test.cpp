@@ -26,7 +26,7 @@ namespace stdfs = std::filesystem;
 
 TEST(ProjectPaths, derivedFromTheProjectPath)
 {
-    const ProjectPaths p = projectPathsFor("/doc/manual.shf3");
+    const project::ProjectPaths p = project::projectPathsFor("/doc/manual.shf3");
     EXPECT_EQ(p.pageFolder, "/doc/manual");
     EXPECT_EQ(p.htmlFolder, "/doc/html");
     EXPECT_EQ(p.imagesFolder, "/doc/html/images");
@@ -56,9 +56,9 @@ TEST(ProjectPaths, newProjectNames)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.path.empty())
-            EXPECT_THROW(newProjectPath("/doc/", c.input), SheafError);
+            EXPECT_THROW(project::newProjectPath("/doc/", c.input), SheafError);
         else
-            EXPECT_EQ(newProjectPath("/doc/", c.input), c.path);
+            EXPECT_EQ(project::newProjectPath("/doc/", c.input), c.path);
     }
 }
 
@@ -68,14 +68,14 @@ TEST(PageFiles, creationFollowsTheSerialRules)
     writeBytes(dir.file("P0000001.txt"), "one");
     writeBytes(dir.file("P0000002.txt"), "two");
     std::int32_t next = 1;
-    const std::string path = CreatePageFile(dir.path(), next);
+    const std::string path = project::CreatePageFile(dir.path(), next);
     EXPECT_EQ(path, dir.file("P0000003.txt"));
     EXPECT_EQ(next, 2) << "advanced by one however many names were skipped";
     EXPECT_EQ(readBytes(path), "P0000003");
     EXPECT_EQ(readBytes(dir.file("P0000001.txt")), "one");
-    EXPECT_EQ(pageFileName(12), "P0000012.txt");
+    EXPECT_EQ(project::pageFileName(12), "P0000012.txt");
 
-    const std::string replacement = CreatePageFile(dir.path(), next, "/old/P0000009.txt");
+    const std::string replacement = project::CreatePageFile(dir.path(), next, "/old/P0000009.txt");
     EXPECT_EQ(readBytes(replacement), "P0000004\r\n\r\n" + sj("元のファイル名: ") + "/old/P0000009.txt\r\n");
 }
 
@@ -84,18 +84,18 @@ TEST(PageFiles, noFreeNameFailsWithoutOverwriting)
     TempDir dir;
     writeBytes(dir.file("P0999998.txt"), "last");
     std::int32_t next = 999998;
-    EXPECT_THROW(CreatePageFile(dir.path(), next), SheafError);
+    EXPECT_THROW(project::CreatePageFile(dir.path(), next), SheafError);
     EXPECT_EQ(next, 999998);
     EXPECT_EQ(readBytes(dir.file("P0999998.txt")), "last");
     std::int32_t beyond = 999999;
-    EXPECT_FALSE(NextPageFileName(dir.path(), beyond).has_value());
-    EXPECT_THROW(CreatePageFile(dir.path(), beyond), SheafError);
+    EXPECT_FALSE(project::NextPageFileName(dir.path(), beyond).has_value());
+    EXPECT_THROW(project::CreatePageFile(dir.path(), beyond), SheafError);
 }
 
 TEST(Project, newProjectWritesItsFilesAndFolders)
 {
     TempDir dir;
-    Project p;
+    project::Project p;
     p.create(dir.file("doc"), "Manual");
     EXPECT_EQ(p.paths.projectPath, dir.file("doc/Manual.shf3"));
     for (const char* folder : {"doc/Manual", "doc/html", "doc/html/images"})
@@ -103,8 +103,8 @@ TEST(Project, newProjectWritesItsFilesAndFolders)
     EXPECT_EQ(readBytes(dir.file("doc/Manual/P0000001.txt")), "P0000001");
     EXPECT_EQ(p.nextSerial, 2);
 
-    ItemList items;
-    ProjectReader reader(items, dir.file("doc/Manual.shf3"));
+    project::ItemList items;
+    project::ProjectReader reader(items, dir.file("doc/Manual.shf3"));
     ASSERT_TRUE(reader.ReadFile(true));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->nSerial, 2);
@@ -117,39 +117,39 @@ TEST(Project, newProjectWritesItsFilesAndFolders)
 TEST(Project, pagesOfAMovedProjectAreFoundInThePageFolder)
 {
     TempDir dir;
-    Project made;
+    project::Project made;
     made.create(dir.path(), "Manual");
     // Pretend the project was written on another machine.
     made.items[0]->sFileName = "C:\\doc\\Manual\\P0000001.txt";
     made.save();
 
-    Project p;
-    const OpenResult r = p.open(dir.file("Manual.shf3"));
+    project::Project p;
+    const project::OpenResult r = p.open(dir.file("Manual.shf3"));
     EXPECT_EQ(r.relocated, std::vector<std::size_t>{0});
     EXPECT_EQ(p.items[0]->sFileName, dir.file("Manual/P0000001.txt"));
     p.save();
-    ItemList items;
-    ProjectReader(items, dir.file("Manual.shf3")).ReadFile(true);
+    project::ItemList items;
+    project::ProjectReader(items, dir.file("Manual.shf3")).ReadFile(true);
     EXPECT_EQ(items[0]->sFileName, dir.file("Manual/P0000001.txt")) << "the new path is stored at the next save";
 }
 
 TEST(Project, openingAppliesTheHeaderOnlyWhenRead)
 {
     TempDir dir;
-    Project made;
+    project::Project made;
     made.create(dir.path(), "Manual");
     made.header.nWidth = 1234;
     made.nextSerial = 40;
     made.save();
 
-    Project p;
+    project::Project p;
     p.open(dir.file("Manual.shf3"));
     EXPECT_EQ(p.header.nWidth, 1234);
     EXPECT_EQ(p.nextSerial, 40);
     EXPECT_EQ(p.outline.size(), 1u);
 
     writeBytes(dir.file("Broken.shf3"), "SHF3\x01");
-    Project broken;
+    project::Project broken;
     broken.header.nWidth = 55;
     EXPECT_THROW(broken.open(dir.file("Broken.shf3")), SheafError);
     EXPECT_EQ(broken.header.nWidth, 55);
@@ -158,17 +158,17 @@ TEST(Project, openingAppliesTheHeaderOnlyWhenRead)
 TEST(Project, aTruncatedProjectIsNeverOpenedNorWrittenBack)
 {
     TempDir dir;
-    Project made;
+    project::Project made;
     made.create(dir.path(), "Manual");
     for (int i = 0; i < 4; ++i) {
-        const std::string page = CreatePageFile(made.paths.pageFolder, made.nextSerial);
-        made.outline.insertAfter(made.outline.nodeAt(0), made.items[AddItemRecord(made.items, 0, page, made.nextSerial)].get());
+        const std::string page = project::CreatePageFile(made.paths.pageFolder, made.nextSerial);
+        made.outline.insertAfter(made.outline.nodeAt(0), made.items[project::AddItemRecord(made.items, 0, page, made.nextSerial)].get());
     }
     made.save();
     const std::string full = readBytes(dir.file("Manual.shf3"));
     writeBytes(dir.file("Manual.shf3"), full.substr(0, full.size() - 20));
 
-    Project p;
+    project::Project p;
     p.create(dir.file("other"), "Current");
     try {
         p.open(dir.file("Manual.shf3"));
@@ -186,13 +186,13 @@ TEST(Project, aTruncatedProjectIsNeverOpenedNorWrittenBack)
 TEST(Project, recordsAfterALevelJumpAreWrittenBackUnchanged)
 {
     TempDir dir;
-    Project made;
+    project::Project made;
     made.create(dir.path(), "Manual");
     // Levels 0, 2, 1, 0: the jump to 2 stops the tree after the first record.
     for (int level : {2, 1, 0}) {
-        const std::string page = CreatePageFile(made.paths.pageFolder, made.nextSerial);
-        made.items.push_back(std::make_unique<FILEDATA>());
-        FILEDATA& d = *made.items.back();
+        const std::string page = project::CreatePageFile(made.paths.pageFolder, made.nextSerial);
+        made.items.push_back(std::make_unique<project::FILEDATA>());
+        project::FILEDATA& d = *made.items.back();
         d.nLevel = level;
         d.nSerial = 10 + level;
         d.sFileName = "C:\\elsewhere\\" + fileNamePart(page); // relocated when read
@@ -203,26 +203,26 @@ TEST(Project, recordsAfterALevelJumpAreWrittenBackUnchanged)
     const std::string full = readBytes(dir.file("Manual.shf3"));
     std::string records;
     for (std::size_t i = 1; i < made.items.size(); ++i)
-        records += encodeRecord(*made.items[i], made.items[i]->nLevel);
+        records += project::encodeRecord(*made.items[i], made.items[i]->nLevel);
     // The file as another program wrote it: four records.
     std::string data = full + records;
     data[24 + 4] = 4; // item count
     writeBytes(dir.file("Manual.shf3"), data);
 
-    Project p;
-    const OpenResult r = p.open(dir.file("Manual.shf3"));
+    project::Project p;
+    const project::OpenResult r = p.open(dir.file("Manual.shf3"));
     ASSERT_TRUE(r.treeWarning);
     EXPECT_EQ(r.unattached, 3u);
     EXPECT_EQ(p.outline.size(), 1u);
     // The tree changes; the records without a node follow it as they were.
-    const std::string page = CreatePageFile(p.paths.pageFolder, p.nextSerial);
-    p.outline.insertAfter(p.outline.nodeAt(0), p.items[AddItemRecord(p.items, 0, page, p.nextSerial)].get());
+    const std::string page = project::CreatePageFile(p.paths.pageFolder, p.nextSerial);
+    p.outline.insertAfter(p.outline.nodeAt(0), p.items[project::AddItemRecord(p.items, 0, page, p.nextSerial)].get());
     p.save();
 
     const std::string saved = readBytes(dir.file("Manual.shf3"));
     EXPECT_EQ(saved.substr(saved.size() - records.size()), records) << "unchanged, paths included";
-    ItemList back;
-    ProjectReader reader(back, dir.file("Manual.shf3"));
+    project::ItemList back;
+    project::ProjectReader reader(back, dir.file("Manual.shf3"));
     ASSERT_TRUE(reader.ReadFile(true));
     ASSERT_EQ(back.size(), 5u) << "never saved smaller";
     EXPECT_EQ(back[1]->sFileName, page) << "the tree's own records first";
@@ -230,7 +230,7 @@ TEST(Project, recordsAfterALevelJumpAreWrittenBackUnchanged)
     EXPECT_EQ(back[4]->sKeyword1, "k0");
 
     // Opened again, the same three stay without a node and are kept again.
-    Project again;
+    project::Project again;
     EXPECT_EQ(again.open(dir.file("Manual.shf3")).unattached, 3u);
     again.save();
     EXPECT_EQ(readBytes(dir.file("Manual.shf3")).substr(saved.size() - records.size()), records);
@@ -243,22 +243,22 @@ TEST(FileIdentity, tellsAChangeByItsBytesNotByItsStamp)
     struct Case {
         const char* name;
         std::function<void()> meanwhile;
-        FileIdentity::Change expected;
+        project::FileIdentity::Change expected;
     };
     const Case cases[] = {
-        {"untouched", [] {}, FileIdentity::Change::None},
-        {"the same bytes in a new file", [&] { stdfs::remove(path); writeBytes(path, "SHF3 one"); }, FileIdentity::Change::None},
+        {"untouched", [] {}, project::FileIdentity::Change::None},
+        {"the same bytes in a new file", [&] { stdfs::remove(path); writeBytes(path, "SHF3 one"); }, project::FileIdentity::Change::None},
         {"the same bytes with a new time", [&] { stdfs::last_write_time(path, stdfs::file_time_type::clock::now() + std::chrono::hours(1)); },
-         FileIdentity::Change::None},
-        {"other bytes of the same size", [&] { writeBytes(path, "SHF3 two"); }, FileIdentity::Change::Changed},
-        {"a longer file", [&] { writeBytes(path, "SHF3 one and more"); }, FileIdentity::Change::Changed},
-        {"removed", [&] { stdfs::remove(path); }, FileIdentity::Change::Removed},
+         project::FileIdentity::Change::None},
+        {"other bytes of the same size", [&] { writeBytes(path, "SHF3 two"); }, project::FileIdentity::Change::Changed},
+        {"a longer file", [&] { writeBytes(path, "SHF3 one and more"); }, project::FileIdentity::Change::Changed},
+        {"removed", [&] { stdfs::remove(path); }, project::FileIdentity::Change::Removed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(path, "SHF3 one");
         std::string bytes;
-        const auto id = FileIdentity::read(path, &bytes);
+        const auto id = project::FileIdentity::read(path, &bytes);
         ASSERT_TRUE(id);
         EXPECT_EQ(bytes, "SHF3 one");
         c.meanwhile();
@@ -266,28 +266,28 @@ TEST(FileIdentity, tellsAChangeByItsBytesNotByItsStamp)
     }
     // A file that was absent when looked at counts as changed once it is there.
     stdfs::remove(path);
-    const FileIdentity absent = FileIdentity::current(path);
-    EXPECT_EQ(absent.check(), FileIdentity::Change::None);
+    const project::FileIdentity absent = project::FileIdentity::current(path);
+    EXPECT_EQ(absent.check(), project::FileIdentity::Change::None);
     writeBytes(path, "new");
-    EXPECT_EQ(absent.check(), FileIdentity::Change::Changed);
-    EXPECT_EQ(FileIdentity().check(), FileIdentity::Change::None) << "nothing known, nothing to compare";
+    EXPECT_EQ(absent.check(), project::FileIdentity::Change::Changed);
+    EXPECT_EQ(project::FileIdentity().check(), project::FileIdentity::Change::None) << "nothing known, nothing to compare";
 }
 
 TEST(Project, aSaveKnowsWhatItWroteAndSeesWhatOthersWrite)
 {
     TempDir dir;
-    Project p;
+    project::Project p;
     p.create(dir.path(), "Manual");
-    EXPECT_EQ(p.diskChange(), FileIdentity::Change::None);
+    EXPECT_EQ(p.diskChange(), project::FileIdentity::Change::None);
     p.save();
-    EXPECT_EQ(p.diskChange(), FileIdentity::Change::None) << "its own write";
-    Project other;
+    EXPECT_EQ(p.diskChange(), project::FileIdentity::Change::None) << "its own write";
+    project::Project other;
     other.open(dir.file("Manual.shf3"));
     other.header.nWidth = 999;
     other.save();
-    EXPECT_EQ(p.diskChange(), FileIdentity::Change::Changed);
+    EXPECT_EQ(p.diskChange(), project::FileIdentity::Change::Changed);
     p.acceptDiskFile();
-    EXPECT_EQ(p.diskChange(), FileIdentity::Change::None);
+    EXPECT_EQ(p.diskChange(), project::FileIdentity::Change::None);
 }
 
 TEST(Project, aFileThatIsNoProjectCreatesNothing)
@@ -298,7 +298,7 @@ TEST(Project, aFileThatIsNoProjectCreatesNothing)
     ::mkfifo(dir.file("pipe.shf3").c_str(), 0600);
     for (const char* name : {"notes.shf3", "folder.shf3", "pipe.shf3", "missing.shf3"}) {
         SCOPED_TRACE(name);
-        Project p;
+        project::Project p;
         EXPECT_THROW(p.open(dir.file(name)), SheafError);
         EXPECT_FALSE(stdfs::exists(dir.file("html")));
         EXPECT_FALSE(stdfs::exists(dir.file("notes")));
@@ -309,10 +309,10 @@ TEST(Project, aFileThatIsNoProjectCreatesNothing)
 TEST(Project, creationNeverReplacesAProjectAndTakesBackWhatItMade)
 {
     TempDir dir;
-    Project old;
+    project::Project old;
     old.create(dir.path(), "Old");
     const std::string before = readBytes(dir.file("Old.shf3"));
-    Project again;
+    project::Project again;
     EXPECT_THROW(again.create(dir.path(), "Old"), SheafError);
     EXPECT_EQ(readBytes(dir.file("Old.shf3")), before);
     EXPECT_FALSE(stdfs::exists(dir.file("Old/P0000002.txt")));
@@ -320,7 +320,7 @@ TEST(Project, creationNeverReplacesAProjectAndTakesBackWhatItMade)
     // The project file cannot be written (a folder is in its place): the
     // folders and the page made on the way go again.
     stdfs::create_directories(dir.file("new/Blocked.shf3"));
-    Project blocked;
+    project::Project blocked;
     EXPECT_THROW(blocked.create(dir.file("new"), "Blocked", true), SheafError);
     EXPECT_FALSE(stdfs::exists(dir.file("new/Blocked")));
     EXPECT_FALSE(stdfs::exists(dir.file("new/html")));
@@ -330,7 +330,7 @@ TEST(Project, creationNeverReplacesAProjectAndTakesBackWhatItMade)
 TEST(Project, temporariesOfInterruptedWritesAreRemoved)
 {
     TempDir dir;
-    Project p;
+    project::Project p;
     p.create(dir.path(), "Manual");
     const std::string leftovers[] = {dir.file(".sheaf~a1B2c3~Manual.shf3"), dir.file("Manual/.sheaf~zzzzzz~P0000001.txt"),
                                      dir.file("html/.sheaf~000000~P0000001.htm")};
@@ -350,13 +350,13 @@ TEST(ProjectLock, heldWhileOpenAndStaleLocksAreAbsent)
     const std::string project = dir.file("m.shf3");
     writeBytes(project, "SHF3");
     {
-        ProjectLock lock;
+        project::ProjectLock lock;
         ASSERT_TRUE(lock.acquire(project));
-        const std::string content = readBytes(ProjectLock::lockPath(project));
+        const std::string content = readBytes(project::ProjectLock::lockPath(project));
         EXPECT_NE(content.find(std::to_string(::getpid())), std::string::npos);
-        EXPECT_FALSE(ProjectLock::heldByOther(project)) << "our own lock";
+        EXPECT_FALSE(project::ProjectLock::heldByOther(project)) << "our own lock";
     }
-    EXPECT_FALSE(stdfs::exists(ProjectLock::lockPath(project))) << "released with the lock object";
+    EXPECT_FALSE(stdfs::exists(project::ProjectLock::lockPath(project))) << "released with the lock object";
 
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
@@ -365,20 +365,20 @@ TEST(ProjectLock, heldWhileOpenAndStaleLocksAreAbsent)
     if (child == 0)
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
-    writeBytes(ProjectLock::lockPath(project), "someone\n" + std::string(host) + "\n" + std::to_string(child) + "\n");
-    EXPECT_FALSE(ProjectLock::heldByOther(project)) << "a stale lock counts as absent";
+    writeBytes(project::ProjectLock::lockPath(project), "someone\n" + std::string(host) + "\n" + std::to_string(child) + "\n");
+    EXPECT_FALSE(project::ProjectLock::heldByOther(project)) << "a stale lock counts as absent";
     // A file that only names a process holds nothing: the lock is the record
     // lock that a running owner keeps on it.
-    writeBytes(ProjectLock::lockPath(project), "someone\n" + std::string(host) + "\n1\n");
-    EXPECT_FALSE(ProjectLock::heldByOther(project));
+    writeBytes(project::ProjectLock::lockPath(project), "someone\n" + std::string(host) + "\n1\n");
+    EXPECT_FALSE(project::ProjectLock::heldByOther(project));
     LockHolder other(project);
     ASSERT_TRUE(other.taken()) << "a lock file that nobody holds is taken over";
-    EXPECT_EQ(ProjectLock::liveOwner(project)->pid, other.pid());
+    EXPECT_EQ(project::ProjectLock::liveOwner(project)->pid, other.pid());
 }
 
 TEST(History, workedExample)
 {
-    VisitHistory h;
+    project::VisitHistory h;
     h.Record(0); // start-up
     h.Record(0); // the first item of the opened project
     EXPECT_FALSE(h.backEnabled());

@@ -18,9 +18,9 @@ using sheaf::sjis::sj;
 
 namespace {
 
-PROJECTHEADER defaultHeader()
+project::PROJECTHEADER defaultHeader()
 {
-    PROJECTHEADER h;
+    project::PROJECTHEADER h;
     h.nLeft = 100;
     h.nTop = 100;
     h.nWidth = 870;
@@ -28,7 +28,7 @@ PROJECTHEADER defaultHeader()
     h.nTreeWidth = 180;
     h.nNextSerial = 2;
     for (int k = 0; k < 3; ++k)
-        h.marks[static_cast<size_t>(k)] = {0, defaultMarkText(k)};
+        h.marks[static_cast<size_t>(k)] = {0, project::defaultMarkText(k)};
     return h;
 }
 
@@ -69,14 +69,14 @@ std::string legacyFile(std::uint8_t tags)
 }
 
 struct WrittenProject {
-    ItemList items;
-    Outline outline;
+    project::ItemList items;
+    project::Outline outline;
 };
 
 void build(WrittenProject& p, const std::vector<ItemShape>& shapes)
 {
     p.items = makeItems(shapes);
-    TreeBuilder(p.outline).Execute(p.items);
+    project::TreeBuilder(p.outline).Execute(p.items);
 }
 
 } // namespace
@@ -87,18 +87,18 @@ TEST(ShfWriter, firstSaveOfANewProjectHasTheWorkedByteCounts)
     WrittenProject p;
     build(p, {{0, "P0000001"}});
     p.items[0]->sFileName = "C:\\doc\\Manual\\P0000001.txt";
-    ProjectWriter(dir.file("Manual.shf3")).WriteFile(defaultHeader(), p.outline);
+    project::ProjectWriter(dir.file("Manual.shf3")).WriteFile(defaultHeader(), p.outline);
 
     const std::string data = readBytes(dir.file("Manual.shf3"));
     ASSERT_EQ(data.size(), 367u);
     EXPECT_EQ(data.substr(0, 4), "SHF3");
     EXPECT_EQ(int32At(data, 24), 2);
     EXPECT_EQ(int32At(data, 28), 1);
-    EXPECT_EQ(defaultMarkText(0).size(), 18u);
+    EXPECT_EQ(project::defaultMarkText(0).size(), 18u);
     EXPECT_EQ(int32At(data, 32), 0);
-    EXPECT_EQ(data.substr(40, 18), defaultMarkText(0));
+    EXPECT_EQ(data.substr(40, 18), project::defaultMarkText(0));
     // The header ends at 110; zero bytes follow up to offset 299.
-    EXPECT_EQ(data.substr(92, 18), defaultMarkText(2));
+    EXPECT_EQ(data.substr(92, 18), project::defaultMarkText(2));
     EXPECT_EQ(data.substr(110, 190), std::string(190, '\0'));
     // Record: five flag bytes, level, serial, three empty strings (4 zero bytes each).
     EXPECT_EQ(data.substr(300, 5), std::string("\x01\x00\x00\x00\x00", 5));
@@ -107,10 +107,10 @@ TEST(ShfWriter, firstSaveOfANewProjectHasTheWorkedByteCounts)
 
 TEST(ShfWriter, stringsAreLengthPrefixed)
 {
-    EXPECT_EQ(encodeRecord(FILEDATA{}, 0).size(), 33u) << "empty strings are four zero bytes each";
-    FILEDATA d;
+    EXPECT_EQ(project::encodeRecord(project::FILEDATA{}, 0).size(), 33u) << "empty strings are four zero bytes each";
+    project::FILEDATA d;
     d.sTitle = std::string(83, 't');
-    EXPECT_EQ(encodeRecord(d, 0).size(), 33u + 83u) << "an 83-byte title takes 87 bytes";
+    EXPECT_EQ(project::encodeRecord(d, 0).size(), 33u + 83u) << "an 83-byte title takes 87 bytes";
 }
 
 TEST(ShfFile, roundTripKeepsEveryField)
@@ -118,31 +118,31 @@ TEST(ShfFile, roundTripKeepsEveryField)
     TempDir dir;
     WrittenProject p;
     build(p, {{0, "a"}, {1, "b"}, {2, "c"}, {1, "d"}, {0, "e"}});
-    FILEDATA& b = *p.items[1];
+    project::FILEDATA& b = *p.items[1];
     b.bTag1 = 1;
     b.bTag3 = 1;
     b.bHScroll = 1;
     b.sKeyword1 = sj("索引");
     b.sKeyword2 = "k2";
     b.sReserved = std::string("\0\xff", 2);
-    PROJECTHEADER h = defaultHeader();
+    project::PROJECTHEADER h = defaultHeader();
     h.marks[1] = {3, sj("見出し")};
-    ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
+    project::ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
 
-    ItemList read;
-    ProjectReader reader(read, dir.file("p.shf3"));
+    project::ItemList read;
+    project::ProjectReader reader(read, dir.file("p.shf3"));
     ASSERT_TRUE(reader.ReadFile(true));
     EXPECT_TRUE(reader.headerComplete());
     EXPECT_EQ(reader.nWidth(), 870);
     EXPECT_EQ(reader.nTreeWidth(), 180);
     EXPECT_EQ(reader.markSerial(1), 3);
     EXPECT_EQ(reader.markText(1), sj("見出し"));
-    EXPECT_EQ(reader.markText(2), defaultMarkText(2));
+    EXPECT_EQ(reader.markText(2), project::defaultMarkText(2));
     ASSERT_EQ(read.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
-        const FILEDATA& x = *read[i];
-        const FILEDATA& y = *p.items[i];
+        const project::FILEDATA& x = *read[i];
+        const project::FILEDATA& y = *p.items[i];
         EXPECT_EQ(std::tie(x.bTag1, x.bTag2, x.bTag3, x.bHScroll, x.nLevel, x.nSerial, x.sKeyword1, x.sKeyword2,
                            x.sReserved, x.sFileName, x.sTitle),
                   std::tie(y.bTag1, y.bTag2, y.bTag3, y.bHScroll, y.nLevel, y.nSerial, y.sKeyword1, y.sKeyword2,
@@ -157,9 +157,9 @@ TEST(ShfFile, writerTakesDepthsFromTheTree)
     build(p, {{0, "a"}, {0, "b"}, {0, "c"}});
     p.outline.moveRight(findNode(p.outline, "b"));
     p.items[2]->nLevel = 5; // a stale level in the record is not written
-    ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), p.outline);
-    ItemList read;
-    ProjectReader(read, dir.file("p.shf3")).ReadFile(true);
+    project::ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), p.outline);
+    project::ItemList read;
+    project::ProjectReader(read, dir.file("p.shf3")).ReadFile(true);
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[1]->nLevel, 1);
     EXPECT_EQ(read[2]->nLevel, 0);
@@ -167,14 +167,14 @@ TEST(ShfFile, writerTakesDepthsFromTheTree)
 
 TEST(ShfFile, layoutIsChosenByExtension)
 {
-    EXPECT_TRUE(isCurrentLayoutPath("/x/a.SHF3"));
-    EXPECT_FALSE(isCurrentLayoutPath("/x/a.shf"));
-    EXPECT_FALSE(isCurrentLayoutPath("/x/a.txt"));
+    EXPECT_TRUE(project::isCurrentLayoutPath("/x/a.SHF3"));
+    EXPECT_FALSE(project::isCurrentLayoutPath("/x/a.shf"));
+    EXPECT_FALSE(project::isCurrentLayoutPath("/x/a.txt"));
 
     TempDir dir;
     writeBytes(dir.file("old.shf"), legacyFile(0x05));
-    ItemList items;
-    ProjectReader reader(items, dir.file("old.shf"));
+    project::ItemList items;
+    project::ProjectReader reader(items, dir.file("old.shf"));
     ASSERT_TRUE(reader.ReadFile(false));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->bTag1, 1);
@@ -193,22 +193,22 @@ TEST(ShfFile, legacyProjectIsWrittenBesideAsShf3)
     const std::string legacy = legacyFile(0);
     writeBytes(dir.file("old.shf"), legacy);
     WrittenProject p;
-    ProjectReader(p.items, dir.file("old.shf")).ReadFile(false);
-    TreeBuilder(p.outline).Execute(p.items);
-    const ProjectWriter writer(dir.file("old.shf"));
+    project::ProjectReader(p.items, dir.file("old.shf")).ReadFile(false);
+    project::TreeBuilder(p.outline).Execute(p.items);
+    const project::ProjectWriter writer(dir.file("old.shf"));
     EXPECT_EQ(writer.path(), dir.file("old.shf3"));
     writer.WriteFile(defaultHeader(), p.outline);
     EXPECT_EQ(readBytes(dir.file("old.shf")), legacy);
-    ItemList read;
-    ASSERT_TRUE(ProjectReader(read, dir.file("old.shf3")).ReadFile(true));
+    project::ItemList read;
+    ASSERT_TRUE(project::ProjectReader(read, dir.file("old.shf3")).ReadFile(true));
     EXPECT_EQ(read[0]->sTitle, "Legacy");
 }
 
 TEST(ShfFile, capacityPreset)
 {
-    EXPECT_EQ(presetCapacity(9999), 10016u); // ((9999 + 16) div 16 + 1) * 16
-    EXPECT_EQ(presetCapacity(10000), 0u);
-    EXPECT_EQ(presetCapacity(0), 32u);
+    EXPECT_EQ(project::presetCapacity(9999), 10016u); // ((9999 + 16) div 16 + 1) * 16
+    EXPECT_EQ(project::presetCapacity(10000), 0u);
+    EXPECT_EQ(project::presetCapacity(0), 32u);
 }
 
 TEST(ShfFile, longMarkTextsAreShortenedToFitTheHeader)
@@ -216,28 +216,28 @@ TEST(ShfFile, longMarkTextsAreShortenedToFitTheHeader)
     TempDir dir;
     WrittenProject p;
     build(p, {{0, "a"}});
-    PROJECTHEADER h = defaultHeader();
+    project::PROJECTHEADER h = defaultHeader();
     // Three 83-byte titles ending in double-byte characters do not fit into 244 bytes.
     const std::string title = std::string(80, 'x') + sj("あ") + "." ;
     ASSERT_EQ(title.size(), 83u);
     for (int k = 0; k < 3; ++k)
         h.marks[static_cast<size_t>(k)] = {k + 10, title};
     h.marks[0].text = "short";
-    ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
+    project::ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
 
-    ItemList items;
-    ProjectReader reader(items, dir.file("p.shf3"));
+    project::ItemList items;
+    project::ProjectReader reader(items, dir.file("p.shf3"));
     ASSERT_TRUE(reader.ReadFile(true));
     EXPECT_EQ(reader.markText(0), "short");
     EXPECT_EQ(reader.markText(1), title) << "the short text leaves room for the others";
     const size_t total = reader.markText(0).size() + reader.markText(1).size() + reader.markText(2).size();
-    EXPECT_LE(total, kMarkTextBudget);
+    EXPECT_LE(total, project::kMarkTextBudget);
     EXPECT_EQ(items.size(), 1u);
 
     h.marks[0].text = title;
-    ProjectWriter(dir.file("q.shf3")).WriteFile(h, p.outline);
-    ItemList again;
-    ProjectReader second(again, dir.file("q.shf3"));
+    project::ProjectWriter(dir.file("q.shf3")).WriteFile(h, p.outline);
+    project::ItemList again;
+    project::ProjectReader second(again, dir.file("q.shf3"));
     ASSERT_TRUE(second.ReadFile(true));
     size_t sum = 0;
     for (int k = 0; k < 3; ++k) {
@@ -246,7 +246,7 @@ TEST(ShfFile, longMarkTextsAreShortenedToFitTheHeader)
         EXPECT_TRUE(text.size() == 80 || text.size() == 82) << "never through the double-byte character";
         sum += text.size();
     }
-    EXPECT_LE(sum, kMarkTextBudget);
+    EXPECT_LE(sum, project::kMarkTextBudget);
 }
 
 TEST(ShfFile, truncatedFileFailsCleanlyAtEveryOffset)
@@ -255,15 +255,15 @@ TEST(ShfFile, truncatedFileFailsCleanlyAtEveryOffset)
     WrittenProject p;
     build(p, {{0, sj("はじめに")}, {1, "b"}, {1, "c"}});
     p.items[1]->sKeyword1 = "kw";
-    ProjectWriter(dir.file("full.shf3")).WriteFile(defaultHeader(), p.outline);
+    project::ProjectWriter(dir.file("full.shf3")).WriteFile(defaultHeader(), p.outline);
     const std::string data = readBytes(dir.file("full.shf3"));
 
     const std::string failure = sj("指定の SHF ファイルをオープンできませんでした");
     for (size_t cut = 0; cut < data.size(); ++cut) {
         SCOPED_TRACE(cut);
         writeBytes(dir.file("cut.shf3"), data.substr(0, cut));
-        ItemList items;
-        ProjectReader reader(items, dir.file("cut.shf3"));
+        project::ItemList items;
+        project::ProjectReader reader(items, dir.file("cut.shf3"));
         EXPECT_FALSE(reader.ReadFile(true));
         EXPECT_EQ(reader.errorMessage().substr(0, failure.size() + 1), failure + "\n") << "the reader's text first";
         EXPECT_NE(reader.errorMessage().find(dir.file("cut.shf3")), std::string::npos) << "then the file";
@@ -277,7 +277,7 @@ TEST(ShfFile, damagedLengthsAndCountsAreRejected)
     TempDir dir;
     WrittenProject p;
     build(p, {{0, "a"}, {0, "b"}});
-    ProjectWriter(dir.file("good.shf3")).WriteFile(defaultHeader(), p.outline);
+    project::ProjectWriter(dir.file("good.shf3")).WriteFile(defaultHeader(), p.outline);
     const std::string good = readBytes(dir.file("good.shf3"));
 
     struct Case {
@@ -298,8 +298,8 @@ TEST(ShfFile, damagedLengthsAndCountsAreRejected)
         std::string bad = good;
         std::memcpy(bad.data() + c.offset, &c.value, 4);
         writeBytes(dir.file("bad.shf3"), bad);
-        ItemList items;
-        ProjectReader reader(items, dir.file("bad.shf3"), ProjectReader::Flavor::Utility);
+        project::ItemList items;
+        project::ProjectReader reader(items, dir.file("bad.shf3"), project::ProjectReader::Flavor::Utility);
         EXPECT_FALSE(reader.ReadFile(true));
         const std::string failure = "ReadFile: " + sj("指定の SHF3 ファイルをオープンできませんでした") + "\n";
         EXPECT_EQ(reader.errorMessage().substr(0, failure.size()), failure);
@@ -310,8 +310,8 @@ TEST(ShfFile, damagedLengthsAndCountsAreRejected)
 TEST(ShfFile, missingFileAndQuickCheck)
 {
     TempDir dir;
-    ItemList items;
-    ProjectReader reader(items, dir.file("none.shf3"));
+    project::ItemList items;
+    project::ProjectReader reader(items, dir.file("none.shf3"));
     EXPECT_FALSE(reader.ReadFile(true));
     EXPECT_FALSE(reader.headerComplete());
 
@@ -319,11 +319,11 @@ TEST(ShfFile, missingFileAndQuickCheck)
     writeBytes(dir.file("b.shf3"), "SH");
     writeBytes(dir.file("c.shf3"), "XHF3");
     std::string message;
-    EXPECT_TRUE(gCheckSHFFile(dir.file("a.shf3"), &message));
-    EXPECT_FALSE(gCheckSHFFile(dir.file("b.shf3"), &message));
-    EXPECT_FALSE(gCheckSHFFile(dir.file("c.shf3"), &message));
+    EXPECT_TRUE(project::gCheckSHFFile(dir.file("a.shf3"), &message));
+    EXPECT_FALSE(project::gCheckSHFFile(dir.file("b.shf3"), &message));
+    EXPECT_FALSE(project::gCheckSHFFile(dir.file("c.shf3"), &message));
     EXPECT_TRUE(message.empty());
-    EXPECT_FALSE(gCheckSHFFile(dir.file("none.shf3"), &message));
+    EXPECT_FALSE(project::gCheckSHFFile(dir.file("none.shf3"), &message));
     EXPECT_EQ(message.substr(0, message.find('\n')), sj("SHF ファイルをオープンできませんでした"));
 }
 
@@ -332,7 +332,7 @@ TEST(ShfFile, failedWriteKeepsThePreviousProject)
     TempDir dir;
     WrittenProject small;
     build(small, {{0, "a"}});
-    ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), small.outline);
+    project::ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), small.outline);
     const std::string before = readBytes(dir.file("p.shf3"));
 
     WrittenProject big;
@@ -344,7 +344,7 @@ TEST(ShfFile, failedWriteKeepsThePreviousProject)
     rlimit limit = old;
     limit.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &limit);
-    EXPECT_THROW(ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), big.outline), SheafError);
+    EXPECT_THROW(project::ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), big.outline), SheafError);
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(readBytes(dir.file("p.shf3")), before);
 }
@@ -354,36 +354,36 @@ TEST(ShfFile, rewriteKeepingTheHeader)
     TempDir dir;
     WrittenProject p;
     build(p, {{0, "a"}, {1, "b"}});
-    PROJECTHEADER h = defaultHeader();
+    project::PROJECTHEADER h = defaultHeader();
     h.marks[2] = {3, "m"};
-    ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
+    project::ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
     const std::string before = readBytes(dir.file("p.shf3"));
 
     // The help maker changes keywords only; records keep their stored levels and order.
     p.items[1]->sKeyword1 = "key";
     p.items[1]->nLevel = 1;
-    EXPECT_EQ(rewriteKeepingHeader(dir.file("p.shf3"), p.items), dir.file("p.shf3"));
+    EXPECT_EQ(project::rewriteKeepingHeader(dir.file("p.shf3"), p.items), dir.file("p.shf3"));
     const std::string after = readBytes(dir.file("p.shf3"));
     EXPECT_EQ(after.substr(0, 300), before.substr(0, 300));
-    ItemList read;
-    ASSERT_TRUE(ProjectReader(read, dir.file("p.shf3")).ReadFile(true));
+    project::ItemList read;
+    ASSERT_TRUE(project::ProjectReader(read, dir.file("p.shf3")).ReadFile(true));
     EXPECT_EQ(read[1]->sKeyword1, "key");
 
     // The utility writes its next serial at offset 24 and turns a legacy file into .shf3.
     writeBytes(dir.file("old.shf"), legacyFile(0));
-    ItemList legacyItems;
-    ASSERT_TRUE(ProjectReader(legacyItems, dir.file("old.shf")).ReadFile(false));
+    project::ItemList legacyItems;
+    ASSERT_TRUE(project::ProjectReader(legacyItems, dir.file("old.shf")).ReadFile(false));
     legacyItems[0]->nSerial = 76;
-    EXPECT_EQ(rewriteKeepingHeader(dir.file("old.shf"), legacyItems, 77, true), dir.file("old.shf3"));
+    EXPECT_EQ(project::rewriteKeepingHeader(dir.file("old.shf"), legacyItems, 77, true), dir.file("old.shf3"));
     EXPECT_FALSE(std::filesystem::exists(dir.file("old.shf")));
     const std::string converted = readBytes(dir.file("old.shf3"));
     EXPECT_EQ(converted.substr(0, 4), "shf ");
     EXPECT_EQ(int32At(converted, 24), 77);
-    ItemList again;
-    ASSERT_TRUE(ProjectReader(again, dir.file("old.shf3")).ReadFile(true));
+    project::ItemList again;
+    ASSERT_TRUE(project::ProjectReader(again, dir.file("old.shf3")).ReadFile(true));
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0]->nSerial, 76);
     EXPECT_EQ(again[0]->sTitle, "Legacy");
 
-    EXPECT_THROW(rewriteKeepingHeader(dir.file("missing.shf3"), read), SheafError);
+    EXPECT_THROW(project::rewriteKeepingHeader(dir.file("missing.shf3"), read), SheafError);
 }

@@ -19,30 +19,30 @@ TEST(ProjectLock, aSecondTakerIsRefusedWithTheOwnersName)
 {
     TempDir dir;
     const std::string project = dir.file("A.shf3");
-    ProjectLock first;
-    ASSERT_EQ(first.take(project, false), ProjectLock::Outcome::Taken);
-    ProjectLock second;
-    std::optional<LockOwner> holder;
-    EXPECT_EQ(second.take(project, false, &holder), ProjectLock::Outcome::HeldByOther);
+    project::ProjectLock first;
+    ASSERT_EQ(first.take(project, false), project::ProjectLock::Outcome::Taken);
+    project::ProjectLock second;
+    std::optional<project::LockOwner> holder;
+    EXPECT_EQ(second.take(project, false, &holder), project::ProjectLock::Outcome::HeldByOther);
     ASSERT_TRUE(holder.has_value());
     EXPECT_EQ(holder->pid, ::getpid());
     first.release();
-    EXPECT_FALSE(fs::exists(ProjectLock::lockPath(project)));
-    EXPECT_EQ(second.take(project, false), ProjectLock::Outcome::Taken);
+    EXPECT_FALSE(fs::exists(project::ProjectLock::lockPath(project)));
+    EXPECT_EQ(second.take(project, false), project::ProjectLock::Outcome::Taken);
 }
 
 TEST(ProjectLock, anOverriddenOwnerLeavesTheNewLockInPlace)
 {
     TempDir dir;
     const std::string project = dir.file("A.shf3");
-    ProjectLock first;
-    ASSERT_EQ(first.take(project, false), ProjectLock::Outcome::Taken);
-    ProjectLock second;
-    ASSERT_EQ(second.take(project, true), ProjectLock::Outcome::Taken);
+    project::ProjectLock first;
+    ASSERT_EQ(first.take(project, false), project::ProjectLock::Outcome::Taken);
+    project::ProjectLock second;
+    ASSERT_EQ(second.take(project, true), project::ProjectLock::Outcome::Taken);
     first.release();
-    EXPECT_TRUE(fs::exists(ProjectLock::lockPath(project)));
-    ProjectLock third;
-    EXPECT_EQ(third.take(project, false), ProjectLock::Outcome::HeldByOther);
+    EXPECT_TRUE(fs::exists(project::ProjectLock::lockPath(project)));
+    project::ProjectLock third;
+    EXPECT_EQ(third.take(project, false), project::ProjectLock::Outcome::HeldByOther);
 }
 
 TEST(ProjectLock, aDeadOwnersLockIsFree)
@@ -51,15 +51,15 @@ TEST(ProjectLock, aDeadOwnersLockIsFree)
     const std::string project = dir.file("A.shf3");
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ProjectLock lock;
+        project::ProjectLock lock;
         lock.take(project, false);
         ::raise(SIGKILL);
     }
     ::waitpid(pid, nullptr, 0);
-    ASSERT_TRUE(fs::exists(ProjectLock::lockPath(project))); // left behind by the kill
-    EXPECT_FALSE(ProjectLock::liveOwner(project).has_value());
-    ProjectLock lock;
-    EXPECT_EQ(lock.take(project, false), ProjectLock::Outcome::Taken);
+    ASSERT_TRUE(fs::exists(project::ProjectLock::lockPath(project))); // left behind by the kill
+    EXPECT_FALSE(project::ProjectLock::liveOwner(project).has_value());
+    project::ProjectLock lock;
+    EXPECT_EQ(lock.take(project, false), project::ProjectLock::Outcome::Taken);
 }
 
 TEST(ProjectLock, takersStartingTogetherHaveOneWinner)
@@ -76,8 +76,8 @@ TEST(ProjectLock, takersStartingTogetherHaveOneWinner)
         if (pid == 0) {
             ::close(release[1]);
             std::this_thread::sleep_until(start);
-            ProjectLock lock;
-            const bool won = lock.take(project, false) == ProjectLock::Outcome::Taken;
+            project::ProjectLock lock;
+            const bool won = lock.take(project, false) == project::ProjectLock::Outcome::Taken;
             (void)!::write(results[1], won ? "y" : "n", 1);
             // A winner holds on until every taker has tried.
             char c;

@@ -22,18 +22,18 @@ namespace {
 class ProjectSessionTest : public testing::Test {
 protected:
     TempDir dir;
-    ProjectSession session;
+    project::ProjectSession session;
 
     std::string path() const { return dir.file("P.shf3"); }
     // A project of three items a, b (below a), c, saved and read again.
     void makeProject()
     {
-        Project p;
+        project::Project p;
         p.create(dir.path(), "P");
-        ProjectSession maker;
+        project::ProjectSession maker;
         maker.open(path());
-        OutlineNode* a = maker.project().outline.nodeAt(0);
-        OutlineNode* c = maker.addNewItem(a);
+        project::OutlineNode* a = maker.project().outline.nodeAt(0);
+        project::OutlineNode* c = maker.addNewItem(a);
         maker.project().outline.moveRight(maker.addNewItem(a));
         a->data->sTitle = "a";
         maker.project().outline.nodeAt(1)->data->sTitle = "b";
@@ -43,7 +43,7 @@ protected:
     std::string titles() const
     {
         std::string out;
-        const Outline& o = session.project().outline;
+        const project::Outline& o = session.project().outline;
         for (std::size_t i = 0; i < o.size(); ++i)
             out += (i ? " " : "") + o.nodeAt(i)->data->sTitle + ":" + std::to_string(o.depth(o.nodeAt(i)));
         return out;
@@ -57,9 +57,9 @@ TEST_F(ProjectSessionTest, newItemsTakeTheNextPageAndSerialAfterTheGivenItem)
     session.startNew(path());
     EXPECT_EQ(titles(), "P0000001:0");
     EXPECT_EQ(session.project().items[0]->nSerial, 2);
-    OutlineNode* first = session.project().outline.nodeAt(0);
+    project::OutlineNode* first = session.project().outline.nodeAt(0);
     session.project().outline.moveRight(session.addNewItem(first)); // P0000002 below the first
-    OutlineNode* child = session.project().outline.nodeAt(1);
+    project::OutlineNode* child = session.project().outline.nodeAt(1);
     session.addNewItem(child); // after the child, at its depth
     session.addFileItem(first, "/elsewhere/notes.txt");
     EXPECT_EQ(titles(), "P0000001:0 P0000002:1 P0000003:1 notes:0");
@@ -75,7 +75,7 @@ TEST_F(ProjectSessionTest, marksAreTheSessionsAndTravelWithTheProjectFile)
 {
     makeProject();
     session.open(path());
-    OutlineNode* b = session.project().outline.nodeAt(1);
+    project::OutlineNode* b = session.project().outline.nodeAt(1);
     EXPECT_TRUE(session.toggleMark(1, b->data));
     EXPECT_EQ(session.mark(1).serial, b->data->nSerial);
     EXPECT_EQ(session.mark(1).text, "b");
@@ -84,7 +84,7 @@ TEST_F(ProjectSessionTest, marksAreTheSessionsAndTravelWithTheProjectFile)
     EXPECT_EQ(session.markedNode(0), nullptr);
     session.save({ 10, 20, 700, 500, 150 });
 
-    ProjectSession again;
+    project::ProjectSession again;
     again.open(path());
     EXPECT_EQ(again.mark(1).serial, b->data->nSerial);
     EXPECT_EQ(again.mark(1).text, "b");
@@ -96,7 +96,7 @@ TEST_F(ProjectSessionTest, marksAreTheSessionsAndTravelWithTheProjectFile)
     EXPECT_EQ(again.header({}).marks[1].serial, 0);
 
     // A project whose header sets no mark clears those of the one before.
-    Project other;
+    project::Project other;
     other.create(dir.file("o"), "Q");
     session.open(dir.file("o/Q.shf3"));
     EXPECT_EQ(session.mark(1).serial, 0);
@@ -113,16 +113,16 @@ TEST_F(ProjectSessionTest, theLockIsTakenOnceAndOnlyAnEndedOtherProgramIsNamed)
     writeBytes(dir.file("P/.sheaf~abcdef~P0000001.txt"), "half a page");
     session.open(path());
     const auto first = session.takeLock();
-    EXPECT_EQ(first.kind, ProjectSession::LockNote::TakenOver);
+    EXPECT_EQ(first.kind, project::ProjectSession::LockNote::TakenOver);
     EXPECT_NE(first.text, "");
     EXPECT_FALSE(stdfs::exists(dir.file("P/.sheaf~abcdef~P0000001.txt")));
-    EXPECT_EQ(ProjectLock::owner(path())->pid, ::getpid());
+    EXPECT_EQ(project::ProjectLock::owner(path())->pid, ::getpid());
 
     // Reading the project again keeps the lock and says nothing of it.
     session.open(path());
-    EXPECT_EQ(session.takeLock().kind, ProjectSession::LockNote::None);
+    EXPECT_EQ(session.takeLock().kind, project::ProjectSession::LockNote::None);
     session.releaseLock();
-    EXPECT_FALSE(stdfs::exists(ProjectLock::lockPath(path())));
+    EXPECT_FALSE(stdfs::exists(project::ProjectLock::lockPath(path())));
 }
 
 TEST_F(ProjectSessionTest, aLegacyProjectSavesToTheShf3BesideItAndKnowsWhenThatOneIsNewer)
@@ -134,11 +134,11 @@ TEST_F(ProjectSessionTest, aLegacyProjectSavesToTheShf3BesideItAndKnowsWhenThatO
     session.save({});
     const std::string newer = readBytes(path());
 
-    ProjectSession legacy;
+    project::ProjectSession legacy;
     legacy.project().paths.projectPath = dir.file("P.shf");
     EXPECT_EQ(legacy.savePath(), path());
     EXPECT_TRUE(legacy.savesToAnotherFile());
-    EXPECT_EQ(legacy.diskChange(), FileIdentity::Change::Changed) << "a file it never read is another's";
+    EXPECT_EQ(legacy.diskChange(), project::FileIdentity::Change::Changed) << "a file it never read is another's";
     EXPECT_EQ(readBytes(path()), newer);
 }
 
@@ -146,7 +146,7 @@ TEST_F(ProjectSessionTest, treeEditsBelongToTheOpenProject)
 {
     session.startNew(path());
     EXPECT_FALSE(session.edits().canUndo()) << "the first item of a new project cannot be undone";
-    OutlineNode* first = session.project().outline.nodeAt(0);
+    project::OutlineNode* first = session.project().outline.nodeAt(0);
     session.addNewItem(first);
     session.addFileItem(first, "/elsewhere/notes.txt");
     EXPECT_EQ(session.edits().undoCount(), 2u);

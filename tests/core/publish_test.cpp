@@ -16,9 +16,9 @@ namespace {
 
 std::string utf8(const std::u16string& s) { return sjis::toUtf8(sjis::fromUtf16(s)); }
 
-std::unique_ptr<FILEDATA> item(const std::string& pageName)
+std::unique_ptr<project::FILEDATA> item(const std::string& pageName)
 {
-    auto d = std::make_unique<FILEDATA>();
+    auto d = std::make_unique<project::FILEDATA>();
     d->sFileName = "/pages/" + pageName + ".txt";
     d->sTitle = pageName;
     return d;
@@ -86,7 +86,7 @@ TEST(LinkCheck, findsMissingPagesAnchorsImagesAndPagesOutsideTheProject)
     writeBytes(html + "/P2.htm", "<h3 id=\"sec\">s</h3><a href=\"../html/./P1.htm#here\">back</a>");
     writeBytes(html + "/P0000009.htm", "left over from before a renumbering");
     writeBytes(html + "/images/a.png", "png");
-    ItemList items;
+    project::ItemList items;
     items.push_back(item("P1"));
     items.push_back(item("P2"));
     items.push_back(item("P3")); // never converted: the help maker's own check reports it

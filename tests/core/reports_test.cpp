@@ -17,11 +17,11 @@ using sheaf::sjis::sj;
 TEST(Reports, sizeReportPadsToTheLongestTopLevelTitle)
 {
     TempDir dir;
-    ItemList items = makeItems({{0, sj("はじめに")}, {1, "child1"}, {1, "child2"}, {0, sj("使い方")}}, dir.path());
+    project::ItemList items = makeItems({{0, sj("はじめに")}, {1, "child1"}, {1, "child2"}, {0, sj("使い方")}}, dir.path());
     items[0]->sFileName = dir.file("p1.txt");
     items[3]->sFileName = dir.file("p4.txt");
-    Outline outline;
-    TreeBuilder(outline).Execute(items);
+    project::Outline outline;
+    project::TreeBuilder(outline).Execute(items);
     writeBytes(items[0]->sFileName, std::string(12000, 'a'));
     writeBytes(items[1]->sFileName, std::string(300, 'b'));
     writeBytes(items[2]->sFileName, std::string(45, 'c')); // one branch: the sum of three files
@@ -39,9 +39,9 @@ TEST(Reports, sizeReportPadsToTheLongestTopLevelTitle)
 TEST(Reports, outputsAreExactAndReplaced)
 {
     TempDir dir;
-    ItemList items = makeItems({{0, "a"}, {1, "b"}, {0, "c\"q"}}, dir.path());
-    Outline outline;
-    TreeBuilder(outline).Execute(items);
+    project::ItemList items = makeItems({{0, "a"}, {1, "b"}, {0, "c\"q"}}, dir.path());
+    project::Outline outline;
+    project::TreeBuilder(outline).Execute(items);
     writeBytes(items[0]->sFileName, "A1\r\nA2\r\n");
     writeBytes(items[1]->sFileName, "B1");
     writeBytes(items[2]->sFileName, "");
@@ -75,9 +75,9 @@ TEST(Reports, pathListsHoldThePathsAsTheFileSystemSpellsThem)
     TempDir dir;
     const std::string folder = dir.path() + "/ドキュメント"; // UTF-8, as the system names it
     std::filesystem::create_directories(folder);
-    ItemList items = makeItems({{0, sj("概要")}, {0, "b"}}, fs::fromNative(folder));
-    Outline outline;
-    TreeBuilder(outline).Execute(items);
+    project::ItemList items = makeItems({{0, sj("概要")}, {0, "b"}}, fs::fromNative(folder));
+    project::Outline outline;
+    project::TreeBuilder(outline).Execute(items);
     writeBytes(folder + "/概要.txt", "x");
     writeBytes(folder + "/b.txt", "y");
 

@@ -87,9 +87,9 @@ TEST(Search, theFirstMatchIsMarkedInWholeCharacters)
 TEST(Search, rangesResultLinesAndUnreadablePages)
 {
     TempDir dir;
-    ItemList items = makeItems({{0, "a"}, {1, "b"}, {2, "c"}, {1, "d"}, {0, "e"}}, dir.path());
-    Outline outline;
-    TreeBuilder(outline).Execute(items);
+    project::ItemList items = makeItems({{0, "a"}, {1, "b"}, {2, "c"}, {1, "d"}, {0, "e"}}, dir.path());
+    project::Outline outline;
+    project::TreeBuilder(outline).Execute(items);
     const char* texts[] = {"abc abc abc", "nothing", "ABC\r\n", "x", "abc"};
     for (std::size_t i = 0; i < items.size(); ++i)
         writeBytes(items[i]->sFileName, texts[i]);
@@ -191,9 +191,9 @@ TEST(Replace, refusesATextThatEndsInALoneLeadByte)
     EXPECT_FALSE(search::searchTextProblem(sj("アA")).has_value());
     std::string out;
     EXPECT_FALSE(search::replaceText(sj("ア"), "\x83", "x", true, out));
-    ItemList items = makeItems({{0, "a"}});
-    Outline outline;
-    TreeBuilder(outline).Execute(items);
+    project::ItemList items = makeItems({{0, "a"}});
+    project::Outline outline;
+    project::TreeBuilder(outline).Execute(items);
     EXPECT_THROW(search::ReplacePages(outline, 0, 0, "\x83", "x", true), SheafError);
     EXPECT_THROW(search::SearchPages(outline, 0, 0, "\x83", true), SheafError);
 }
@@ -251,9 +251,9 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
         EXPECT_EQ(e.path().filename(), "P0000001.txt") << "no temporary file is left";
 
     // Pages that cannot be rewritten are collected; the others are still done.
-    ItemList items = makeItems({{0, "a"}, {0, "b"}, {0, "c"}}, dir.path());
-    Outline outline;
-    TreeBuilder(outline).Execute(items);
+    project::ItemList items = makeItems({{0, "a"}, {0, "b"}, {0, "c"}}, dir.path());
+    project::Outline outline;
+    project::TreeBuilder(outline).Execute(items);
     for (const auto& item : items)
         writeBytes(item->sFileName, "old text");
     ::chmod(items[1]->sFileName.c_str(), 0444);
@@ -266,10 +266,10 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
 
     // A page file that two items share is replaced once, and the staged
     // copies leave nothing behind.
-    ItemList shared = makeItems({{0, "s"}, {0, "t"}}, dir.path());
+    project::ItemList shared = makeItems({{0, "s"}, {0, "t"}}, dir.path());
     shared[1]->sFileName = shared[0]->sFileName;
-    Outline sharedOutline;
-    TreeBuilder(sharedOutline).Execute(shared);
+    project::Outline sharedOutline;
+    project::TreeBuilder(sharedOutline).Execute(shared);
     writeBytes(shared[0]->sFileName, "a-a");
     const auto twice = search::ReplacePages(sharedOutline, 0, 1, "a", "aa", true);
     EXPECT_EQ(twice.rewritten, std::vector<std::string>{shared[0]->sFileName});

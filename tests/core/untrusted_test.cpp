@@ -59,16 +59,16 @@ TEST(JournalConfinement, aJournalReachingOutOfTheProjectChangesNothing)
     struct Case {
         const char* name;
         // Builds the journal from the project's folder d and a folder o outside it.
-        std::function<ChangeJournal(const std::string& d, const std::string& o)> journal;
+        std::function<project::ChangeJournal(const std::string& d, const std::string& o)> journal;
     };
-    const auto move = [](std::string from, std::string to, ChangeJournal::Direction dir) {
-        ChangeJournal j;
+    const auto move = [](std::string from, std::string to, project::ChangeJournal::Direction dir) {
+        project::ChangeJournal j;
         j.direction = dir;
         j.entries.push_back({std::move(from), {}, std::move(to)});
         return j;
     };
-    const auto forward = ChangeJournal::Direction::RollForward;
-    const auto back = ChangeJournal::Direction::RollBack;
+    const auto forward = project::ChangeJournal::Direction::RollForward;
+    const auto back = project::ChangeJournal::Direction::RollBack;
     const Case cases[] = {
         {"moves a file from outside in", [&](auto d, auto o) { return move(o + "/secret", d + "/Book/s.txt", forward); }},
         {"moves a page out", [&](auto d, auto o) { return move(d + "/Book/a.txt", o + "/a.txt", forward); }},
@@ -76,14 +76,14 @@ TEST(JournalConfinement, aJournalReachingOutOfTheProjectChangesNothing)
         {"climbs out with ..", [&](auto d, auto o) { return move(d + "/Book/../../" + stdfs::path(o).filename().string() + "/secret", d + "/Book/s.txt", forward); }},
         {"goes through a temporary outside",
          [&](auto d, auto o) {
-             ChangeJournal j;
+             project::ChangeJournal j;
              j.direction = forward;
              j.entries.push_back({d + "/Book/a.txt", o + "/tmp", d + "/Book/b.txt"});
              return j;
          }},
         {"writes another file as the project",
          [&](auto d, auto o) {
-             ChangeJournal j;
+             project::ChangeJournal j;
              j.projectFile = o + "/victim";
              j.projectBytes = "owned";
              j.direction = forward;
@@ -91,7 +91,7 @@ TEST(JournalConfinement, aJournalReachingOutOfTheProjectChangesNothing)
          }},
         {"removes another file as the legacy project",
          [&](auto d, auto o) {
-             ChangeJournal j;
+             project::ChangeJournal j;
              j.projectFile = d + "/Book.shf3";
              j.projectBytes = "SHF3 as it was"; // "done": only the removal would act
              j.legacyToRemove = o + "/victim";
@@ -108,13 +108,13 @@ TEST(JournalConfinement, aJournalReachingOutOfTheProjectChangesNothing)
         writeBytes(outside.file("tmp"), "parked");
         writeBytes(dir.file("Book/a.txt"), "page a");
         c.journal(dir.path(), outside.path()).write(path);
-        const std::string journalBytes = readBytes(ChangeJournal::pathFor(path));
+        const std::string journalBytes = readBytes(project::ChangeJournal::pathFor(path));
 
-        const Recovery r = recoverInterruptedChange(path);
+        const project::Recovery r = project::recoverInterruptedChange(path);
         EXPECT_TRUE(r.found) << c.name;
         EXPECT_FALSE(r.done) << c.name;
         EXPECT_NE(r.message.find(sjis::sj("何も変更せずに")), std::string::npos) << c.name << "\n" << sjis::toUtf8(r.message);
-        EXPECT_EQ(readBytes(ChangeJournal::pathFor(path)), journalBytes) << c.name << ": the journal is kept";
+        EXPECT_EQ(readBytes(project::ChangeJournal::pathFor(path)), journalBytes) << c.name << ": the journal is kept";
         EXPECT_EQ(readBytes(outside.file("secret")), "private") << c.name;
         EXPECT_EQ(readBytes(outside.file("victim")), "the user's file") << c.name;
         EXPECT_EQ(readBytes(outside.file("tmp")), "parked") << c.name;
@@ -134,11 +134,11 @@ TEST(JournalConfinement, aPageFolderThatIsALinkConfinesNothing)
     writeBytes(dir.file("Book.shf3"), "SHF3");
     writeBytes(outside.file("id_rsa"), "key");
     stdfs::create_directory_symlink(outside.path(), dir.file("Book"));
-    ChangeJournal j;
-    j.direction = ChangeJournal::Direction::RollForward;
+    project::ChangeJournal j;
+    j.direction = project::ChangeJournal::Direction::RollForward;
     j.entries.push_back({dir.file("Book/id_rsa"), {}, dir.file("stolen")});
     j.write(dir.file("Book.shf3"));
-    EXPECT_FALSE(recoverInterruptedChange(dir.file("Book.shf3")).done);
+    EXPECT_FALSE(project::recoverInterruptedChange(dir.file("Book.shf3")).done);
     EXPECT_EQ(readBytes(outside.file("id_rsa")), "key");
     EXPECT_FALSE(stdfs::exists(dir.file("stolen")));
 
@@ -147,7 +147,7 @@ TEST(JournalConfinement, aPageFolderThatIsALinkConfinesNothing)
     j.entries = {{dir.file("Book/a.txt"), {}, dir.file("Book/Backup/a.txt")}};
     stdfs::create_directories(dir.file("Book/Backup"));
     j.write(dir.file("Book.shf3"));
-    const Recovery r = recoverInterruptedChange(dir.file("Book.shf3"));
+    const project::Recovery r = project::recoverInterruptedChange(dir.file("Book.shf3"));
     EXPECT_TRUE(r.done) << sjis::toUtf8(r.message);
     EXPECT_EQ(readBytes(dir.file("Book/Backup/a.txt")), "page");
 }
@@ -168,11 +168,11 @@ TEST(JournalConfinement, aLockFileThatCannotBeMadeIsSaidSo)
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = projectIn(dir);
-        ChangeJournal j;
+        project::ChangeJournal j;
         j.entries.push_back({dir.file("Book/a.txt"), {}, dir.file("Book/b.txt")});
         j.write(path);
-        c.block(ProjectLock::lockPath(path));
-        const Recovery r = recoverInterruptedChange(path);
+        c.block(project::ProjectLock::lockPath(path));
+        const project::Recovery r = project::recoverInterruptedChange(path);
         EXPECT_FALSE(r.done) << c.name;
         const std::string message = sjis::toUtf8(r.message);
         EXPECT_NE(message.find("ロックファイルを作成できませんでした"), std::string::npos) << c.name << "\n" << message;
@@ -196,18 +196,18 @@ TEST(BookkeepingLinks, aLinkInPlaceOfTheProgramsOwnFileIsReplacedNotFollowed)
         {"the html state", "html/.sheaf-html-state",
          [](const std::string& project) {
              publish::BatchState state("fp");
-             state.write(projectPathsFor(project).htmlFolder, publish::BatchState("other"));
+             state.write(project::projectPathsFor(project).htmlFolder, publish::BatchState("other"));
          }},
         {"the journal", "Book.shf3.journal",
          [](const std::string& project) {
-             ChangeJournal j;
+             project::ChangeJournal j;
              j.write(project);
          }},
         {"the project's lock", "Book.shf3.lock",
          [](const std::string& project) {
-             ProjectLock lock;
-             ASSERT_EQ(lock.take(project, false), ProjectLock::Outcome::Taken);
-             EXPECT_NE(readBytes(ProjectLock::lockPath(project)).find(std::to_string(::getpid())), std::string::npos);
+             project::ProjectLock lock;
+             ASSERT_EQ(lock.take(project, false), project::ProjectLock::Outcome::Taken);
+             EXPECT_NE(readBytes(project::ProjectLock::lockPath(project)).find(std::to_string(::getpid())), std::string::npos);
          }},
     };
     for (const Case& c : cases) {
@@ -237,13 +237,13 @@ TEST(Temporaries, onlyThoseOfEndedWritersAreRemoved)
     const std::string mine = dir.file("Book/.sheaf~Abc126~@" + std::to_string(::getpid()) + "~b.txt");
     for (const auto* f : {&live, &dead, &unnamed, &mine})
         writeBytes(*f, "half written");
-    EXPECT_EQ(removeProjectTemporaries(project), 2u);
+    EXPECT_EQ(project::removeProjectTemporaries(project), 2u);
     EXPECT_TRUE(stdfs::exists(live));
     EXPECT_FALSE(stdfs::exists(dead));
     EXPECT_FALSE(stdfs::exists(unnamed));
     EXPECT_TRUE(stdfs::exists(mine));
     running.stop();
-    EXPECT_EQ(removeProjectTemporaries(project), 1u);
+    EXPECT_EQ(project::removeProjectTemporaries(project), 1u);
     EXPECT_FALSE(stdfs::exists(live));
 
     // The names this program gives carry its process.
@@ -287,25 +287,25 @@ TEST(FolderIdentity, aBranchMovedIntoItsOwnFolderSpeltOtherwiseStays)
         std::string data = std::string("SHF3") + std::string(24, '\0');
         const std::int32_t count = 2;
         data.append(reinterpret_cast<const char*>(&count), 4);
-        data.resize(kHeaderSize, '\0');
+        data.resize(project::kHeaderSize, '\0');
         for (int i = 0; i < 2; ++i) {
-            FILEDATA item;
+            project::FILEDATA item;
             item.nLevel = i;
             item.nSerial = i + 1;
             item.sTitle = "t" + std::to_string(i);
             item.sFileName = dir.file("Book/P" + std::to_string(i) + ".txt");
             writeBytes(item.sFileName, item.sTitle);
-            data += encodeRecord(item, item.nLevel);
+            data += project::encodeRecord(item, item.nLevel);
         }
         writeBytes(dir.file("Book.shf3"), data);
         stdfs::create_directory_symlink(dir.file("Book"), dir.file("alias"));
-        Project project;
+        project::Project project;
         project.open(dir.file("Book.shf3"));
-        const BranchMove r = movePageFilesOfBranch(project, project.outline.nodeAt(0), dir.path() + "/" + spelling);
+        const project::BranchMove r = project::movePageFilesOfBranch(project, project.outline.nodeAt(0), dir.path() + "/" + spelling);
         EXPECT_EQ(r.moved, 0u) << spelling;
         EXPECT_TRUE(r.failed.empty()) << spelling;
         EXPECT_EQ(readBytes(dir.file("Book/P0.txt")), "t0") << spelling;
         EXPECT_EQ(readBytes(dir.file("Book/P1.txt")), "t1") << spelling;
-        EXPECT_FALSE(stdfs::exists(ChangeJournal::pathFor(dir.file("Book.shf3")))) << spelling;
+        EXPECT_FALSE(stdfs::exists(project::ChangeJournal::pathFor(dir.file("Book.shf3")))) << spelling;
     }
 }

@@ -19,8 +19,8 @@ public:
             return;
         m_pid = ::fork();
         if (m_pid == 0) {
-            ProjectLock lock;
-            const bool taken = lock.take(projectPath, takeOver) == ProjectLock::Outcome::Taken;
+            project::ProjectLock lock;
+            const bool taken = lock.take(projectPath, takeOver) == project::ProjectLock::Outcome::Taken;
             (void)!::write(ready[1], taken ? "y" : "n", 1);
             for (;;)
                 ::pause();

@@ -16,12 +16,12 @@ struct ItemShape {
     std::string title;
 };
 
-inline ItemList makeItems(const std::vector<ItemShape>& shapes, const std::string& folder = "/pages")
+inline project::ItemList makeItems(const std::vector<ItemShape>& shapes, const std::string& folder = "/pages")
 {
-    ItemList items;
+    project::ItemList items;
     int serial = 2;
     for (const auto& s : shapes) {
-        auto d = std::make_unique<FILEDATA>();
+        auto d = std::make_unique<project::FILEDATA>();
         d->nLevel = s.level;
         d->nSerial = serial++;
         d->sTitle = s.title;
@@ -33,23 +33,23 @@ inline ItemList makeItems(const std::vector<ItemShape>& shapes, const std::strin
 
 // A project file at path holding items with their own levels (header
 // zeroed but for the signature and the count).
-inline void writeProjectFile(const std::string& path, const ItemList& items)
+inline void writeProjectFile(const std::string& path, const project::ItemList& items)
 {
     std::string data = std::string("SHF3") + std::string(24, '\0');
     const std::int32_t count = static_cast<std::int32_t>(items.size());
     data.append(reinterpret_cast<const char*>(&count), 4);
-    data.resize(kHeaderSize, '\0');
+    data.resize(project::kHeaderSize, '\0');
     for (const auto& item : items)
-        data += encodeRecord(*item, item->nLevel);
+        data += project::encodeRecord(*item, item->nLevel);
     writeBytes(path, data);
 }
 
 // "title:depth" per node in pre-order, separated by blanks.
-inline std::string dump(const Outline& outline)
+inline std::string dump(const project::Outline& outline)
 {
     std::string out;
     for (std::size_t i = 0; i < outline.size(); ++i) {
-        const OutlineNode* n = outline.nodeAt(i);
+        const project::OutlineNode* n = outline.nodeAt(i);
         if (!out.empty())
             out += ' ';
         out += n->data->sTitle + ":" + std::to_string(outline.depth(n));
@@ -57,7 +57,7 @@ inline std::string dump(const Outline& outline)
     return out;
 }
 
-inline OutlineNode* findNode(const Outline& outline, const std::string& title)
+inline project::OutlineNode* findNode(const project::Outline& outline, const std::string& title)
 {
     for (std::size_t i = 0; i < outline.size(); ++i)
         if (outline.nodeAt(i)->data->sTitle == title)

@@ -67,12 +67,12 @@ protected:
     QTabWidget* pages() const { return widget<QTabWidget>("PageControl2"); }
     QTreeView* tree() const { return widget<QTreeView>("tvTree"); }
     void trigger(const char* actionName) { window->action(QString::fromLatin1(actionName))->trigger(); }
-    OutlineNode* node(std::size_t index) const { return window->project().outline.nodeAt(index); }
+    project::OutlineNode* node(std::size_t index) const { return window->project().outline.nodeAt(index); }
     std::string title(std::size_t index) const { return node(index)->data->sTitle; }
     std::string titles() const
     {
         std::string out;
-        const Outline& o = window->project().outline;
+        const project::Outline& o = window->project().outline;
         for (std::size_t i = 0; i < o.size(); ++i)
             out += (i ? " " : "") + o.nodeAt(i)->data->sTitle + ":" + std::to_string(o.depth(o.nodeAt(i)));
         return out;
@@ -101,7 +101,7 @@ inline std::string writeProject(const TempDir& dir, const std::string& name, con
     int serial = 2;
     int n = 1;
     for (const auto& [level, itemTitle] : items) {
-        const std::string page = dir.file(name + "/" + pageFileName(n++));
+        const std::string page = dir.file(name + "/" + project::pageFileName(n++));
         writeBytes(page, itemTitle + "\r\nbody of " + itemTitle + "\r\n");
         data += std::string("\x01\x00\x00\x00\x00", 5);
         put(level);

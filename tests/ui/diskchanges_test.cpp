@@ -21,8 +21,8 @@ QString u8(const char* s) { return QString::fromUtf8(s); }
 
 std::vector<std::string> titlesIn(const std::string& path)
 {
-    ItemList items;
-    ProjectReader(items, path).ReadFile(true);
+    project::ItemList items;
+    project::ProjectReader(items, path).ReadFile(true);
     std::vector<std::string> titles;
     for (const auto& item : items)
         titles.push_back(item->sTitle);
@@ -153,8 +153,8 @@ TEST_F(HelpMakerDiskTest, savingKeywordsAsksBeforeWritingOverAChangedProject)
     maker->grid()->setItem(0, 1, new QTableWidgetItem(QStringLiteral("mine")));
     script->choices.push_back(1);
     maker->action(QStringLiteral("actFileSave"))->trigger();
-    ItemList items;
-    ProjectReader(items, path).ReadFile(true);
+    project::ItemList items;
+    project::ProjectReader(items, path).ReadFile(true);
     ASSERT_EQ(items.size(), 3u) << "overwritten on the writer's word";
     EXPECT_EQ(items[0]->sKeyword2, "mine");
 }
@@ -166,8 +166,8 @@ TEST_F(HelpMakerDiskTest, recordsTheTreeCannotHoldKeepTheirKeywords)
     EXPECT_EQ(maker->grid()->rowCount(), 3);
     maker->grid()->setItem(2, 1, new QTableWidgetItem(QStringLiteral("second")));
     maker->action(QStringLiteral("actFileSave"))->trigger();
-    ItemList items;
-    ProjectReader(items, path).ReadFile(true);
+    project::ItemList items;
+    project::ProjectReader(items, path).ReadFile(true);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[1]->nLevel, 2);
     EXPECT_EQ(items[2]->sKeyword2, "second");

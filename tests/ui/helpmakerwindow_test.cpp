@@ -37,16 +37,16 @@ void writeHtmlPages(const TempDir& dir, const std::string& name, int count)
 {
     stdfs::create_directories(dir.file("html"));
     for (int n = 1; n <= count; ++n) {
-        const std::string page = pageFileName(n);
+        const std::string page = project::pageFileName(n);
         writeBytes(dir.file("html/" + page.substr(0, 8) + ".htm"),
                    "<html><body><h3>" + sjis::sj("ページ ") + std::to_string(n) + "</h3><p>" + name + "</p></body></html>\r\n");
     }
 }
 
-ItemList readItems(const std::string& path)
+project::ItemList readItems(const std::string& path)
 {
-    ItemList items;
-    ProjectReader(items, path).ReadFile(true);
+    project::ItemList items;
+    project::ProjectReader(items, path).ReadFile(true);
     return items;
 }
 
@@ -90,7 +90,7 @@ TEST_F(HelpMakerTest, openingFillsKeywordsFromTitlesAndSavesAtOnce)
     ASSERT_EQ(maker->grid()->rowCount(), 3);
     EXPECT_EQ(cell(1, 0), u8("印刷"));
     EXPECT_EQ(maker->grid()->horizontalHeaderItem(0)->text(), u8("キーワード１"));
-    const ItemList items = readItems(path);
+    const project::ItemList items = readItems(path);
     EXPECT_EQ(items[1]->sKeyword1, sjis::sj("印刷")) << "saved at once";
     EXPECT_TRUE(maker->action(QStringLiteral("actExecute"))->isEnabled());
     const std::string header = readBytes(path).substr(0, 300);
@@ -248,7 +248,7 @@ TEST_F(HelpMakerTest, theViewerShowsContentsIndexAndTopics)
 {
     const std::string path = writeProject(home, "P", {{0, "Alpha"}, {1, sjis::sj("印刷")}, {0, "Gamma"}});
     writeHtmlPages(home, "P", 3);
-    ItemList items = readItems(path);
+    project::ItemList items = readItems(path);
     help::fillKeywordsFromTitles(items);
     help::writeHelpProject(path, items);
     ASSERT_TRUE(help::compileHelp("", path, items).ok);

@@ -59,8 +59,8 @@ protected:
         for (int n = 0; n < 4; ++n)
             writeBytes(home.file("html/P000000" + std::to_string(n + 1) + ".htm"),
                        "<html><head><meta charset=\"shift_jis\"></head><body>" + sjis::sj(pages[n]) + "</body></html>\r\n");
-        ItemList items;
-        ProjectReader(items, path).ReadFile(true);
+        project::ItemList items;
+        project::ProjectReader(items, path).ReadFile(true);
         help::fillKeywordsFromTitles(items);
         help::writeHelpProject(path, items);
         const auto compiled = help::compileHelp("", path, items);

@@ -252,18 +252,18 @@ TEST_F(UiTest, newProjectWritesFilesFoldersAndLauncher)
     EXPECT_EQ(window->project().nextSerial, 2);
     EXPECT_EQ(textEditor()->text(), QStringLiteral("P0000001"));
 
-    ItemList items;
-    ProjectReader reader(items, home.file("doc/Manual.shf3"));
+    project::ItemList items;
+    project::ProjectReader reader(items, home.file("doc/Manual.shf3"));
     ASSERT_TRUE(reader.ReadFile(true));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->nSerial, 2);
     EXPECT_EQ(reader.nNextSerial(), 2);
     EXPECT_TRUE(stdfs::exists(home.file("Desktop/Manual.desktop")));
-    EXPECT_TRUE(stdfs::exists(ProjectLock::lockPath(home.file("doc/Manual.shf3"))));
+    EXPECT_TRUE(stdfs::exists(project::ProjectLock::lockPath(home.file("doc/Manual.shf3"))));
     EXPECT_NE(readBytes(home.file("settings/Sheaf3.ini")).find("NewProjectForm=100,100,550,200"), std::string::npos);
 
     window->close();
-    EXPECT_FALSE(stdfs::exists(ProjectLock::lockPath(home.file("doc/Manual.shf3")))) << "the lock goes with the window";
+    EXPECT_FALSE(stdfs::exists(project::ProjectLock::lockPath(home.file("doc/Manual.shf3")))) << "the lock goes with the window";
 }
 
 TEST_F(UiTest, legacyProjectIsSavedAsShf3Beside)
@@ -294,8 +294,8 @@ TEST_F(UiTest, legacyProjectIsSavedAsShf3Beside)
     EXPECT_EQ(node(0)->data->bTag3, 1);
     trigger("actFileSaveAll");
     EXPECT_EQ(readBytes(home.file("old.shf")), data);
-    ItemList items;
-    ASSERT_TRUE(ProjectReader(items, home.file("old.shf3")).ReadFile(true));
+    project::ItemList items;
+    ASSERT_TRUE(project::ProjectReader(items, home.file("old.shf3")).ReadFile(true));
     EXPECT_EQ(items[0]->sTitle, "Legacy page");
     EXPECT_EQ(items[0]->bTag3, 1);
 }

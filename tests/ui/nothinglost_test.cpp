@@ -42,7 +42,7 @@ long deadProcess()
 
 void writeLock(const std::string& project, const std::string& user, long pid)
 {
-    writeBytes(ProjectLock::lockPath(project), user + "\n" + hostName() + "\n" + std::to_string(pid) + "\n");
+    writeBytes(project::ProjectLock::lockPath(project), user + "\n" + hostName() + "\n" + std::to_string(pid) + "\n");
 }
 
 } // namespace
@@ -61,18 +61,18 @@ TEST_F(UiTest, aProjectOpenInAnotherLiveProgramIsOpenedOnlyWhenTheUserSaysSo)
     EXPECT_EQ(window->project().outline.size(), 0u) << "No is the default";
     window->close();
     window.reset();
-    EXPECT_EQ(ProjectLock::owner(path)->pid, other.pid()) << "the other program's lock stays";
+    EXPECT_EQ(project::ProjectLock::owner(path)->pid, other.pid()) << "the other program's lock stays";
 
     script->messages.clear();
     script->answers.push_back(ui::Yes);
     start({q(path)});
     EXPECT_EQ(window->project().outline.size(), 2u);
-    EXPECT_EQ(ProjectLock::owner(path)->pid, ::getpid());
+    EXPECT_EQ(project::ProjectLock::owner(path)->pid, ::getpid());
     // The other program takes the lock back; closing here leaves it alone.
     LockHolder back(path, true);
     ASSERT_TRUE(back.taken());
     window->close();
-    EXPECT_TRUE(stdfs::exists(ProjectLock::lockPath(path))) << "only our own lock is removed";
+    EXPECT_TRUE(stdfs::exists(project::ProjectLock::lockPath(path))) << "only our own lock is removed";
 }
 
 TEST_F(UiTest, aStaleLockIsTakenOverWithANoteAndLeftoversGo)
@@ -85,7 +85,7 @@ TEST_F(UiTest, aStaleLockIsTakenOverWithANoteAndLeftoversGo)
     EXPECT_TRUE(script->takeTexts().isEmpty()) << "no question for a dead owner";
     EXPECT_EQ(window->project().outline.size(), 1u);
     EXPECT_TRUE(widget<ui::StatusPanel>("StatusPanel0")->text().contains(u8("ロックを引き継ぎました")));
-    EXPECT_EQ(ProjectLock::owner(path)->pid, ::getpid());
+    EXPECT_EQ(project::ProjectLock::owner(path)->pid, ::getpid());
     EXPECT_FALSE(stdfs::exists(home.file("P/.sheaf~abcdef~P0000001.txt")));
     EXPECT_FALSE(stdfs::exists(home.file(".sheaf~abcdef~P.shf3")));
 }
@@ -164,8 +164,8 @@ TEST_F(UiTest, openingAnotherProjectOffersToSaveAChangedTree)
     EXPECT_EQ(script->messages[0].text, u8("現在の SHF3 ファイルのツリーは変更されています。保存しますか？"));
     EXPECT_EQ(script->messages[0].defaultButton, ui::Yes);
     script->messages.clear();
-    ItemList items;
-    ASSERT_TRUE(ProjectReader(items, first).ReadFile(true));
+    project::ItemList items;
+    ASSERT_TRUE(project::ProjectReader(items, first).ReadFile(true));
     EXPECT_EQ(items[0]->sTitle, "b") << "Yes saved the moved tree";
 }
 

@@ -86,11 +86,11 @@ TEST(PageFiles, aMoveAcrossFileSystemsCopiesCompletelyFirst)
     TempDir dir;
     const std::string other = "/dev/shm/sheaf-move-" + std::to_string(::getpid()) + ".txt";
     writeBytes(dir.file("page.txt"), std::string(100000, 'x'));
-    movePageFile(dir.file("page.txt"), other);
+    project::movePageFile(dir.file("page.txt"), other);
     EXPECT_EQ(readBytes(other), std::string(100000, 'x'));
     EXPECT_FALSE(stdfs::exists(dir.file("page.txt")));
     stdfs::remove(other);
-    EXPECT_THROW(movePageFile(dir.file("missing.txt"), dir.file("x.txt")), SheafError);
+    EXPECT_THROW(project::movePageFile(dir.file("missing.txt"), dir.file("x.txt")), SheafError);
 }
 
 TEST_F(UiTest, reportsAndOutputsFromTheWindow)

@@ -24,10 +24,10 @@ QString u8(const char* s)
 
 const QStringList kChangedAnswers { u8("読み込み直す(&R)"), u8("上書きする(&O)"), u8("キャンセル") };
 
-ItemList itemsIn(const std::string& path)
+project::ItemList itemsIn(const std::string& path)
 {
-    ItemList items;
-    ProjectReader(items, path).ReadFile(isCurrentLayoutPath(path));
+    project::ItemList items;
+    project::ProjectReader(items, path).ReadFile(project::isCurrentLayoutPath(path));
     return items;
 }
 
@@ -35,20 +35,20 @@ ItemList itemsIn(const std::string& path)
 std::string projectWithKeywords(const TempDir& home)
 {
     const std::string path = writeProject(home, "P", { { 0, "first" }, { 0, "second" } });
-    ItemList items = itemsIn(path);
-    Outline outline;
-    TreeBuilder(outline).Execute(items);
+    project::ItemList items = itemsIn(path);
+    project::Outline outline;
+    project::TreeBuilder(outline).Execute(items);
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i]->sKeyword1 = "keyword " + std::to_string(i);
-    PROJECTHEADER h;
+    project::PROJECTHEADER h;
     h.nLeft = 100;
     h.nTop = 100;
     h.nWidth = 870;
     h.nHeight = 460;
     h.nNextSerial = 4;
     for (int k = 0; k < 3; ++k)
-        h.marks[static_cast<std::size_t>(k)] = { 0, defaultMarkText(k) };
-    ProjectWriter(path).WriteFile(h, outline);
+        h.marks[static_cast<std::size_t>(k)] = { 0, project::defaultMarkText(k) };
+    project::ProjectWriter(path).WriteFile(h, outline);
     return path;
 }
 
@@ -84,7 +84,7 @@ TEST_F(UiTest, savingTheProjectOrClosingKeepsEveryKeywordWhenNothingWasTyped)
     trigger("actFileSave"); // disabled: nothing to save, nothing emptied
     window->close();
     ASSERT_FALSE(window->isVisible());
-    const ItemList saved = itemsIn(path);
+    const project::ItemList saved = itemsIn(path);
     EXPECT_EQ(saved[0]->sKeyword1, "keyword 0");
     EXPECT_EQ(saved[1]->sKeyword1, "keyword 1");
     EXPECT_EQ(readBytes(home.file("P/P0000001.txt")), page);

@@ -31,19 +31,19 @@ protected:
         path = writeProject(home, "T", items);
         start({q(path)});
     }
-    OutlineNode* byTitle(const std::string& t) const
+    project::OutlineNode* byTitle(const std::string& t) const
     {
-        const Outline& o = window->project().outline;
+        const project::Outline& o = window->project().outline;
         for (std::size_t i = 0; i < o.size(); ++i)
             if (o.nodeAt(i)->data->sTitle == t)
                 return o.nodeAt(i);
         return nullptr;
     }
-    ItemList saved()
+    project::ItemList saved()
     {
         trigger("actFileSaveAll");
-        ItemList items;
-        ProjectReader(items, path).ReadFile(true);
+        project::ItemList items;
+        project::ProjectReader(items, path).ReadFile(true);
         return items;
     }
 };
@@ -82,7 +82,7 @@ TEST_F(TreeTest, movesWithKeysAndSaveStoresTheNewDepths)
     trigger("actEditUp");
     EXPECT_EQ(titles(), "e:0 a:0 b:1 c:1 d:2 f:0");
     EXPECT_EQ(window->selectedNode(), byTitle("e")) << "the moved item stays selected";
-    const ItemList items = saved();
+    const project::ItemList items = saved();
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(items[0]->sTitle, "e");
     EXPECT_EQ(items[4]->nLevel, 2);
@@ -189,13 +189,13 @@ TEST_F(TreeTest, dragAndDrop)
         QTest::mouseRelease(vp, Qt::LeftButton, Qt::ShiftModifier, to);
     };
     auto rectOf = [&](const std::string& t) {
-        const Outline& o = window->project().outline;
-        OutlineNode* n = byTitle(t);
-        std::vector<OutlineNode*> path;
-        for (OutlineNode* p = n; p; p = o.parentOf(p))
+        const project::Outline& o = window->project().outline;
+        project::OutlineNode* n = byTitle(t);
+        std::vector<project::OutlineNode*> path;
+        for (project::OutlineNode* p = n; p; p = o.parentOf(p))
             path.insert(path.begin(), p);
         QModelIndex idx;
-        for (OutlineNode* p : path)
+        for (project::OutlineNode* p : path)
             idx = tree()->model()->index(static_cast<int>(o.rowOf(p)), 0, idx);
         return tree()->visualRect(idx);
     };
@@ -246,7 +246,7 @@ TEST_F(TreeTest, historyBackAndForward)
     for (int i = 0; i < 10; ++i)
         flat.push_back({0, "n" + std::to_string(i)});
     open(flat);
-    const VisitHistory& h = window->history();
+    const project::VisitHistory& h = window->history();
     EXPECT_EQ(h.entries(), (std::vector<std::int32_t>{0, 0}));
     EXPECT_FALSE(window->action("actEditBackward")->isEnabled());
     window->selectNode(node(4));
@@ -279,7 +279,7 @@ TEST_F(TreeTest, marksSurviveSaveAndReopen)
 {
     open();
     const std::string longTitle = std::string(80, 'x') + "...";
-    OutlineNode* d = byTitle("d");
+    project::OutlineNode* d = byTitle("d");
     window->selectNode(d);
     textEditor()->setText(q(std::string(85, 'x') + "\r\n"));
     window->selectNode(byTitle("e"));
@@ -303,8 +303,8 @@ TEST_F(TreeTest, marksSurviveSaveAndReopen)
 
     window->close();
     window.reset();
-    ItemList items;
-    ProjectReader reader(items, path);
+    project::ItemList items;
+    project::ProjectReader reader(items, path);
     ASSERT_TRUE(reader.ReadFile(true));
     EXPECT_EQ(reader.markSerial(1), 5) << "the serial of d";
     EXPECT_EQ(reader.markText(1), longTitle);

@@ -41,9 +41,9 @@ protected:
         tree()->setFocus();
         QApplication::processEvents();
     }
-    OutlineNode* byTitle(const std::string& t) const
+    project::OutlineNode* byTitle(const std::string& t) const
     {
-        const Outline& o = window->project().outline;
+        const project::Outline& o = window->project().outline;
         for (std::size_t i = 0; i < o.size(); ++i)
             if (o.nodeAt(i)->data->sTitle == t)
                 return o.nodeAt(i);
@@ -54,7 +54,7 @@ protected:
     {
         std::string out = titles() + " |";
         for (const auto& item : window->project().items)
-            out += "|" + encodeRecord(*item, item->nLevel);
+            out += "|" + project::encodeRecord(*item, item->nLevel);
         return out;
     }
     void key(int k)
@@ -139,8 +139,8 @@ TEST_F(TreeUndoTest, everyTreeEditIsUndoneAndRedoneWithTheKeys)
         // What is saved is the tree as it stands: the records of a deleted
         // branch come back with their page paths, tags and keywords.
         trigger("actFileSaveAll");
-        ItemList items;
-        ASSERT_TRUE(ProjectReader(items, path).ReadFile(true));
+        project::ItemList items;
+        ASSERT_TRUE(project::ProjectReader(items, path).ReadFile(true));
         std::string saved;
         for (const auto& item : items)
             saved += item->sTitle + ":" + std::to_string(item->nLevel) + " ";
@@ -205,7 +205,7 @@ TEST_F(TreeUndoTest, theEditorKeepsItsOwnUndoAndAnotherProjectForgetsTheTreeStep
     tree()->setFocus();
     const std::string beforeAdd = titles(); // e's page, "xye", was written on leaving it
     trigger("actEditAdd");
-    OutlineNode* added = window->selectedNode();
+    project::OutlineNode* added = window->selectedNode();
     const std::string addedPage = added->data->sFileName;
     textEditor()->setText(q("new title\r\nnew text\r\n"));
     QApplication::processEvents();

@@ -190,10 +190,10 @@ TEST_F(WindowKeysTest, aMaximisedWindowOpensMaximisedWithTheProjectsBounds)
     window->close();
     window.reset();
     EXPECT_TRUE(IniFile(ini).readBool("FormPosition", "SheafFormMaximized", false));
-    PROJECTHEADER header;
-    ItemList items;
+    project::PROJECTHEADER header;
+    project::ItemList items;
     {
-        ProjectReader reader(items, path);
+        project::ProjectReader reader(items, path);
         ASSERT_TRUE(reader.ReadFile(true));
         header = reader.header();
     }

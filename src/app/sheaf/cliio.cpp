@@ -43,23 +43,23 @@ std::string argumentPath(const std::string& native)
     return fs::fromNative(absolute);
 }
 
-bool takeProjectLock(const std::string& path, bool force, ProjectLock& lock)
+bool takeProjectLock(const std::string& path, bool force, project::ProjectLock& lock)
 {
-    const ChangeLock taken = takeLockForChange(path, lock, [force](const LockOwner& owner) {
+    const project::ChangeLock taken = project::takeLockForChange(path, lock, [force](const project::LockOwner& owner) {
         if (!force)
-            err(lockHeldMessage(owner) + sj("\nそのプログラムを終了してから実行してください（--force で強行できます）。"));
+            err(project::lockHeldMessage(owner) + sj("\nそのプログラムを終了してから実行してください（--force で強行できます）。"));
         else
-            err(lockHeldMessage(owner) + sj("\n--force の指定により、そのまま実行します。"));
+            err(project::lockHeldMessage(owner) + sj("\n--force の指定により、そのまま実行します。"));
         return force;
     });
-    if (taken == ChangeLock::Failed)
-        err(lockFailedMessage(ProjectLock::lockPath(path), lock.failure()));
-    return taken == ChangeLock::Taken;
+    if (taken == project::ChangeLock::Failed)
+        err(project::lockFailedMessage(project::ProjectLock::lockPath(path), lock.failure()));
+    return taken == project::ChangeLock::Taken;
 }
 
-ProjectRecords readRecords(const std::string& path, ProjectReader::Flavor flavor)
+project::ProjectRecords readRecords(const std::string& path, project::ProjectReader::Flavor flavor)
 {
-    ProjectRecords r = readProjectRecords(path, flavor);
+    project::ProjectRecords r = project::readProjectRecords(path, flavor);
     if (r.recovery.found && !r.recovery.done)
         throw SheafError(r.recovery.message);
     if (r.recovery.found)
@@ -69,14 +69,14 @@ ProjectRecords readRecords(const std::string& path, ProjectReader::Flavor flavor
 
 // The outline of a project for a command: nothing is created beside it, and
 // a project that was not read whole is refused.
-void loadOutline(const std::string& path, ItemList& items, Outline& outline)
+void loadOutline(const std::string& path, project::ItemList& items, project::Outline& outline)
 {
-    checkProjectFile(path);
-    ProjectRecords r = readRecords(path, ProjectReader::Flavor::Main);
+    project::checkProjectFile(path);
+    project::ProjectRecords r = readRecords(path, project::ProjectReader::Flavor::Main);
     if (!r.complete)
         throw SheafError(r.error);
     items = std::move(r.items);
-    if (const auto warning = TreeBuilder(outline).Execute(items))
+    if (const auto warning = project::TreeBuilder(outline).Execute(items))
         err(*warning);
 }
 

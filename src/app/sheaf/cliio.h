@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::project {
 class Outline;
 }
 
@@ -27,13 +27,13 @@ std::string currentFolder();
 // pages: false (with the message shown) when another program holds it and
 // force is not given, or when the lock file cannot be made. Then removes the
 // temporary files that a killed writer left beside the project.
-bool takeProjectLock(const std::string& path, bool force, ProjectLock& lock);
+bool takeProjectLock(const std::string& path, bool force, project::ProjectLock& lock);
 // The records of a project, read as every program starts (projectrecords.h);
 // what a recovery did or could not do goes to stderr. Throws SheafError when
 // a change cut short could not be finished or undone.
-ProjectRecords readRecords(const std::string& path, ProjectReader::Flavor flavor);
+project::ProjectRecords readRecords(const std::string& path, project::ProjectReader::Flavor flavor);
 // The outline of a project (resolved pages; the tree warning on stderr).
-void loadOutline(const std::string& path, ItemList& items, Outline& outline);
+void loadOutline(const std::string& path, project::ItemList& items, project::Outline& outline);
 
 // The subcommands, each file a group: projectcommands.cpp, publishcommands.cpp,
 // searchcommands.cpp and maintenancecommands.cpp.

@@ -26,8 +26,8 @@ int cmdRenumber(const Arguments& a)
     const std::string path = argumentPath(a.operands[0]);
     const std::string prefix = fs::fromNative(*a.value("--prefix"));
     const std::string start = a.value("--start") ? *a.value("--start") : "1";
-    checkProjectFile(path);
-    ProjectLock lock;
+    project::checkProjectFile(path);
+    project::ProjectLock lock;
     if (!takeProjectLock(path, a.has("--force"), lock))
         return kFailure;
     const auto state = utility::projectState(path);
@@ -62,8 +62,8 @@ int cmdClean(const Arguments& a)
         err(sj("整理するフォルダを指定してください"));
         return kFailure;
     }
-    checkProjectFile(path);
-    ProjectLock lock;
+    project::checkProjectFile(path);
+    project::ProjectLock lock;
     if (!takeProjectLock(path, a.has("--force"), lock))
         return kFailure;
     const auto r = utility::moveUnneededFiles(path, argumentPath(a.operands[1]));
@@ -80,9 +80,9 @@ int cmdTag2(const Arguments& a)
 {
     const std::string path = argumentPath(a.operands[0]);
     const std::string reference = argumentPath(a.operands[1]);
-    checkProjectFile(path);
-    checkProjectFile(reference);
-    ProjectLock lock;
+    project::checkProjectFile(path);
+    project::checkProjectFile(reference);
+    project::ProjectLock lock;
     if (!takeProjectLock(path, a.has("--force"), lock))
         return kFailure;
     const std::size_t tagged = utility::adjustTag2(path, reference);
@@ -92,8 +92,8 @@ int cmdTag2(const Arguments& a)
 
 int cmdSize(const Arguments& a)
 {
-    ItemList items;
-    Outline outline;
+    project::ItemList items;
+    project::Outline outline;
     loadOutline(argumentPath(a.operands[0]), items, outline);
     std::string text;
     for (const auto& line : reports::sizeReport(outline))
@@ -118,8 +118,8 @@ int cmdOutput(const Arguments& a)
     if (kind == kinds.end())
         return usageError(a.command, "unknown output '" + a.operands[0] + "' (titles, all or paths)");
     const std::string path = argumentPath(a.operands[1]);
-    ItemList items;
-    Outline outline;
+    project::ItemList items;
+    project::Outline outline;
     loadOutline(path, items, outline);
     out(reports::writeOutput(path, outline, kind->second) + "\n");
     return kSuccess;

@@ -16,7 +16,7 @@ namespace {
 
 using sjis::sj;
 
-void reportGroups(const std::vector<std::vector<std::size_t>>& groups, const ItemList& items, bool byName)
+void reportGroups(const std::vector<std::vector<std::size_t>>& groups, const project::ItemList& items, bool byName)
 {
     for (const auto& group : groups) {
         std::string line = "\t";
@@ -37,7 +37,7 @@ int cmdNew(const Arguments& a)
         err(sj("プロジェクトを作るフォルダを指定してください"));
         return kFailure;
     }
-    Project project;
+    project::Project project;
     project.create(argumentPath(dir ? *dir : currentFolder()), fs::fromNative(a.operands[0]));
     out(project.paths.projectPath + "\n");
     return kSuccess;
@@ -46,17 +46,17 @@ int cmdNew(const Arguments& a)
 
 // Reads the project's records the way the maintenance utility does; false
 // (with the message shown) when the file is not a project file at all.
-bool readForUtility(const std::string& path, ItemList& items, bool& complete,
+bool readForUtility(const std::string& path, project::ItemList& items, bool& complete,
                     std::vector<std::size_t>* relocated = nullptr)
 {
     std::string message;
-    if (!gCheckSHFFile(path, &message)) {
+    if (!project::gCheckSHFFile(path, &message)) {
         if (!message.empty())
             err(message);
         err(sj("指定の SHF3 ファイルは正しいファイルではありません。"));
         return false;
     }
-    ProjectRecords r = readRecords(path, ProjectReader::Flavor::Utility);
+    project::ProjectRecords r = readRecords(path, project::ProjectReader::Flavor::Utility);
     complete = r.complete;
     if (!complete)
         err(r.error);
@@ -69,7 +69,7 @@ bool readForUtility(const std::string& path, ItemList& items, bool& complete,
 int cmdList(const Arguments& a)
 {
     const std::string path = argumentPath(a.operands[0]);
-    ItemList items;
+    project::ItemList items;
     bool complete = false;
     std::vector<std::size_t> relocated;
     if (!readForUtility(path, items, complete, &relocated))
@@ -98,13 +98,13 @@ int cmdList(const Arguments& a)
 int cmdTree(const Arguments& a)
 {
     const std::string path = argumentPath(a.operands[0]);
-    ProjectRecords r = readRecords(path, ProjectReader::Flavor::Main);
-    ItemList& items = r.items;
+    project::ProjectRecords r = readRecords(path, project::ProjectReader::Flavor::Main);
+    project::ItemList& items = r.items;
     const bool complete = r.complete;
-    Outline outline;
+    project::Outline outline;
     std::optional<std::string> warning;
     try {
-        warning = TreeBuilder(outline).Execute(items);
+        warning = project::TreeBuilder(outline).Execute(items);
     } catch (const SheafError& e) {
         if (!complete)
             err(r.error);
@@ -113,7 +113,7 @@ int cmdTree(const Arguments& a)
     }
     std::string text;
     for (std::size_t i = 0; i < outline.size(); ++i) {
-        const OutlineNode* node = outline.nodeAt(i);
+        const project::OutlineNode* node = outline.nodeAt(i);
         text.append(static_cast<std::size_t>(outline.depth(node)), '\t');
         text += node->data->sTitle + "\n";
     }
@@ -128,7 +128,7 @@ int cmdTree(const Arguments& a)
 int cmdCheck(const Arguments& a)
 {
     const std::string path = argumentPath(a.operands[0]);
-    ItemList items;
+    project::ItemList items;
     bool complete = false;
     if (!readForUtility(path, items, complete))
         return kFailure;
@@ -144,7 +144,7 @@ int cmdCheck(const Arguments& a)
     reportGroups(serials, items, false);
     bool linksOk = true;
     if (a.has("--links")) {
-        const auto broken = publish::checkLinks(items, projectPathsFor(path).htmlFolder);
+        const auto broken = publish::checkLinks(items, project::projectPathsFor(path).htmlFolder);
         out(broken.empty() ? sj("リンク切れはありませんでした。\n") : sj("リンク切れがあります。\n"));
         std::string text;
         for (const auto& link : broken)

@@ -28,12 +28,12 @@ int cmdHtml(const Arguments& a)
     const bool yes = a.has("--yes");
     const std::string path = argumentPath(a.operands[0]);
 
-    Project project;
-    const OpenResult opened = project.open(path);
+    project::Project project;
+    const project::OpenResult opened = project.open(path);
     // The HTML pages can be made again at any time, so another program
     // holding the project is only worth a warning here.
-    if (const auto owner = ProjectLock::liveOwner(path))
-        err(lockHeldMessage(*owner) + sj("\nHTML 化はそのまま続けます。"));
+    if (const auto owner = project::ProjectLock::liveOwner(path))
+        err(project::lockHeldMessage(*owner) + sj("\nHTML 化はそのまま続けます。"));
     else
         project.removeTemporaries();
     if (opened.treeWarning)
@@ -77,13 +77,13 @@ int cmdHelp(const Arguments& a)
         err(sj("SHF3 ファイルではありません。"));
         return kFailure;
     }
-    checkProjectFile(path);
-    ProjectLock lock;
+    project::checkProjectFile(path);
+    project::ProjectLock lock;
     const bool setKeywords = a.has("--set-keywords");
     if (setKeywords && !takeProjectLock(path, a.has("--force"), lock))
         return kFailure;
-    ProjectRecords read = readRecords(path, ProjectReader::Flavor::Main);
-    ItemList& items = read.items;
+    project::ProjectRecords read = readRecords(path, project::ProjectReader::Flavor::Main);
+    project::ItemList& items = read.items;
     if (!read.complete) {
         err(read.error);
         return kFailure;
@@ -101,21 +101,21 @@ int cmdHelp(const Arguments& a)
     // stops leaves the project as it was.
     class Steps : public help::HelpBuildSteps {
     public:
-        Steps(const std::string& path, ItemList& items, bool setKeywords)
+        Steps(const std::string& path, project::ItemList& items, bool setKeywords)
             : m_path(path), m_items(items), m_setKeywords(setKeywords)
         {
         }
-        void checked(const ItemList&) override
+        void checked(const project::ItemList&) override
         {
             if (!m_setKeywords)
                 return;
             help::fillKeywordsFromTitles(m_items);
-            rewriteKeepingHeader(m_path, m_items);
+            project::rewriteKeepingHeader(m_path, m_items);
         }
 
     private:
         const std::string& m_path;
-        ItemList& m_items;
+        project::ItemList& m_items;
         bool m_setKeywords;
     } steps(path, items, setKeywords);
     const help::HelpBuildResult r = help::buildHelp(path, items, compiler, !a.has("--no-compile"), steps);
@@ -135,9 +135,9 @@ int cmdHelp(const Arguments& a)
 int cmdWeb(const Arguments& a)
 {
     const std::string path = argumentPath(a.operands[0]);
-    ItemList items;
-    ProjectReader reader(items, path);
-    if (!reader.ReadFile(isCurrentLayoutPath(path))) {
+    project::ItemList items;
+    project::ProjectReader reader(items, path);
+    if (!reader.ReadFile(project::isCurrentLayoutPath(path))) {
         err(reader.errorMessage());
         return kFailure;
     }

@@ -22,7 +22,7 @@ bool validUnder(const Arguments& a)
 
 // The item range of --under N (checked by validUnder), else every item.
 
-search::IndexRange searchRange(const Arguments& a, const Outline& outline)
+search::IndexRange searchRange(const Arguments& a, const project::Outline& outline)
 {
     const std::string* under = a.value("--under");
     if (!under)
@@ -39,8 +39,8 @@ search::IndexRange searchRange(const Arguments& a, const Outline& outline)
 
 struct SearchTarget {
     std::string path;
-    ItemList items;
-    Outline outline;
+    project::ItemList items;
+    project::Outline outline;
     search::IndexRange range;
 };
 
@@ -66,7 +66,7 @@ std::optional<int> openSearchTarget(const Arguments& a, SearchTarget& t)
 
 // its temporaries beside them.
 
-void removeTemporariesBesidePages(const Outline& outline, const search::IndexRange& range)
+void removeTemporariesBesidePages(const project::Outline& outline, const search::IndexRange& range)
 {
     std::set<std::string> folders;
     for (std::size_t i = range.first; !range.empty && i <= range.last && i < outline.size(); ++i)
@@ -86,7 +86,7 @@ int cmdSearch(const Arguments& a)
     SearchTarget t;
     if (const auto exit = openSearchTarget(a, t))
         return *exit;
-    const Outline& outline = t.outline;
+    const project::Outline& outline = t.outline;
     const auto r = search::SearchPages(outline, t.range.first, t.range.last, sjis::fromUtf8(a.operands[1]), a.has("--case"));
     std::string text;
     for (std::size_t i : r.found)
@@ -104,7 +104,7 @@ int cmdReplace(const Arguments& a)
         err(*problem);
         return kFailure;
     }
-    ProjectLock lock;
+    project::ProjectLock lock;
     if (!takeProjectLock(argumentPath(a.operands[0]), a.has("--force"), lock))
         return kFailure;
     SearchTarget t;

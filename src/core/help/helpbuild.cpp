@@ -16,23 +16,23 @@ HelpBuildResult refused(std::string problem)
 
 // Two builds would write the same help project and help file: the second is
 // refused with the first one's owner.
-std::optional<std::string> takeHelpLock(const std::string& projectPath, ProjectLock& lock)
+std::optional<std::string> takeHelpLock(const std::string& projectPath, project::ProjectLock& lock)
 {
     const std::string lockFile = helpFilesFor(projectPath).hhp + ".lock";
-    std::optional<LockOwner> owner;
+    std::optional<project::LockOwner> owner;
     switch (lock.takeFile(lockFile, false, &owner)) {
-    case ProjectLock::Outcome::Taken: return std::nullopt;
-    case ProjectLock::Outcome::HeldByOther:
+    case project::ProjectLock::Outcome::Taken: return std::nullopt;
+    case project::ProjectLock::Outcome::HeldByOther:
         return sjis::sj("別のプログラムがこのプロジェクトのヘルプを作成しています（") + owner->describe() +
                sjis::sj("）。終わるのを待ってから実行してください。");
-    case ProjectLock::Outcome::Failed: return lockFailedMessage(lockFile, lock.failure());
+    case project::ProjectLock::Outcome::Failed: return project::lockFailedMessage(lockFile, lock.failure());
     }
     return std::nullopt;
 }
 
 } // namespace
 
-HelpBuildResult buildHelp(const std::string& projectPath, const ItemList& items, const std::string& compiler, bool compile,
+HelpBuildResult buildHelp(const std::string& projectPath, const project::ItemList& items, const std::string& compiler, bool compile,
                           HelpBuildSteps& steps)
 {
     if (compile) {
@@ -42,10 +42,10 @@ HelpBuildResult buildHelp(const std::string& projectPath, const ItemList& items,
     if (auto broken = brokenLevelMessage(items))
         return refused(std::move(*broken));
     steps.checkingPages(items.size());
-    if (const auto missing = firstMissingPage(items, projectPathsFor(projectPath).htmlFolder))
+    if (const auto missing = firstMissingPage(items, project::projectPathsFor(projectPath).htmlFolder))
         return refused(missingPageMessage(*missing));
 
-    ProjectLock lock;
+    project::ProjectLock lock;
     if (auto held = takeHelpLock(projectPath, lock))
         return refused(std::move(*held));
     steps.checked(items);

@@ -21,7 +21,7 @@ public:
     // Every check passed and nothing is written yet: the last moment for the
     // caller to change the items it passed in (keywords) or report on them
     // (links); the files are written from the items as they are then.
-    virtual void checked(const ItemList& /*items*/) {}
+    virtual void checked(const project::ItemList& /*items*/) {}
     // Told as each of the three files is written; nullptr for none.
     virtual HelpProgress* writing() { return nullptr; }
     virtual void compiling() {}
@@ -43,7 +43,7 @@ struct HelpBuildResult {
 // compiler: the outside compiler's path, or empty for the built-in one;
 // compile false writes the three files only. Throws SheafError when a file
 // cannot be written.
-HelpBuildResult buildHelp(const std::string& projectPath, const ItemList& items, const std::string& compiler, bool compile,
+HelpBuildResult buildHelp(const std::string& projectPath, const project::ItemList& items, const std::string& compiler, bool compile,
                           HelpBuildSteps& steps);
 
 } // namespace sheaf::help

@@ -71,7 +71,7 @@ std::optional<std::string> findCompilerOnPath()
     return std::nullopt;
 }
 
-std::vector<std::string> requiredHelpObjects(const std::string& projectPath, const ItemList& items)
+std::vector<std::string> requiredHelpObjects(const std::string& projectPath, const project::ItemList& items)
 {
     std::vector<std::string> names{"/" + BaseName(projectPath) + ".hhc", "/" + BaseName(projectPath) + ".hhk"};
     for (const auto& item : items)
@@ -274,7 +274,7 @@ CompileResult compileNamed(const std::string& compiler, const HelpFiles& files,
 
 } // namespace
 
-CompileResult compileHelp(const std::string& compiler, const std::string& projectPath, const ItemList& items)
+CompileResult compileHelp(const std::string& compiler, const std::string& projectPath, const project::ItemList& items)
 {
     const HelpFiles files = helpFilesFor(projectPath);
     const std::vector<std::string> required = requiredHelpObjects(projectPath, items);

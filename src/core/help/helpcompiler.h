@@ -33,10 +33,10 @@ struct CompileResult {
 // Starts compiler with "<base>.hhp" as its one argument in the project's
 // folder (no shell; this program's own folder is not changed), waits for it,
 // then checks the compiled file. items: the project's items in tree order.
-CompileResult compileHelp(const std::string& compiler, const std::string& projectPath, const ItemList& items);
+CompileResult compileHelp(const std::string& compiler, const std::string& projectPath, const project::ItemList& items);
 
 // The names that a compiled help file must hold, and those that it lacks.
-std::vector<std::string> requiredHelpObjects(const std::string& projectPath, const ItemList& items);
+std::vector<std::string> requiredHelpObjects(const std::string& projectPath, const project::ItemList& items);
 std::vector<std::string> missingHelpObjects(const std::string& chmPath, const std::vector<std::string>& required,
                                             std::string* openProblem);
 

@@ -46,12 +46,12 @@ void sitemapHead(std::string& out)
     line(out, "<BODY>");
 }
 
-std::string localPath(const FILEDATA& item) { return "html/" + htmlPageName(item.sFileName); }
+std::string localPath(const project::FILEDATA& item) { return "html/" + htmlPageName(item.sFileName); }
 
 // The depth of each item in the outline built from the levels: the first
 // item is at the top whatever its level, a negative level counts as 0, and
 // the outline stops before an item more than one level below the one before.
-std::vector<std::int32_t> outlineDepths(const ItemList& items)
+std::vector<std::int32_t> outlineDepths(const project::ItemList& items)
 {
     std::vector<std::int32_t> depths;
     depths.reserve(items.size());
@@ -99,7 +99,7 @@ bool noIndexEntry(const std::string& keyword)
 
 } // namespace
 
-void fillKeywordsFromTitles(ItemList& items)
+void fillKeywordsFromTitles(project::ItemList& items)
 {
     for (auto& item : items)
         if (item->sKeyword1.empty())
@@ -108,7 +108,7 @@ void fillKeywordsFromTitles(ItemList& items)
 
 std::string htmlPageName(const std::string& pagePath) { return fileNamePart(changeExtension(fileNamePart(pagePath), ".htm")); }
 
-std::optional<std::size_t> firstMissingPage(const ItemList& items, const std::string& htmlFolder)
+std::optional<std::size_t> firstMissingPage(const project::ItemList& items, const std::string& htmlFolder)
 {
     for (std::size_t i = 0; i < items.size(); ++i)
         if (!fs::isFile(joinPath(htmlFolder, htmlPageName(items[i]->sFileName))))
@@ -121,7 +121,7 @@ std::string missingPageMessage(std::size_t position)
     return std::to_string(position + 1) + sj(" 番目のファイルに対応する HTML ファイルがありません。");
 }
 
-std::optional<std::string> brokenLevelMessage(const ItemList& items)
+std::optional<std::string> brokenLevelMessage(const project::ItemList& items)
 {
     const std::vector<std::int32_t> depths = outlineDepths(items);
     if (depths.size() == items.size())
@@ -132,7 +132,7 @@ std::optional<std::string> brokenLevelMessage(const ItemList& items)
            sj(" より 2 つ以上深いため、目次を作成できません。項目のレベルを直してください。");
 }
 
-std::string contentsFile(const ItemList& items, HelpProgress* progress)
+std::string contentsFile(const project::ItemList& items, HelpProgress* progress)
 {
     const std::vector<std::int32_t> depths = outlineDepths(items);
     if (depths.size() != items.size())
@@ -163,7 +163,7 @@ std::string contentsFile(const ItemList& items, HelpProgress* progress)
     return out;
 }
 
-std::vector<HelpEntry> sortedByKeyword(const ItemList& items)
+std::vector<HelpEntry> sortedByKeyword(const project::ItemList& items)
 {
     std::vector<HelpEntry> entries;
     entries.reserve(items.size());
@@ -183,7 +183,7 @@ std::vector<HelpEntry> sortedByKeyword(const ItemList& items)
     return sorted;
 }
 
-std::string indexFile(const ItemList& items, HelpProgress* progress)
+std::string indexFile(const project::ItemList& items, HelpProgress* progress)
 {
     const std::vector<HelpEntry> sorted = sortedByKeyword(items);
     PassProgress pass(progress, HelpProgress::Pass::Index, sorted.size());
@@ -194,7 +194,7 @@ std::string indexFile(const ItemList& items, HelpProgress* progress)
     bool subList = false;
     for (const HelpEntry& e : sorted) {
         pass.step();
-        const FILEDATA& item = *e.item;
+        const project::FILEDATA& item = *e.item;
         if (noIndexEntry(item.sKeyword1))
             continue;
         if (item.sKeyword1 != previous) {
@@ -222,7 +222,7 @@ std::string indexFile(const ItemList& items, HelpProgress* progress)
     return out;
 }
 
-std::string projectFile(const std::string& baseName, const ItemList& items, HelpProgress* progress)
+std::string projectFile(const std::string& baseName, const project::ItemList& items, HelpProgress* progress)
 {
     PassProgress pass(progress, HelpProgress::Pass::Project, items.size());
     const std::string first = items.empty() ? std::string() : localPath(*items.front());
@@ -256,7 +256,7 @@ HelpFiles helpFilesFor(const std::string& projectPath)
     return {base + ".hhc", base + ".hhk", base + ".hhp", base + ".chm"};
 }
 
-HelpFiles writeHelpProject(const std::string& projectPath, const ItemList& items, HelpProgress* progress)
+HelpFiles writeHelpProject(const std::string& projectPath, const project::ItemList& items, HelpProgress* progress)
 {
     const HelpFiles files = helpFilesFor(projectPath);
     const std::string cannotWrite = sj("ヘルプのプロジェクトファイルを書き込めませんでした");

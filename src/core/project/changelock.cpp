@@ -2,7 +2,7 @@
 
 #include "core/project/project.h"
 
-namespace sheaf {
+namespace sheaf::project {
 
 ChangeLock takeLockForChange(
     const std::string& projectPath, ProjectLock& lock, const std::function<bool(const LockOwner& owner)>& takeOver)
@@ -21,4 +21,4 @@ ChangeLock takeLockForChange(
     return ChangeLock::Taken;
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

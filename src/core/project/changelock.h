@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace sheaf {
+namespace sheaf::project {
 
 enum class ChangeLock {
     Taken,
@@ -20,4 +20,4 @@ enum class ChangeLock {
 ChangeLock takeLockForChange(
     const std::string& projectPath, ProjectLock& lock, const std::function<bool(const LockOwner& owner)>& takeOver);
 
-} // namespace sheaf
+} // namespace sheaf::project

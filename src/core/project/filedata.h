@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::project {
 
 // One item of the outline. Strings are Shift-JIS bytes.
 struct FILEDATA {
@@ -29,4 +29,4 @@ using ItemList = std::vector<std::unique_ptr<FILEDATA>>;
 
 inline void ClearItemList(ItemList& items) { items.clear(); }
 
-} // namespace sheaf
+} // namespace sheaf::project

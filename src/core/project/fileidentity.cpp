@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-namespace sheaf {
+namespace sheaf::project {
 
 std::optional<FileIdentity::Stamp> FileIdentity::stampOf(const std::string& path)
 {
@@ -86,4 +86,4 @@ FileIdentity::Change FileIdentity::check() const
     return data && hashOf(*data) == m_hash ? Change::None : Change::Changed;
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

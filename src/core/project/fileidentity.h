@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace sheaf {
+namespace sheaf::project {
 
 class FileIdentity {
 public:
@@ -58,4 +58,4 @@ private:
     std::int64_t m_size = 0;
 };
 
-} // namespace sheaf
+} // namespace sheaf::project

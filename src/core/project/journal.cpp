@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <utility>
 
-namespace sheaf {
+namespace sheaf::project {
 namespace {
 
 using sjis::sj;
@@ -302,4 +302,4 @@ Recovery recoverInterruptedChange(const std::string& projectPath)
     return r;
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::project {
 
 struct JournalEntry {
     std::string from;
@@ -60,4 +60,4 @@ struct Recovery {
 // message names the first path refused.
 Recovery recoverInterruptedChange(const std::string& projectPath);
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace sheaf {
+namespace sheaf::project {
 
 Outline::~Outline()
 {
@@ -368,4 +368,4 @@ void Outline::endBuild()
         m_listener->reset();
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

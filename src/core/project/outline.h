@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::project {
 
 struct OutlineNode {
     FILEDATA* data = nullptr;
@@ -133,4 +133,4 @@ private:
     mutable std::vector<Node*> m_order;
 };
 
-} // namespace sheaf
+} // namespace sheaf::project

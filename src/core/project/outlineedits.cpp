@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-namespace sheaf {
+namespace sheaf::project {
 
 OutlineEdits::OutlineEdits(Outline& outline, std::size_t depth)
     : m_outline(outline)
@@ -240,4 +240,4 @@ OutlineEdits::Replayed OutlineEdits::replay(bool redo)
     return result;
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

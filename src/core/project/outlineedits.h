@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::project {
 
 class OutlineEdits {
 public:
@@ -110,4 +110,4 @@ private:
     Step m_group;
 };
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -8,7 +8,7 @@
 #include "core/html/texttohtml.h"
 #include "core/project/pagefiles.h"
 
-namespace sheaf {
+namespace sheaf::project {
 
 using sjis::sj;
 
@@ -233,4 +233,4 @@ bool PageDocument::reloadHtml(std::string* error)
     return true;
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <string>
 
-namespace sheaf {
+namespace sheaf::project {
 
 class PageDocument {
 public:
@@ -126,4 +126,4 @@ private:
     FileIdentity m_htmlIdentity;
 };
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <unordered_set>
 
-namespace sheaf {
+namespace sheaf::project {
 
 void movePageFile(const std::string& from, const std::string& to)
 {
@@ -120,4 +120,4 @@ std::vector<std::string> sortedNoCase(std::vector<std::string> paths)
     return localeSorted(std::move(paths), LetterCase::Ignore);
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

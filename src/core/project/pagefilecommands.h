@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::project {
 
 // Moves a file: a rename where the file system allows, else a complete copy
 // that is flushed to disk before the original is removed. A file at the
@@ -34,4 +34,4 @@ BranchMove movePageFilesOfBranch(Project& project, const OutlineNode* node, cons
 // Paths in the locale order without regard to case (the read-in order).
 std::vector<std::string> sortedNoCase(std::vector<std::string> paths);
 
-} // namespace sheaf
+} // namespace sheaf::project

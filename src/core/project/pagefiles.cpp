@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-namespace sheaf {
+namespace sheaf::project {
 
 std::string pageFileName(std::int32_t number)
 {
@@ -86,4 +86,4 @@ std::string resolvePagePath(const std::string& stored, const std::string& pageFo
     return fs::isFile(local) ? local : stored;
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::project {
 
 // "P0000012.txt" for 12.
 std::string pageFileName(std::int32_t number);
@@ -35,4 +35,4 @@ std::size_t AddItemRecord(ItemList& items, std::int32_t level, const std::string
 // command asks this one question the same way.
 std::string resolvePagePath(const std::string& stored, const std::string& pageFolder);
 
-} // namespace sheaf
+} // namespace sheaf::project

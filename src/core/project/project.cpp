@@ -12,7 +12,7 @@
 
 using sheaf::sjis::sj;
 
-namespace sheaf {
+namespace sheaf::project {
 
 ProjectPaths projectPathsFor(const std::string& projectPath)
 {
@@ -231,4 +231,4 @@ FileIdentity::Change Project::diskChange() const
 
 void Project::acceptDiskFile() { fileIdentity = FileIdentity::current(ProjectWriter(paths.projectPath).path()); }
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::project {
 
 struct ProjectPaths {
     std::string projectPath;  // D/B.shf3
@@ -105,4 +105,4 @@ public:
     std::string recordsImage() const;
 };
 
-} // namespace sheaf
+} // namespace sheaf::project

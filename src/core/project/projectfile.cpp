@@ -12,7 +12,7 @@
 
 using sheaf::sjis::sj;
 
-namespace sheaf {
+namespace sheaf::project {
 namespace {
 
 // Bounds-checked little-endian reader over the file's bytes.
@@ -325,4 +325,4 @@ bool gCheckSHFFile(const std::string& path, std::string* message)
     return data->size() == 3 && asciiLower(*data) == "shf";
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace sheaf {
+namespace sheaf::project {
 
 class Outline;
 
@@ -141,4 +141,4 @@ bool gCheckSHFFile(const std::string& path, std::string* message = nullptr);
 // Bytes of one record in the current layout (for tests and the benchmark).
 std::string encodeRecord(const FILEDATA& item, std::int32_t level);
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace sheaf {
+namespace sheaf::project {
 namespace {
 
 std::string hostName()
@@ -232,4 +232,4 @@ std::string lockHeldMessage(const LockOwner& owner)
     return sjis::sj("このプロジェクトは別のプログラムが開いています（") + owner.describe() + sjis::sj("）。");
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

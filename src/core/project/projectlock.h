@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace sheaf {
+namespace sheaf::project {
 
 struct LockOwner {
     std::string user;
@@ -64,4 +64,4 @@ std::string lockHeldMessage(const LockOwner& owner);
 // "ロックファイルを作成できませんでした", the lock file and the reason.
 std::string lockFailedMessage(const std::string& lockFile, const std::string& reason);
 
-} // namespace sheaf
+} // namespace sheaf::project

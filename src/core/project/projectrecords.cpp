@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace sheaf {
+namespace sheaf::project {
 
 ProjectRecords readProjectRecords(const std::string& path, ProjectReader::Flavor flavor)
 {
@@ -28,4 +28,4 @@ ProjectRecords readProjectRecords(const std::string& path, ProjectReader::Flavor
     return r;
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::project {
 
 struct ProjectRecords {
     ItemList items;
@@ -26,4 +26,4 @@ struct ProjectRecords {
 // Never throws for the file's content (complete and error tell).
 ProjectRecords readProjectRecords(const std::string& path, ProjectReader::Flavor flavor = ProjectReader::Flavor::Main);
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -2,7 +2,7 @@
 
 #include "core/project/pagefiles.h"
 
-namespace sheaf {
+namespace sheaf::project {
 
 OpenResult ProjectSession::open(const std::string& path)
 {
@@ -155,4 +155,4 @@ void ProjectSession::rename(const std::string& path)
         m_project.acceptDiskFile(); // absent, or replacing it was agreed to
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace sheaf {
+namespace sheaf::project {
 
 // Where the window stands, as the project file keeps it.
 struct WindowBounds {
@@ -103,4 +103,4 @@ private:
     std::string m_savedImage; // the records as last read or written
 };
 
-} // namespace sheaf
+} // namespace sheaf::project

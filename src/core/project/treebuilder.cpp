@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::project {
 
 std::optional<std::string> TreeBuilder::Execute(const ItemList& items)
 {
@@ -38,4 +38,4 @@ std::optional<std::string> TreeBuilder::Execute(const ItemList& items)
     return warning;
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace sheaf {
+namespace sheaf::project {
 
 class Outline;
 
@@ -28,4 +28,4 @@ private:
     std::size_t m_attached = 0;
 };
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -1,6 +1,6 @@
 #include "core/project/visithistory.h"
 
-namespace sheaf {
+namespace sheaf::project {
 
 void VisitHistory::Record(std::int32_t index)
 {
@@ -39,4 +39,4 @@ std::int32_t VisitHistory::Forward()
     return m_entries[m_position];
 }
 
-} // namespace sheaf
+} // namespace sheaf::project

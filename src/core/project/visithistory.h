@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::project {
 
 class VisitHistory {
 public:
@@ -33,4 +33,4 @@ private:
     bool m_forwardEnabled = false;
 };
 
-} // namespace sheaf
+} // namespace sheaf::project

@@ -38,7 +38,7 @@ enum class PageKind { Convert, UpToDate, Missing, Tag1 };
 
 struct PageJob {
     PageKind kind;
-    const FILEDATA* item;
+    const project::FILEDATA* item;
     std::string htmlPath;
     std::int64_t size = 0;
     fs::Target html = fs::Target::MayExist;
@@ -58,13 +58,13 @@ struct Slot {
 
 std::string htmlFolderLockPath(const std::string& htmlFolder) { return joinPath(htmlFolder, ".sheaf-html.lock"); }
 
-BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const BatchHandler& handler)
+BatchResult convertAll(const project::Outline& outline, const project::ProjectPaths& paths, const BatchHandler& handler)
 {
     BatchResult result;
     // Two runs into one html folder would trip over each other's files.
-    ProjectLock folderLock;
-    std::optional<LockOwner> owner;
-    if (folderLock.takeFile(htmlFolderLockPath(paths.htmlFolder), false, &owner) == ProjectLock::Outcome::HeldByOther) {
+    project::ProjectLock folderLock;
+    std::optional<project::LockOwner> owner;
+    if (folderLock.takeFile(htmlFolderLockPath(paths.htmlFolder), false, &owner) == project::ProjectLock::Outcome::HeldByOther) {
         result.failure = sjis::sj("別のプログラムがこの HTML フォルダに HTML 化しています（") + owner->describe() +
                          sjis::sj("）。終わるのを待ってから実行してください。");
         result.failureDetail = paths.htmlFolder;
@@ -104,7 +104,7 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
     names.reserve(outline.size());
     fs::FolderLooker pageLooker;
     for (std::size_t i = 0; i < outline.size(); ++i) {
-        const FILEDATA* item = outline.nodeAt(i)->data;
+        const project::FILEDATA* item = outline.nodeAt(i)->data;
         std::int64_t size = 0;
         fs::FileStamp pageStamp;
         const PageKind kind = pageLooker.kind(item->sFileName, &size, &pageStamp) != fs::FileKind::Regular ? PageKind::Missing
@@ -299,10 +299,10 @@ BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const 
     return result;
 }
 
-std::optional<std::string> makePageLink(const Outline& outline, const std::string& text)
+std::optional<std::string> makePageLink(const project::Outline& outline, const std::string& text)
 {
     for (std::size_t i = 0; i < outline.size(); ++i) {
-        const FILEDATA& item = *outline.nodeAt(i)->data;
+        const project::FILEDATA& item = *outline.nodeAt(i)->data;
         if (equalsNoCase(item.sTitle, text))
             return "<a href=\"" + changeExtension(fileNamePart(item.sFileName), ".htm") + "\">" + text + "</a>";
     }

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::project {
 class Outline;
 struct ProjectPaths;
 } // namespace sheaf
@@ -57,7 +57,7 @@ std::string htmlFolderLockPath(const std::string& htmlFolder);
 // place strictly in tree order, so a failing page stops the run with the pages
 // before it written and none after it. Questions and steps come in page order
 // on the calling thread.
-BatchResult convertAll(const Outline& outline, const ProjectPaths& paths, const BatchHandler& handler);
+BatchResult convertAll(const project::Outline& outline, const project::ProjectPaths& paths, const BatchHandler& handler);
 
 // The batch failure message: "4 : P0000009.txt まで処理したところでエラーが発生しました".
 std::string batchFailureMessage(std::size_t lastConverted, const std::string& pagePath);
@@ -67,6 +67,6 @@ std::string batchSummary(const BatchResult& result);
 
 // <a href="P0000007.htm">text</a> for the first item in tree order whose title
 // equals text without regard to case; nullopt when there is none.
-std::optional<std::string> makePageLink(const Outline& outline, const std::string& text);
+std::optional<std::string> makePageLink(const project::Outline& outline, const std::string& text);
 
 } // namespace sheaf::publish

@@ -83,7 +83,7 @@ private:
 
 } // namespace
 
-std::vector<BrokenLink> checkLinks(const ItemList& items, const std::string& htmlFolder)
+std::vector<BrokenLink> checkLinks(const project::ItemList& items, const std::string& htmlFolder)
 {
     const std::string folder = normalized(htmlFolder);
     std::vector<std::string> pages;

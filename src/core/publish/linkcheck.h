@@ -22,7 +22,7 @@ struct BrokenLink {
 // The HTML pages of the items (in tree order, each once) that exist are
 // read; a page that cannot be read is a finding of its own (MissingFile with
 // an empty target).
-std::vector<BrokenLink> checkLinks(const ItemList& items, const std::string& htmlFolder);
+std::vector<BrokenLink> checkLinks(const project::ItemList& items, const std::string& htmlFolder);
 
 // "ファイルがありません" and the like.
 std::string kindText(BrokenLink::Kind kind);

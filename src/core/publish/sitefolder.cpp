@@ -109,7 +109,7 @@ std::optional<std::string> siteFolderProblem(const std::string& projectPath, con
 {
     if (outFolder.empty())
         return sj("ウェブヘルプの出力先のフォルダを指定してください");
-    const ProjectPaths paths = projectPathsFor(projectPath);
+    const project::ProjectPaths paths = project::projectPathsFor(projectPath);
     const std::string site[] = {outFolder, joinPath(outFolder, "html"), joinPath(joinPath(outFolder, "html"), "images")};
     const std::string own[] = {folderPart(projectPath), paths.pageFolder, paths.htmlFolder, paths.imagesFolder};
     for (const std::string& s : site)
@@ -123,13 +123,13 @@ std::optional<std::string> siteFolderProblem(const std::string& projectPath, con
 void SiteFolderLock::take(const std::string& outFolder)
 {
     const std::string lockFile = joinPath(outFolder, ".sheaf-web.lock");
-    std::optional<LockOwner> owner;
+    std::optional<project::LockOwner> owner;
     switch (m_lock.takeFile(lockFile, false, &owner)) {
-    case ProjectLock::Outcome::Taken: break;
-    case ProjectLock::Outcome::HeldByOther:
+    case project::ProjectLock::Outcome::Taken: break;
+    case project::ProjectLock::Outcome::HeldByOther:
         throw SheafError(sj("別のプログラムがこのフォルダにウェブヘルプを書き込んでいます（") + owner->describe() +
                          sj("）。終わるのを待ってから実行してください。\n") + outFolder);
-    case ProjectLock::Outcome::Failed: throw SheafError(lockFailedMessage(lockFile, m_lock.failure()));
+    case project::ProjectLock::Outcome::Failed: throw SheafError(project::lockFailedMessage(lockFile, m_lock.failure()));
     }
     // Nobody else writes here now: what a killed run left can go.
     removeTemporariesUnder(outFolder, 0);

@@ -24,7 +24,7 @@ public:
     void take(const std::string& outFolder);
 
 private:
-    ProjectLock m_lock;
+    project::ProjectLock m_lock;
 };
 
 // Copies the regular files under imagesFolder into target, subfolders too.

@@ -51,9 +51,9 @@ void write(const std::string& path, const std::string& data)
 
 std::string defaultWebFolder(const std::string& projectPath) { return joinPath(folderPart(projectPath), "web"); }
 
-WebHelpResult writeWebHelp(const std::string& projectPath, const ItemList& items, const std::string& outFolder)
+WebHelpResult writeWebHelp(const std::string& projectPath, const project::ItemList& items, const std::string& outFolder)
 {
-    const std::string htmlFolder = projectPathsFor(projectPath).htmlFolder;
+    const std::string htmlFolder = project::projectPathsFor(projectPath).htmlFolder;
     if (const auto problem = siteFolderProblem(projectPath, outFolder))
         throw SheafError(*problem);
     if (const auto missing = help::firstMissingPage(items, htmlFolder))

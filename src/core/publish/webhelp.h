@@ -37,6 +37,6 @@ public:
     using SheafError::SheafError;
 };
 
-WebHelpResult writeWebHelp(const std::string& projectPath, const ItemList& items, const std::string& outFolder);
+WebHelpResult writeWebHelp(const std::string& projectPath, const project::ItemList& items, const std::string& outFolder);
 
 } // namespace sheaf::publish

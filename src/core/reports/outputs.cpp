@@ -9,18 +9,18 @@
 
 namespace sheaf::reports {
 
-std::vector<std::string> sizeReport(const Outline& outline)
+std::vector<std::string> sizeReport(const project::Outline& outline)
 {
-    std::vector<const OutlineNode*> tops;
+    std::vector<const project::OutlineNode*> tops;
     std::size_t width = 0;
-    for (const OutlineNode* n : outline.children(nullptr)) {
+    for (const project::OutlineNode* n : outline.children(nullptr)) {
         tops.push_back(n);
         width = std::max(width, n->data->sTitle.size());
     }
     width += 4;
     std::vector<std::string> lines;
     std::int64_t total = 0;
-    for (const OutlineNode* n : tops) {
+    for (const project::OutlineNode* n : tops) {
         std::int64_t size = 0;
         const std::size_t first = outline.indexOf(n);
         const std::size_t last = outline.lastIndexOfSubtree(n);
@@ -49,11 +49,11 @@ std::string sizeReportPath(const std::string& projectPath)
     return joinPath(folderPart(projectPath), BaseName(projectPath) + "_Size.txt");
 }
 
-std::string outputText(const Outline& outline, Output kind)
+std::string outputText(const project::Outline& outline, Output kind)
 {
     std::string out;
     for (std::size_t i = 0; i < outline.size(); ++i) {
-        const OutlineNode* node = outline.nodeAt(i);
+        const project::OutlineNode* node = outline.nodeAt(i);
         switch (kind) {
         case Output::Titles:
             out.append(static_cast<std::size_t>(outline.depth(node)), '\t');
@@ -80,7 +80,7 @@ std::string outputText(const Outline& outline, Output kind)
     return out;
 }
 
-std::string writeOutput(const std::string& projectPath, const Outline& outline, Output kind)
+std::string writeOutput(const std::string& projectPath, const project::Outline& outline, Output kind)
 {
     const std::string path = outputPath(projectPath, kind);
     fs::writeFileAtomic(path, outputText(outline, kind), sjis::sj("ファイルに出力できませんでした"));

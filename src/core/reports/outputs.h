@@ -9,7 +9,7 @@
 namespace sheaf::reports {
 
 // The size report's lines (Shift-JIS, without line ends).
-std::vector<std::string> sizeReport(const Outline& outline);
+std::vector<std::string> sizeReport(const project::Outline& outline);
 
 enum class Output { Titles, AllPages, PathList };
 // "<folder>/<base>_Node.txt", "_All.txt" or "_PathList.txt" beside the project.
@@ -17,9 +17,9 @@ std::string outputPath(const std::string& projectPath, Output kind);
 // The file's bytes (Shift-JIS, CR LF; the path list holds each path as the
 // file system spells it). The all-pages output throws SheafError when a page
 // cannot be read.
-std::string outputText(const Outline& outline, Output kind);
+std::string outputText(const project::Outline& outline, Output kind);
 // Writes the output beside the project (replacing it atomically) and answers its path.
-std::string writeOutput(const std::string& projectPath, const Outline& outline, Output kind);
+std::string writeOutput(const std::string& projectPath, const project::Outline& outline, Output kind);
 
 // "<base>_Size.txt" beside the project: the name proposed for the report.
 std::string sizeReportPath(const std::string& projectPath);

@@ -38,7 +38,7 @@ std::size_t findBytes(std::string_view hay, std::string_view needle, std::size_t
 
 } // namespace
 
-IndexRange rangeFor(const Outline& outline, Range range, std::size_t selected)
+IndexRange rangeFor(const project::Outline& outline, Range range, std::size_t selected)
 {
     if (outline.empty())
         return {};
@@ -144,7 +144,7 @@ std::optional<std::string> checkSearchText(std::string_view text)
     return searchTextProblem(text);
 }
 
-SearchResult SearchPages(const Outline& outline, std::size_t first, std::size_t last, std::string_view text,
+SearchResult SearchPages(const project::Outline& outline, std::size_t first, std::size_t last, std::string_view text,
                          bool matchCase, const std::function<void()>& step)
 {
     if (const auto problem = searchTextProblem(text))
@@ -290,7 +290,7 @@ PageReplacer::Outcome PageReplacer::Replace(const std::string& search, const std
     return Outcome::Replaced;
 }
 
-ReplaceResult ReplacePages(const Outline& outline, std::size_t first, std::size_t last, const std::string& search,
+ReplaceResult ReplacePages(const project::Outline& outline, std::size_t first, std::size_t last, const std::string& search,
                            const std::string& replace, bool matchCase, const std::function<void()>& step)
 {
     if (const auto problem = searchTextProblem(search))
@@ -351,14 +351,14 @@ ReplaceResult ReplacePages(const Outline& outline, std::size_t first, std::size_
 }
 
 std::vector<std::size_t> takeRewrittenTitles(
-    Outline& outline, std::size_t first, std::size_t last, const ReplaceResult& result)
+    project::Outline& outline, std::size_t first, std::size_t last, const ReplaceResult& result)
 {
     std::unordered_map<std::string, const std::string*> titleOf;
     for (std::size_t k = 0; k < result.rewritten.size() && k < result.titles.size(); ++k)
         titleOf.emplace(result.rewritten[k], &result.titles[k]);
     std::vector<std::size_t> items;
     for (std::size_t i = first; i <= last && i < outline.size(); ++i) {
-        FILEDATA& item = *outline.nodeAt(i)->data;
+        project::FILEDATA& item = *outline.nodeAt(i)->data;
         if (const auto it = titleOf.find(item.sFileName); it != titleOf.end()) {
             item.sTitle = *it->second;
             items.push_back(i);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::project {
 class Outline;
 }
 
@@ -22,7 +22,7 @@ struct IndexRange {
     std::size_t last = 0; // inclusive
     bool empty = true;
 };
-IndexRange rangeFor(const Outline& outline, Range range, std::size_t selected);
+IndexRange rangeFor(const project::Outline& outline, Range range, std::size_t selected);
 
 // The text search's rule for one page: a match of the bytes of needle lies
 // within one line (a line ends at LF or CR LF, which belong to no line; the
@@ -56,7 +56,7 @@ struct SearchResult {
 // text that searchTextProblem refuses). Files are only read:
 // opened read-only, never lengthened, re-dated or locked. step() runs after
 // each item.
-SearchResult SearchPages(const Outline& outline, std::size_t first, std::size_t last, std::string_view text,
+SearchResult SearchPages(const project::Outline& outline, std::size_t first, std::size_t last, std::string_view text,
                          bool matchCase, const std::function<void()>& step = {});
 
 // "(0037) " + caption: the result line of an absolute index.
@@ -93,12 +93,12 @@ struct ReplaceResult {
     std::vector<std::pair<std::string, std::string>> failed;  // path, message
 };
 // Runs the replacement over the page files of first..last (missing files skipped).
-ReplaceResult ReplacePages(const Outline& outline, std::size_t first, std::size_t last, const std::string& search,
+ReplaceResult ReplacePages(const project::Outline& outline, std::size_t first, std::size_t last, const std::string& search,
                            const std::string& replace, bool matchCase, const std::function<void()>& step = {});
 
 // The items first..last whose page file the replacement rewrote, ascending;
 // each takes the title of its page's new first line, as a visit would.
 std::vector<std::size_t> takeRewrittenTitles(
-    Outline& outline, std::size_t first, std::size_t last, const ReplaceResult& result);
+    project::Outline& outline, std::size_t first, std::size_t last, const ReplaceResult& result);
 
 } // namespace sheaf::search

@@ -104,7 +104,7 @@ void sortByName(std::vector<APPSDATA>& scripts)
     scripts = std::move(sorted);
 }
 
-std::string responseFileText(const Outline& outline, std::size_t first, std::size_t last)
+std::string responseFileText(const project::Outline& outline, std::size_t first, std::size_t last)
 {
     std::string out;
     for (std::size_t i = first; i <= last && i < outline.size(); ++i)

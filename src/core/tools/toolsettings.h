@@ -37,6 +37,6 @@ void sortByName(std::vector<APPSDATA>& scripts);
 // The page file paths of the items first..last, one per line with CR LF,
 // each as the file system spells it (UTF-8 on Linux), so that the script can
 // open it: a Shift-JIS path names no file once a folder has a Japanese name.
-std::string responseFileText(const Outline& outline, std::size_t first, std::size_t last);
+std::string responseFileText(const project::Outline& outline, std::size_t first, std::size_t last);
 
 } // namespace sheaf::tools

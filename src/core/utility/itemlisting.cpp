@@ -26,7 +26,7 @@ std::string printfInt(const char* format, long long value)
 // their keys compared, so a million items take ten times as long as a
 // hundred thousand and little memory.
 template <typename Key, typename KeyOf>
-std::vector<std::vector<std::size_t>> groupDuplicates(const ItemList& items, KeyOf keyOf)
+std::vector<std::vector<std::size_t>> groupDuplicates(const project::ItemList& items, KeyOf keyOf)
 {
     std::vector<std::pair<std::uint64_t, std::size_t>> hashed(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -63,12 +63,12 @@ std::vector<std::vector<std::size_t>> groupDuplicates(const ItemList& items, Key
 }
 } // namespace
 
-std::vector<ListingRow> listItems(const ItemList& items)
+std::vector<ListingRow> listItems(const project::ItemList& items)
 {
     std::vector<ListingRow> rows;
     rows.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const FILEDATA& d = *items[i];
+        const project::FILEDATA& d = *items[i];
         ListingRow row;
         const auto written = fs::lastWriteText(d.sFileName);
         row.fileMissing = !written.has_value();
@@ -91,14 +91,14 @@ std::vector<ListingRow> listItems(const ItemList& items)
     return rows;
 }
 
-std::vector<std::vector<std::size_t>> duplicateFileNames(const ItemList& items)
+std::vector<std::vector<std::size_t>> duplicateFileNames(const project::ItemList& items)
 {
-    return groupDuplicates<std::string>(items, [](const FILEDATA& d) { return asciiLower(fileNamePart(d.sFileName)); });
+    return groupDuplicates<std::string>(items, [](const project::FILEDATA& d) { return asciiLower(fileNamePart(d.sFileName)); });
 }
 
-std::vector<std::vector<std::size_t>> duplicateSerials(const ItemList& items)
+std::vector<std::vector<std::size_t>> duplicateSerials(const project::ItemList& items)
 {
-    return groupDuplicates<std::int32_t>(items, [](const FILEDATA& d) { return d.nSerial; });
+    return groupDuplicates<std::int32_t>(items, [](const project::FILEDATA& d) { return d.nSerial; });
 }
 
 } // namespace sheaf

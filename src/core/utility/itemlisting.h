@@ -15,12 +15,12 @@ struct ListingRow {
     bool fileMissing = false;
 };
 
-std::vector<ListingRow> listItems(const ItemList& items);
+std::vector<ListingRow> listItems(const project::ItemList& items);
 
 // Groups of record positions (ascending, at least two each, ordered by their
 // first member) whose page file names are equal without regard to ASCII case.
-std::vector<std::vector<std::size_t>> duplicateFileNames(const ItemList& items);
+std::vector<std::vector<std::size_t>> duplicateFileNames(const project::ItemList& items);
 // Groups of record positions with equal serial numbers.
-std::vector<std::vector<std::size_t>> duplicateSerials(const ItemList& items);
+std::vector<std::vector<std::size_t>> duplicateSerials(const project::ItemList& items);
 
 } // namespace sheaf

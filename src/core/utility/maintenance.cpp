@@ -57,9 +57,9 @@ struct Rename {
     int stage = 0; // 0 untouched, 1 at the temporary name, 2 at the new name
 };
 
-ChangeJournal journalOf(const std::vector<Rename>& plan, ChangeJournal::Direction direction)
+project::ChangeJournal journalOf(const std::vector<Rename>& plan, project::ChangeJournal::Direction direction)
 {
-    ChangeJournal j;
+    project::ChangeJournal j;
     j.direction = direction;
     for (const auto& r : plan)
         j.entries.push_back({r.from, r.temporary, r.to});
@@ -91,9 +91,9 @@ bool prefixLeavesFolder(const std::string& prefix)
 
 } // namespace
 
-ItemList readProject(const std::string& path, std::int32_t* nextSerial, FileIdentity* identity)
+project::ItemList readProject(const std::string& path, std::int32_t* nextSerial, project::FileIdentity* identity)
 {
-    ProjectRecords read = readProjectRecords(path, ProjectReader::Flavor::Utility);
+    project::ProjectRecords read = project::readProjectRecords(path, project::ProjectReader::Flavor::Utility);
     if (read.recovery.found && !read.recovery.done)
         throw SheafError(read.recovery.message);
     if (!read.complete)
@@ -108,7 +108,7 @@ ItemList readProject(const std::string& path, std::int32_t* nextSerial, FileIden
 ProjectState projectState(const std::string& path)
 {
     ProjectState state;
-    const ItemList items = readProject(path, &state.nextSerial, &state.identity);
+    const project::ItemList items = readProject(path, &state.nextSerial, &state.identity);
     state.itemCount = static_cast<std::int32_t>(items.size());
     if (!items.empty()) {
         const auto [low, high] = std::minmax_element(items.begin(), items.end(),
@@ -157,7 +157,7 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
     RenumberResult result;
     result.backupPath = backupPathFor(projectPath);
     const std::string original = fs::readFile(projectPath, sj("指定の SHF3 ファイルをオープンできませんでした"));
-    ItemList items = readProject(projectPath);
+    project::ItemList items = readProject(projectPath);
 
     // The whole plan first: which file goes where.
     std::vector<Rename> plan;
@@ -183,13 +183,13 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
         items[i]->nSerial = start + static_cast<std::int32_t>(i);
         items[i]->sFileName = joinPath(folderPart(items[i]->sFileName), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
     }
-    const ProjectImage image = imageKeepingHeader(projectPath, items, start + static_cast<std::int32_t>(items.size()), true);
+    const project::ProjectImage image = project::imageKeepingHeader(projectPath, items, start + static_cast<std::int32_t>(items.size()), true);
     fs::replaceFileAtomic(result.backupPath, original, sj("バックアップファイルを作成できませんでした"));
 
     // The journal is on disk before the first rename: a program killed from
     // here on leaves the next one to open the project what it needs to undo
     // or finish the change.
-    ChangeJournal journal = journalOf(plan, ChangeJournal::Direction::RollBack);
+    project::ChangeJournal journal = journalOf(plan, project::ChangeJournal::Direction::RollBack);
     journal.projectFile = image.path;
     journal.projectBytes = image.bytes;
     journal.legacyToRemove = image.path != projectPath ? projectPath : std::string();
@@ -200,11 +200,11 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
     const auto fail = [&](const std::string& message) {
         if (std::any_of(plan.begin(), plan.end(), [](const Rename& r) { return r.stage == 2; })) {
             backToTemporaries(plan);
-            journal.direction = ChangeJournal::Direction::RollBack;
+            journal.direction = project::ChangeJournal::Direction::RollBack;
             journal.write(projectPath);
         }
         backToOldNames(plan);
-        ChangeJournal::remove(projectPath);
+        project::ChangeJournal::remove(projectPath);
         throw SheafError(message + sj("\nすべてのファイル名を元に戻しました。SHF3 ファイルは変更していません。"));
     };
     for (auto& r : plan) {
@@ -214,7 +214,7 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
     }
     // Every file has left its old name: from here on a cut change is finished.
     journal.syncFolders();
-    journal.direction = ChangeJournal::Direction::RollForward;
+    journal.direction = project::ChangeJournal::Direction::RollForward;
     try {
         journal.write(projectPath);
     } catch (const SheafError& e) {
@@ -232,11 +232,11 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
         step();
     journal.syncFolders();
     try {
-        writeProjectImage(image, projectPath);
+        project::writeProjectImage(image, projectPath);
     } catch (const SheafError& e) {
         fail(e.what());
     }
-    ChangeJournal::remove(projectPath);
+    project::ChangeJournal::remove(projectPath);
     for (const auto& r : plan)
         result.renamed.emplace_back(r.from, r.to);
     return result;
@@ -306,7 +306,7 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
     std::string folder = folderText;
     while (folder.size() > 1 && isSeparator(folder.back()))
         folder.pop_back();
-    const ItemList items = readProject(projectPath);
+    const project::ItemList items = readProject(projectPath);
     const std::string backup = backupFolderFor(projectPath);
     if (!fs::isDirectory(backup) && !fs::makeDirectories(backup))
         throw SheafError(fs::failureText(sj("バックアップフォルダを作成できませんでした"), backup, fs::reasonText(errno)));
@@ -322,9 +322,9 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
     // The project's own files are never anybody's page, and never unneeded:
     // they are known by their identity, however the folder was spelt.
     std::set<std::pair<dev_t, ino_t>> own;
-    const ProjectPaths paths = projectPathsFor(projectPath);
+    const project::ProjectPaths paths = project::projectPathsFor(projectPath);
     for (const std::string& f : {projectPath, changeExtension(projectPath, ".shf3"), changeExtension(projectPath, ".shf"),
-                                 paths.htmlIniPath, ProjectLock::lockPath(projectPath), ChangeJournal::pathFor(projectPath),
+                                 paths.htmlIniPath, project::ProjectLock::lockPath(projectPath), project::ChangeJournal::pathFor(projectPath),
                                  backupPathFor(projectPath)}) {
         struct stat st {};
         if (::stat(fs::toNative(f).c_str(), &st) == 0)
@@ -348,8 +348,8 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
     std::sort(names.begin(), names.end());
 
     CleanResult result;
-    ChangeJournal journal;
-    journal.direction = ChangeJournal::Direction::RollForward;
+    project::ChangeJournal journal;
+    journal.direction = project::ChangeJournal::Direction::RollForward;
     std::vector<std::size_t> positions; // of each move among the candidates
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string path = joinPath(folder, names[i]);
@@ -368,23 +368,23 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
     journal.write(projectPath);
     for (std::size_t k = 0; k < journal.entries.size(); ++k) {
         try {
-            movePageFile(journal.entries[k].from, journal.entries[k].to);
+            project::movePageFile(journal.entries[k].from, journal.entries[k].to);
         } catch (const SheafError& e) {
             // The files moved stay in the backup folder; nobody is to go on moving.
-            ChangeJournal::remove(projectPath);
+            project::ChangeJournal::remove(projectPath);
             throw SheafError(withPosition(e.what(), positions[k]));
         }
         result.moved.push_back(journal.entries[k].from);
     }
     journal.syncFolders();
-    ChangeJournal::remove(projectPath);
+    project::ChangeJournal::remove(projectPath);
     return result;
 }
 
 std::size_t adjustTag2(const std::string& projectPath, const std::string& referencePath)
 {
-    ItemList items = readProject(projectPath);
-    const ItemList reference = readProject(referencePath);
+    project::ItemList items = readProject(projectPath);
+    const project::ItemList reference = readProject(referencePath);
     if (reference.size() >= items.size())
         throw InputRefused({sj("最初のファイルの項目数が 2 番目のファイルより同じか少ない"), InputField::None, Severity::Warning});
     std::unordered_set<std::string> used;
@@ -396,7 +396,7 @@ std::size_t adjustTag2(const std::string& projectPath, const std::string& refere
         tagged += item->bTag2;
     }
     try {
-        rewriteKeepingHeader(projectPath, items, std::nullopt, true);
+        project::rewriteKeepingHeader(projectPath, items, std::nullopt, true);
     } catch (const SheafError& e) {
         // Every record has been handled by then: the last one is named.
         throw SheafError(withPosition(e.what(), items.size() - 1));

@@ -44,7 +44,7 @@ public:
 // Reads a project the utility's way (layout by extension); throws SheafError
 // with the reader's message when it was not read whole. identity (when
 // given) receives the identity of the file as read.
-ItemList readProject(const std::string& path, std::int32_t* nextSerial = nullptr, FileIdentity* identity = nullptr);
+project::ItemList readProject(const std::string& path, std::int32_t* nextSerial = nullptr, project::FileIdentity* identity = nullptr);
 
 // --- File-name adjustment -------------------------------------------------
 
@@ -52,7 +52,7 @@ struct ProjectState {
     std::int32_t itemCount = 0;
     std::int32_t nextSerial = 0;
     std::string serialRange; // "1 ～ 50", empty for a project without items
-    FileIdentity identity;   // the file these figures come from
+    project::FileIdentity identity;   // the file these figures come from
 };
 ProjectState projectState(const std::string& path);
 

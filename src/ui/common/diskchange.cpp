@@ -5,7 +5,7 @@
 
 namespace sheaf::ui {
 
-DiskAnswer askAboutChangedFile(QWidget* parent, const std::string& path, FileIdentity::Change change,
+DiskAnswer askAboutChangedFile(QWidget* parent, const std::string& path, project::FileIdentity::Change change,
     const QString& reloadLoses, const DiskQuestion& question)
 {
     const QString label = question.fileLabel.isEmpty() ? u8("SHF3 ファイル") : question.fileLabel;
@@ -18,7 +18,7 @@ DiskAnswer askAboutChangedFile(QWidget* parent, const std::string& path, FileIde
         answers << answer;
     };
     QString text;
-    if (change == FileIdentity::Change::Removed) {
+    if (change == project::FileIdentity::Change::Removed) {
         text = file
             + u8("は、読み込んだ後に削除されたか、名前を変えられています。\nこのウィンドウの内容で書き直しますか？");
         offer("書き直す(&W)", DiskAnswer::Overwrite);
@@ -30,11 +30,11 @@ DiskAnswer askAboutChangedFile(QWidget* parent, const std::string& path, FileIde
         offer("上書きする(&O)", DiskAnswer::Overwrite);
     }
     if (question.offerDiscard) {
-        text += (change == FileIdentity::Change::Removed ? QStringLiteral("\n") : QString())
+        text += (change == project::FileIdentity::Change::Removed ? QStringLiteral("\n") : QString())
             + u8("書き込まずに終了: ファイルはそのままにして閉じます。このウィンドウでの変更は失われます。\n");
         offer("書き込まずに終了(&D)", DiskAnswer::Discard);
     }
-    if (change != FileIdentity::Change::Removed)
+    if (change != project::FileIdentity::Change::Removed)
         text += u8("キャンセル: 何も書き込みません。");
     offer("キャンセル", DiskAnswer::Cancel);
     const int answer

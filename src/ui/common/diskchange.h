@@ -21,7 +21,7 @@ struct DiskQuestion {
 // Asks whether to read the file again, write over it, or do neither (the
 // default). reloadLoses says what reading again drops in this window ("the
 // tree's changes"); a removed file offers only writing it again or not.
-DiskAnswer askAboutChangedFile(QWidget* parent, const std::string& path, FileIdentity::Change change,
+DiskAnswer askAboutChangedFile(QWidget* parent, const std::string& path, project::FileIdentity::Change change,
     const QString& reloadLoses, const DiskQuestion& question = {});
 
 } // namespace sheaf::ui

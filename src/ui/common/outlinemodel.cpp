@@ -7,34 +7,34 @@
 
 namespace sheaf::ui {
 
-OutlineModel::OutlineModel(Outline& outline, QObject* parent) : QAbstractItemModel(parent), m_outline(outline)
+OutlineModel::OutlineModel(project::Outline& outline, QObject* parent) : QAbstractItemModel(parent), m_outline(outline)
 {
     m_outline.setListener(this);
 }
 
 OutlineModel::~OutlineModel() { m_outline.setListener(nullptr); }
 
-OutlineNode* OutlineModel::nodeOf(const QModelIndex& index) const
+project::OutlineNode* OutlineModel::nodeOf(const QModelIndex& index) const
 {
-    return index.isValid() ? static_cast<OutlineNode*>(index.internalPointer()) : nullptr;
+    return index.isValid() ? static_cast<project::OutlineNode*>(index.internalPointer()) : nullptr;
 }
 
-QModelIndex OutlineModel::indexOf(const OutlineNode* node) const
+QModelIndex OutlineModel::indexOf(const project::OutlineNode* node) const
 {
     if (!node)
         return {};
-    return createIndex(static_cast<int>(m_outline.rowOf(node)), 0, const_cast<OutlineNode*>(node));
+    return createIndex(static_cast<int>(m_outline.rowOf(node)), 0, const_cast<project::OutlineNode*>(node));
 }
 
-void OutlineModel::setCutNode(const OutlineNode* node)
+void OutlineModel::setCutNode(const project::OutlineNode* node)
 {
-    const OutlineNode* old = m_cut;
+    const project::OutlineNode* old = m_cut;
     m_cut = node;
     nodeChanged(old);
     nodeChanged(node);
 }
 
-void OutlineModel::nodeChanged(const OutlineNode* node)
+void OutlineModel::nodeChanged(const project::OutlineNode* node)
 {
     if (!node)
         return;
@@ -52,7 +52,7 @@ QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) 
 
 QModelIndex OutlineModel::parent(const QModelIndex& child) const
 {
-    const OutlineNode* node = nodeOf(child);
+    const project::OutlineNode* node = nodeOf(child);
     return node ? indexOf(m_outline.parentOf(node)) : QModelIndex();
 }
 
@@ -67,7 +67,7 @@ int OutlineModel::columnCount(const QModelIndex&) const { return 1; }
 
 QVariant OutlineModel::data(const QModelIndex& index, int role) const
 {
-    const OutlineNode* node = nodeOf(index);
+    const project::OutlineNode* node = nodeOf(index);
     if (!node)
         return {};
     switch (role) {
@@ -84,21 +84,21 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void OutlineModel::aboutToInsert(OutlineNode* parent, std::size_t row)
+void OutlineModel::aboutToInsert(project::OutlineNode* parent, std::size_t row)
 {
     beginInsertRows(indexOf(parent), static_cast<int>(row), static_cast<int>(row));
 }
 
 void OutlineModel::inserted() { endInsertRows(); }
 
-void OutlineModel::aboutToRemove(OutlineNode* parent, std::size_t row)
+void OutlineModel::aboutToRemove(project::OutlineNode* parent, std::size_t row)
 {
     beginRemoveRows(indexOf(parent), static_cast<int>(row), static_cast<int>(row));
 }
 
 void OutlineModel::removed() { endRemoveRows(); }
 
-void OutlineModel::aboutToMove(OutlineNode* srcParent, std::size_t srcRow, OutlineNode* dstParent, std::size_t dstRow)
+void OutlineModel::aboutToMove(project::OutlineNode* srcParent, std::size_t srcRow, project::OutlineNode* dstParent, std::size_t dstRow)
 {
     // The outline never asks for a move that the view cannot make; should it,
     // the view is reset rather than told something false.

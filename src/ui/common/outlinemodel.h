@@ -9,22 +9,22 @@
 
 namespace sheaf::ui {
 
-class OutlineModel : public QAbstractItemModel, private OutlineListener {
+class OutlineModel : public QAbstractItemModel, private project::OutlineListener {
     Q_OBJECT
 public:
-    explicit OutlineModel(Outline& outline, QObject* parent = nullptr);
+    explicit OutlineModel(project::Outline& outline, QObject* parent = nullptr);
     ~OutlineModel() override;
 
-    Outline& outline() const { return m_outline; }
-    OutlineNode* nodeOf(const QModelIndex& index) const;
-    QModelIndex indexOf(const OutlineNode* node) const;
+    project::Outline& outline() const { return m_outline; }
+    project::OutlineNode* nodeOf(const QModelIndex& index) const;
+    QModelIndex indexOf(const project::OutlineNode* node) const;
 
     void setTag3Color(const QColor& color) { m_tag3 = color; }
     const QColor& tag3Color() const { return m_tag3; }
     // The node drawn greyed while it is dragged.
-    void setCutNode(const OutlineNode* node);
+    void setCutNode(const project::OutlineNode* node);
     // Tells the view that a node's caption or colour changed.
-    void nodeChanged(const OutlineNode* node);
+    void nodeChanged(const project::OutlineNode* node);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -33,18 +33,18 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    void aboutToInsert(OutlineNode* parent, std::size_t row) override;
+    void aboutToInsert(project::OutlineNode* parent, std::size_t row) override;
     void inserted() override;
-    void aboutToRemove(OutlineNode* parent, std::size_t row) override;
+    void aboutToRemove(project::OutlineNode* parent, std::size_t row) override;
     void removed() override;
-    void aboutToMove(OutlineNode* srcParent, std::size_t srcRow, OutlineNode* dstParent, std::size_t dstRow) override;
+    void aboutToMove(project::OutlineNode* srcParent, std::size_t srcRow, project::OutlineNode* dstParent, std::size_t dstRow) override;
     void moved() override;
     void aboutToReset() override;
     void reset() override;
 
-    Outline& m_outline;
+    project::Outline& m_outline;
     QColor m_tag3;
-    const OutlineNode* m_cut = nullptr;
+    const project::OutlineNode* m_cut = nullptr;
     bool m_moveAsReset = false;
 };
 

@@ -28,7 +28,7 @@
 namespace sheaf::ui {
 
 HelpCompileDialog::HelpCompileDialog(QWidget* parent, ProgramHelp* help, std::string projectPath, std::string htmlFolder,
-                                 std::string iniPath, const ItemList& items)
+                                 std::string iniPath, const project::ItemList& items)
     : QDialog(parent), m_help(help), m_projectPath(std::move(projectPath)), m_htmlFolder(std::move(htmlFolder)),
       m_iniPath(std::move(iniPath)), m_items(items)
 {
@@ -148,7 +148,7 @@ void HelpCompileDialog::btnDoClick()
     public:
         explicit Steps(HelpCompileDialog* dialog) : m_dialog(dialog), m_bar(dialog->m_status, 1) {}
         void checkingPages(std::size_t items) override { m_bar.Start(0, static_cast<int>(items), 1); }
-        void checked(const ItemList& items) override
+        void checked(const project::ItemList& items) override
         {
             m_bar.Finish();
             // Links are checked before every compile; what is found is listed

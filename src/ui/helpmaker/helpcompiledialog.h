@@ -20,7 +20,7 @@ class HelpCompileDialog : public QDialog {
 public:
     // items: the project's items in tree order.
     HelpCompileDialog(QWidget* parent, ProgramHelp* help, std::string projectPath, std::string htmlFolder,
-                    std::string iniPath, const ItemList& items);
+                    std::string iniPath, const project::ItemList& items);
 
     // The whole generation of the compile button.
     void btnDoClick();
@@ -38,7 +38,7 @@ private:
     std::string m_projectPath;
     std::string m_htmlFolder;
     std::string m_iniPath;
-    const ItemList& m_items;
+    const project::ItemList& m_items;
     QLineEdit* m_compiler;
     QLineEdit* m_helpFileName;
     QStatusBar* m_status;

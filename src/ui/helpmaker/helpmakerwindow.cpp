@@ -235,16 +235,16 @@ void HelpMakerWindow::openProject(const std::string& path)
     // The lock is ours while the project is open when it is free. The main
     // program with this project open is only worth a warning: the keywords
     // it does not touch.
-    const ProjectLock::Outcome locked = m_lock.take(path, false);
-    if (locked == ProjectLock::Outcome::Taken)
-        removeProjectTemporaries(path);
-    else if (locked == ProjectLock::Outcome::HeldByOther)
+    const project::ProjectLock::Outcome locked = m_lock.take(path, false);
+    if (locked == project::ProjectLock::Outcome::Taken)
+        project::removeProjectTemporaries(path);
+    else if (locked == project::ProjectLock::Outcome::HeldByOther)
         interaction().message(this, MessageKind::Confirmation,
                               u8("同じ SHF3 ファイルを対象として、Sheaf3 が起動中ですが、Sheaf3 を終了することをおすすめします。"),
                               Ok, Ok);
     try {
-        checkProjectFile(path);
-        ProjectRecords read = readProjectRecords(path);
+        project::checkProjectFile(path);
+        project::ProjectRecords read = project::readProjectRecords(path);
         if (read.recovery.found && !read.recovery.done) {
             showError(this, qs(read.recovery.message));
             m_lock.release();
@@ -252,7 +252,7 @@ void HelpMakerWindow::openProject(const std::string& path)
         }
         if (read.recovery.found)
             showWarning(this, qs(read.recovery.message));
-        ItemList& items = read.items;
+        project::ItemList& items = read.items;
         // A project that was not read whole is never opened: saving it would cut it short.
         if (!read.complete) {
             showError(this, qs(read.error));
@@ -265,11 +265,11 @@ void HelpMakerWindow::openProject(const std::string& path)
             return;
         }
         m_items = std::move(items);
-        if (const auto warning = TreeBuilder(m_outline).Execute(m_items))
+        if (const auto warning = project::TreeBuilder(m_outline).Execute(m_items))
             showWarning(this, qs(*warning));
         m_projectPath = path;
         m_identity = read.identity;
-        m_htmlFolder = projectPathsFor(path).htmlFolder;
+        m_htmlFolder = project::projectPathsFor(path).htmlFolder;
         fs::makeDirectories(m_htmlFolder);
     } catch (const std::exception& e) {
         showError(this, u8("actFileOpenExecute error\n") + messageText(e));
@@ -289,7 +289,7 @@ void HelpMakerWindow::setKeywords()
         return;
     m_grid->setRowCount(static_cast<int>(m_items.size()));
     for (std::size_t i = 0; i < m_items.size(); ++i) {
-        const FILEDATA& item = *m_items[i];
+        const project::FILEDATA& item = *m_items[i];
         const int row = static_cast<int>(i);
         m_grid->setItem(row, 0, new QTableWidgetItem(qs(item.sKeyword1.empty() ? item.sTitle : item.sKeyword1)));
         m_grid->setItem(row, 1, new QTableWidgetItem(qs(item.sKeyword2)));
@@ -308,16 +308,16 @@ bool HelpMakerWindow::saveKeywords()
     };
     // The records change only once the file is written: a failed save keeps
     // the grid as it is and can be repeated.
-    ItemList updated;
+    project::ItemList updated;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
-        auto copy = std::make_unique<FILEDATA>(*m_items[i]);
+        auto copy = std::make_unique<project::FILEDATA>(*m_items[i]);
         copy->sKeyword1 = cell(static_cast<int>(i), 0);
         copy->sKeyword2 = cell(static_cast<int>(i), 1);
         updated.push_back(std::move(copy));
     }
     // A file another program changed since it was read is written over only
     // when the writer says so.
-    if (const auto change = m_identity.check(); change != FileIdentity::Change::None) {
+    if (const auto change = m_identity.check(); change != project::FileIdentity::Change::None) {
         const DiskAnswer answer = askAboutChangedFile(this, m_projectPath, change,
                                                       u8("このウィンドウで変えたキーワードは失われます。"));
         if (answer == DiskAnswer::Reload) {
@@ -328,7 +328,7 @@ bool HelpMakerWindow::saveKeywords()
             return false;
     }
     try {
-        rewriteKeepingHeader(m_projectPath, updated, std::nullopt, false, &m_identity);
+        project::rewriteKeepingHeader(m_projectPath, updated, std::nullopt, false, &m_identity);
     } catch (const SheafError& e) {
         reportError(this, e);
         return false;
@@ -389,7 +389,7 @@ void HelpMakerWindow::compile()
 
 void HelpMakerWindow::treeSelectionChanged()
 {
-    const OutlineNode* node = m_model->nodeOf(m_tree->currentIndex());
+    const project::OutlineNode* node = m_model->nodeOf(m_tree->currentIndex());
     if (!node)
         return;
     // The item's keywords about half a page below the top of the grid: its

@@ -28,7 +28,7 @@ public:
     ~HelpMakerWindow() override;
 
     QAction* action(const QString& name) const { return m_actions.value(name); }
-    const ItemList& items() const { return m_items; }
+    const project::ItemList& items() const { return m_items; }
     const std::string& projectPath() const { return m_projectPath; }
     QTableWidget* grid() const { return m_grid; }
     ProgramHelp& helpObject() { return m_help; }
@@ -57,11 +57,11 @@ private:
 
     std::string m_iniPath;
     std::string m_projectPath;
-    FileIdentity m_identity; // the project file as last read or written
-    ProjectLock m_lock; // taken while the project is open, when no other program holds it
+    project::FileIdentity m_identity; // the project file as last read or written
+    project::ProjectLock m_lock; // taken while the project is open, when no other program holds it
     std::string m_htmlFolder;
-    ItemList m_items;
-    Outline m_outline;
+    project::ItemList m_items;
+    project::Outline m_outline;
     ProgramHelp m_help;
     QHash<QString, QAction*> m_actions;
     QTreeView* m_tree = nullptr;

@@ -75,7 +75,7 @@ MainWindow::MainWindow(const QStringList& args)
     for (int k = 0; k < 3; ++k) {
         m_markButtons[k] = bar.markButtons[k];
         connect(m_markButtons[k], &QToolButton::clicked, this, [this, k] {
-            if (OutlineNode* node = m_session.markedNode(k))
+            if (project::OutlineNode* node = m_session.markedNode(k))
                 selectNode(node);
         });
     }
@@ -96,7 +96,7 @@ MainWindow::MainWindow(const QStringList& args)
         } else if (ext != ".shf" && ext != ".shf3") {
             showWarning(this, u8("Sheaf3 用ファイルではありません"));
             startPath.clear();
-        } else if (!gCheckSHFFile(startPath, &message)) {
+        } else if (!project::gCheckSHFFile(startPath, &message)) {
             if (!message.empty())
                 showWarning(this, qs(message)); // the file could not be opened at all
             showWarning(this, u8("正しい Sheaf3 用ファイルではありません"));
@@ -175,7 +175,7 @@ void MainWindow::createWidgets()
     connect(m_model, &QAbstractItemModel::dataChanged, this, &MainWindow::scheduleUpdate);
     for (const auto signal : {&QTreeView::expanded, &QTreeView::collapsed})
         connect(m_tree, signal, this, [this, signal](const QModelIndex& i) {
-            if (OutlineNode* n = m_model->nodeOf(i))
+            if (project::OutlineNode* n = m_model->nodeOf(i))
                 n->expanded = signal == &QTreeView::expanded;
         });
     connect(m_pageTabs, &QTabWidget::currentChanged, this, &MainWindow::pageTabChanged);
@@ -351,8 +351,8 @@ void MainWindow::showModifiedMark()
 void MainWindow::ShowTreeItemNumberToStatusBar()
 {
     try {
-        OutlineNode* node = selectedNode();
-        const Outline& outline = m_session.project().outline;
+        project::OutlineNode* node = selectedNode();
+        const project::Outline& outline = m_session.project().outline;
         const std::size_t index = node ? outline.indexOf(node) + 1 : 0;
         m_status->showPosition(index, outline.size());
     } catch (const std::exception& e) {

@@ -49,14 +49,14 @@ public:
     ~MainWindow() override;
 
     QAction* action(const QString& name) const { return m_actions.value(name); }
-    Project& project() { return m_session.project(); }
-    const VisitHistory& history() const { return m_history; }
+    project::Project& project() { return m_session.project(); }
+    const project::VisitHistory& history() const { return m_history; }
     ProgramHelp& helpObject() { return m_help; }
     const ColorSet& colors() const { return m_colors; }
     const QString& applicationTitle() const { return m_applicationTitle; }
-    OutlineNode* selectedNode() const;
+    project::OutlineNode* selectedNode() const;
     // Selects the node (leaving the current item and entering the new one).
-    void selectNode(OutlineNode* node);
+    void selectNode(project::OutlineNode* node);
 
     bool CheckProject();
     void SetCaption(const std::string& projectPath);
@@ -70,13 +70,13 @@ public:
     void runFunctionKey(int key, bool fromButton);
 
     // For the command classes: the open project, the page on screen and its writes.
-    ProjectSession& session() { return m_session; }
-    PageDocument& page() { return m_page; }
+    project::ProjectSession& session() { return m_session; }
+    project::PageDocument& page() { return m_page; }
     PageEditor* textEditor() const { return m_editorText; }
     PageEditor* htmlEditor() const { return m_editorHtml; }
     MainStatusBar& status() { return *m_status; }
     const std::string& iniPath() const { return m_iniPath; }
-    WindowBounds bounds() const;
+    project::WindowBounds bounds() const;
     bool actFileSaveExecute();
     void actFileSaveAllExecute();
     // Writes the page and the HTML edit of the item shown; false (after
@@ -84,17 +84,17 @@ public:
     bool leaveItem();
     void takeTitle();
     // The tree shows the node's title as its record holds it now.
-    void showTitleOf(OutlineNode* node);
+    void showTitleOf(project::OutlineNode* node);
     // Marks whose item is no longer in the tree are cleared (after a delete).
     void forgetDeletedMarks();
     // The page through the document, asking when the file changed on disk;
     // false when it was not written and the text must stay on screen.
-    bool writePage(PageDocument::SaveKind kind, const QString& failure);
+    bool writePage(project::PageDocument::SaveKind kind, const QString& failure);
     // The same for the HTML edit; askTag1: the question of leaving an item.
     bool writeHtml(bool askTag1);
     void reloadPage();
     void applyLineColouring();
-    void expandToNode(OutlineNode* node);
+    void expandToNode(project::OutlineNode* node);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -121,19 +121,19 @@ private:
     // Reads path into the window (the item being left is the caller's
     // business) and selects the item with serial, else the first.
     void loadProject(const std::string& path, std::int32_t serial = 0);
-    void showLockNote(const ProjectSession::LockNote& note);
+    void showLockNote(const project::ProjectSession::LockNote& note);
     bool leaveForAnotherProject();
     bool confirmReplace(const std::string& projectPath);
     enum class SaveOutcome { Saved, Declined, Discarded, Failed };
     // Writes the project file; a file another program changed gets the
     // question first (closing also offers to leave it and close).
     SaveOutcome saveProjectFile(bool closing = false);
-    void applyBounds(const PROJECTHEADER& header);
+    void applyBounds(const project::PROJECTHEADER& header);
     void CreateDesktopShortcut(const std::string& projectPath);
 
     // The page on screen (sheafwindow_page.cpp).
     void currentNodeChanged(const QModelIndex& current, const QModelIndex& previous);
-    void enterItem(OutlineNode* node);
+    void enterItem(project::OutlineNode* node);
     void showPageText();
     void syncPageText();
     void pageTabChanged(int index);
@@ -153,16 +153,16 @@ private:
     void showMarks();
     void syncHistoryActions();
     void resetHistory();
-    OutlineNode* nodeOf(const FILEDATA* item) const;
+    project::OutlineNode* nodeOf(const project::FILEDATA* item) const;
 
     friend class TreeDragHandler;
 
     std::string m_iniPath;
-    ProjectSession m_session;
-    PageDocument m_page;
+    project::ProjectSession m_session;
+    project::PageDocument m_page;
     bool m_openOnStart = false;
     std::vector<std::string> m_keywords;
-    VisitHistory m_history;
+    project::VisitHistory m_history;
     ColorSet m_colors;
     ProgramHelp m_help;
     QString m_applicationTitle;

@@ -36,7 +36,7 @@ void MainWindow::createActions()
     run("actFileSaveHtml", [this] { writeHtml(false); });
     run("actFileSaveAs", [this] { actFileSaveAsExecute(); });
     run("actFilePrint", [this] {
-        if (OutlineNode* node = selectedNode()) {
+        if (project::OutlineNode* node = selectedNode()) {
             PrintSetupDialog dialog(this, m_iniPath, node->data->sFileName);
             interaction().execDialog(dialog);
             // A print to a file says where the file went.

@@ -44,12 +44,12 @@ namespace {
 constexpr int kTextTab = 0;
 constexpr int kHtmlTab = 1;
 constexpr int kPreviewTab = 2;
-using Saved = PageDocument::Saved;
+using Saved = project::PageDocument::Saved;
 } // namespace
 
-OutlineNode* MainWindow::selectedNode() const { return m_model->nodeOf(m_tree->currentIndex()); }
+project::OutlineNode* MainWindow::selectedNode() const { return m_model->nodeOf(m_tree->currentIndex()); }
 
-void MainWindow::selectNode(OutlineNode* node)
+void MainWindow::selectNode(project::OutlineNode* node)
 {
     if (!node)
         return;
@@ -100,11 +100,11 @@ void MainWindow::showPageText()
     m_editorText->setUpdatesEnabled(true);
 }
 
-OutlineNode* MainWindow::nodeOf(const FILEDATA* item) const
+project::OutlineNode* MainWindow::nodeOf(const project::FILEDATA* item) const
 {
-    if (OutlineNode* node = selectedNode(); node && node->data == item)
+    if (project::OutlineNode* node = selectedNode(); node && node->data == item)
         return node;
-    const Outline& outline = m_session.project().outline;
+    const project::Outline& outline = m_session.project().outline;
     for (std::size_t i = 0; i < outline.size(); ++i)
         if (outline.nodeAt(i)->data == item)
             return outline.nodeAt(i);
@@ -114,11 +114,11 @@ OutlineNode* MainWindow::nodeOf(const FILEDATA* item) const
 void MainWindow::takeTitle()
 {
     if (m_page.takeTitle())
-        if (OutlineNode* node = nodeOf(m_page.item()))
+        if (project::OutlineNode* node = nodeOf(m_page.item()))
             m_model->nodeChanged(node);
 }
 
-void MainWindow::showTitleOf(OutlineNode* node)
+void MainWindow::showTitleOf(project::OutlineNode* node)
 {
     if (node)
         m_model->nodeChanged(node);
@@ -135,7 +135,7 @@ WriteEnd saveAsking(QWidget* parent, const Save& save, const std::string& path, 
                     const QString& reloadLoses, const QString& failure, std::size_t* unmappable)
 {
     for (bool overwrite = false;;) {
-        const PageDocument::SaveResult r = save(overwrite);
+        const project::PageDocument::SaveResult r = save(overwrite);
         switch (r.status) {
         case Saved::Unchanged:
             return WriteEnd::Unchanged;
@@ -158,7 +158,7 @@ WriteEnd saveAsking(QWidget* parent, const Save& save, const std::string& path, 
 
 } // namespace
 
-bool MainWindow::writePage(PageDocument::SaveKind kind, const QString& failure)
+bool MainWindow::writePage(project::PageDocument::SaveKind kind, const QString& failure)
 {
     syncPageText();
     std::size_t unmappable = 0;
@@ -233,26 +233,26 @@ bool MainWindow::leaveItem()
     m_listTabs->setCurrentIndex(0);
     m_pageTabs->setCurrentIndex(kTextTab);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (!writePage(PageDocument::SaveKind::Leaving, {}))
+    if (!writePage(project::PageDocument::SaveKind::Leaving, {}))
         return false;
     takeTitle();
     return true;
 }
 
-void MainWindow::enterItem(OutlineNode* node)
+void MainWindow::enterItem(project::OutlineNode* node)
 {
     BusyCursor busy;
     ShowTreeItemNumberToStatusBar();
     if (!node)
         return;
     try {
-        FILEDATA& item = *node->data;
+        project::FILEDATA& item = *node->data;
         action(QStringLiteral("actPop1Tag1"))->setChecked(item.bTag1);
         action(QStringLiteral("actPop1Tag2"))->setChecked(item.bTag2);
         action(QStringLiteral("actPop1Tag3"))->setChecked(item.bTag3);
-        const PageDocument::OpenResult opened = m_page.open(item, m_session.project());
+        const project::PageDocument::OpenResult opened = m_page.open(item, m_session.project());
         m_page.setHeldOutside(m_tools->externalEditor().holds(m_page.path()));
-        if (opened.outcome == PageDocument::Opened::Replaced)
+        if (opened.outcome == project::PageDocument::Opened::Replaced)
             interaction().message(
                 this, MessageKind::Warning,
                 u8("このページのファイルは\n") + QStringLiteral("    ") + qs(opened.missingPath) + QStringLiteral("\n") +
@@ -260,10 +260,10 @@ void MainWindow::enterItem(OutlineNode* node)
                     u8("もし、存在するはずであれば、エクスプローラなどのファイル検索機能のあるツールを使ってファイルを検索してください。") +
                     u8("ファイルが存在する場合はテキスト編集部を右クリックし、ポップアップメニューの「ファイルから読み込む」機能を利用してください。"));
         showPageText();
-        SetHScroll(opened.outcome == PageDocument::Opened::Page && item.bHScroll != 0);
+        SetHScroll(opened.outcome == project::PageDocument::Opened::Page && item.bHScroll != 0);
         m_status->clearNote();
         ShowPagePath(m_page.path(), item.nSerial);
-        if (opened.outcome == PageDocument::Opened::NoPage)
+        if (opened.outcome == project::PageDocument::Opened::NoPage)
             showError(this, qs(opened.error));
         if (m_page.heldOutside())
             m_tools->showEditorNote();
@@ -294,7 +294,7 @@ void MainWindow::actShowHScrollExecute()
 {
     const bool on = action(QStringLiteral("actShowHScroll"))->isChecked();
     SetHScroll(on);
-    if (OutlineNode* node = selectedNode())
+    if (project::OutlineNode* node = selectedNode())
         node->data->bHScroll = on ? 1 : 0;
 }
 
@@ -317,7 +317,7 @@ void MainWindow::showHtmlTab()
     syncPageText(); // the conversion takes the text as it stands, saved or not
     try {
         BusyCursor busy;
-        const PageDocument::HtmlView view = m_page.showHtml();
+        const project::PageDocument::HtmlView view = m_page.showHtml();
         if (!view.warning.empty())
             showWarning(this, qs(view.warning));
         // An edit that could not be written yet is on screen as it was left.
@@ -354,8 +354,8 @@ void MainWindow::followPreviewLink(const QUrl& url)
     } catch (const std::exception&) {
         // No item's page can have a name that Shift-JIS cannot hold.
     }
-    const Outline& outline = m_session.project().outline;
-    OutlineNode* node = nullptr;
+    const project::Outline& outline = m_session.project().outline;
+    project::OutlineNode* node = nullptr;
     for (std::size_t i = 0; i < outline.size() && !node && !target.empty(); ++i)
         if (HtmlFileName(m_session.paths().htmlFolder, outline.nodeAt(i)->data->sFileName) == target)
             node = outline.nodeAt(i);
@@ -396,7 +396,7 @@ bool MainWindow::actFileSaveExecute()
         return true;
     }
     BusyCursor busy;
-    if (!writePage(PageDocument::SaveKind::Command, u8("ページデータをファイルに保存を失敗しました")))
+    if (!writePage(project::PageDocument::SaveKind::Command, u8("ページデータをファイルに保存を失敗しました")))
         return false;
     takeTitle();
     return true;

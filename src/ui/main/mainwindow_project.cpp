@@ -54,12 +54,12 @@ QRect usableBounds(const QRect& stored)
 
 } // namespace
 
-void MainWindow::showLockNote(const ProjectSession::LockNote& note)
+void MainWindow::showLockNote(const project::ProjectSession::LockNote& note)
 {
     // The note stands in panel 0 until the next page path replaces it.
-    if (note.kind == ProjectSession::LockNote::Failed)
+    if (note.kind == project::ProjectSession::LockNote::Failed)
         m_status->showNote(u8("ロックファイルを作成できませんでした: ") + nativePath(note.text));
-    else if (note.kind == ProjectSession::LockNote::TakenOver)
+    else if (note.kind == project::ProjectSession::LockNote::TakenOver)
         m_status->showNote(u8("終了したプログラムのロックを引き継ぎました（") + qs(note.text) + u8("）"));
 }
 
@@ -102,7 +102,7 @@ void MainWindow::actFileNewExecute()
             m_page.close();
             m_lstSearch->clear();
             resetHistory();
-            OutlineNode* first = nullptr;
+            project::OutlineNode* first = nullptr;
             QString failure;
             try {
                 first = m_session.startNew(path);
@@ -150,14 +150,14 @@ void MainWindow::openProject(const std::string& path)
     // Nothing is created and nothing of the open project is touched before the
     // file is known to be a project that can be read whole.
     try {
-        checkProjectFile(path);
+        project::checkProjectFile(path);
     } catch (const SheafError& e) {
         reportError(this, e);
         return;
     }
-    if (const auto owner = ProjectLock::liveOwner(path)) {
+    if (const auto owner = project::ProjectLock::liveOwner(path)) {
         if (interaction().message(this, MessageKind::Confirmation,
-                                  qs(lockHeldMessage(*owner)) +
+                                  qs(project::lockHeldMessage(*owner)) +
                                       u8("\n同時に編集すると、互いのページやツリーの変更を上書きしてしまいます。\nそれでも開きますか？"),
                                   Yes | No, No) != Yes)
             return;
@@ -169,7 +169,7 @@ void MainWindow::openProject(const std::string& path)
 void MainWindow::loadProject(const std::string& path, std::int32_t serial)
 {
     BusyCursor busy;
-    OpenResult opened;
+    project::OpenResult opened;
     m_inSelectionChange = true;
     try {
         opened = m_session.open(path);
@@ -186,8 +186,8 @@ void MainWindow::loadProject(const std::string& path, std::int32_t serial)
     showMarks();
     if (opened.treeWarning)
         showWarning(this, qs(*opened.treeWarning) + unattachedNote(opened.unattached));
-    const Outline& outline = m_session.project().outline;
-    OutlineNode* first = outline.nodeAt(0);
+    const project::Outline& outline = m_session.project().outline;
+    project::OutlineNode* first = outline.nodeAt(0);
     for (std::size_t i = 0; serial > 0 && i < outline.size(); ++i)
         if (outline.nodeAt(i)->data->nSerial == serial) {
             first = outline.nodeAt(i);
@@ -201,7 +201,7 @@ void MainWindow::loadProject(const std::string& path, std::int32_t serial)
     layoutWindow();
 }
 
-void MainWindow::applyBounds(const PROJECTHEADER& h)
+void MainWindow::applyBounds(const project::PROJECTHEADER& h)
 {
     // The project's bounds are the restored ones: a maximised window stays so.
     const Qt::WindowStates state = windowState();
@@ -216,7 +216,7 @@ void MainWindow::applyBounds(const PROJECTHEADER& h)
     }
 }
 
-WindowBounds MainWindow::bounds() const
+project::WindowBounds MainWindow::bounds() const
 {
     const QRect g = isMaximized() && normalGeometry().isValid() ? normalGeometry() : geometry();
     return {g.x(), g.y(), g.width(), g.height(), m_splitter->sizes().value(0)};
@@ -235,14 +235,14 @@ void MainWindow::actFileSaveAllExecute()
 
 MainWindow::SaveOutcome MainWindow::saveProjectFile(bool closing)
 {
-    if (const auto change = m_session.diskChange(); change != FileIdentity::Change::None) {
+    if (const auto change = m_session.diskChange(); change != project::FileIdentity::Change::None) {
         switch (askAboutChangedFile(this, m_session.savePath(), change,
                                     u8("このウィンドウでのツリーの変更は失われます（ページは保存済みです）。"),
                                     {QString(), closing})) {
         case DiskAnswer::Reload: {
             // The file named in the question is the one read: for a legacy
             // project, the newer ".shf3" beside it.
-            OutlineNode* node = selectedNode();
+            project::OutlineNode* node = selectedNode();
             const std::int32_t serial = node ? node->data->nSerial : 0;
             if (leaveItem())
                 loadProject(m_session.savePath(), serial);
@@ -275,9 +275,9 @@ void MainWindow::actFileSaveAsExecute()
     if (!answer)
         return;
     try {
-        const std::string path = newProjectPath(folderPart(m_session.paths().projectPath), sj(*answer));
-        if (const auto owner = ProjectLock::liveOwner(path)) {
-            showWarning(this, qs(lockHeldMessage(*owner)));
+        const std::string path = project::newProjectPath(folderPart(m_session.paths().projectPath), sj(*answer));
+        if (const auto owner = project::ProjectLock::liveOwner(path)) {
+            showWarning(this, qs(project::lockHeldMessage(*owner)));
             return;
         }
         if (path != m_session.paths().projectPath && !confirmReplace(path))

@@ -10,10 +10,10 @@
 
 namespace sheaf::ui {
 
-void MainWindow::expandToNode(OutlineNode* node)
+void MainWindow::expandToNode(project::OutlineNode* node)
 {
-    std::vector<OutlineNode*> ancestors;
-    for (OutlineNode* p = m_session.project().outline.parentOf(node); p; p = m_session.project().outline.parentOf(p))
+    std::vector<project::OutlineNode*> ancestors;
+    for (project::OutlineNode* p = m_session.project().outline.parentOf(node); p; p = m_session.project().outline.parentOf(p))
         ancestors.push_back(p);
     for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
         m_tree->expand(m_model->indexOf(*it));
@@ -29,7 +29,7 @@ void MainWindow::resetHistory()
 {
     // Positions of another project mean nothing here: the log starts again
     // as at start-up.
-    m_history = VisitHistory();
+    m_history = project::VisitHistory();
     m_history.Record(0);
     syncHistoryActions();
 }
@@ -39,7 +39,7 @@ void MainWindow::goToHistoryEntry(std::int32_t index)
     BusyCursor busy;
     syncHistoryActions();
     // A position beyond the current tree selects nothing.
-    OutlineNode* node = index >= 0 ? m_session.project().outline.nodeAt(static_cast<std::size_t>(index)) : nullptr;
+    project::OutlineNode* node = index >= 0 ? m_session.project().outline.nodeAt(static_cast<std::size_t>(index)) : nullptr;
     if (node)
         selectNode(node);
     else
@@ -49,7 +49,7 @@ void MainWindow::goToHistoryEntry(std::int32_t index)
 void MainWindow::showMarks()
 {
     for (int k = 0; k < 3; ++k) {
-        const ProjectMark& mark = m_session.mark(k);
+        const project::ProjectMark& mark = m_session.mark(k);
         m_markButtons[k]->setEnabled(mark.serial > 0);
         m_markButtons[k]->setToolTip(qs(mark.text));
         m_markMenuItems[k]->setChecked(mark.serial > 0);
@@ -67,7 +67,7 @@ void MainWindow::toggleMark(int mark)
 {
     // Nothing to mark without a project; the menu item keeps the mark's state.
     if (!m_session.project().items.empty()) {
-        OutlineNode* node = selectedNode();
+        project::OutlineNode* node = selectedNode();
         m_session.toggleMark(mark, node ? node->data : nullptr);
     }
     showMarks();

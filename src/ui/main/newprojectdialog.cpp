@@ -91,7 +91,7 @@ QString NewProjectDialog::projectPath() const
     while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
         folder.chop(1);
     // The name keeps its dots; what is no project name is refused with the reason.
-    return nativePath(newProjectPath(corePath(folder), sj(m_name->text())));
+    return nativePath(project::newProjectPath(corePath(folder), sj(m_name->text())));
 }
 
 bool NewProjectDialog::shortcutWanted() const { return m_shortcut->isChecked(); }

@@ -67,17 +67,17 @@ void PageFileActions::actFileReadInExecute()
         showWarning(&m_window, messageText(e));
         return;
     }
-    paths = sortedNoCase(std::move(paths));
+    paths = project::sortedNoCase(std::move(paths));
     if (!m_window.selectedNode()) {
         showWarning(&m_window, u8("追加する位置のノードを選択してください"));
         return;
     }
     BusyCursor busy;
     // The files read in are undone as one tree edit.
-    const OutlineEdits::Group undoAsOne(m_window.session().edits());
+    const project::OutlineEdits::Group undoAsOne(m_window.session().edits());
     try {
         for (const std::string& path : paths) {
-            OutlineNode* node = m_window.session().addFileItem(m_window.selectedNode(), path);
+            project::OutlineNode* node = m_window.session().addFileItem(m_window.selectedNode(), path);
             m_window.selectNode(node);
             // The new item must be the one shown before its title is taken
             // (leaving the last item may have failed, and said so).
@@ -94,7 +94,7 @@ void PageFileActions::actFileMoveExecute()
 {
     if (!m_window.CheckProject())
         return;
-    OutlineNode* node = m_window.selectedNode();
+    project::OutlineNode* node = m_window.selectedNode();
     if (!node)
         return;
     if (m_window.session().project().outline.children(node).empty()) {
@@ -116,14 +116,14 @@ void PageFileActions::actFileMoveExecute()
             return;
         // The project file is written with the new paths together with the moves.
         m_window.session().project().header = m_window.session().header(m_window.bounds());
-        const BranchMove moved = movePageFilesOfBranch(m_window.session().project(), node, folder);
+        const project::BranchMove moved = project::movePageFilesOfBranch(m_window.session().project(), node, folder);
         m_window.session().markSaved();
         m_window.page().followItemPath();
         m_window.ShowPagePath(node->data->sFileName, node->data->nSerial);
         QString report;
         if (!moved.kept.empty()) {
             report += u8("移動先に同じ名前の、ほかの項目のページファイルがあるため、次の項目は移動しませんでした:");
-            for (const FILEDATA* item : moved.kept)
+            for (const project::FILEDATA* item : moved.kept)
                 report += QStringLiteral("\n    ") + qs(item->sTitle) + QStringLiteral(" (") + qs(item->sFileName)
                     + QLatin1Char(')');
         }
@@ -138,7 +138,7 @@ void PageFileActions::actFileMoveExecute()
 
 void PageFileActions::actPop2ReadFromFileExecute()
 {
-    OutlineNode* node = m_window.selectedNode();
+    project::OutlineNode* node = m_window.selectedNode();
     if (!node)
         return;
     const QString chosen = interaction().openFile(
@@ -165,7 +165,7 @@ void PageFileActions::actPop2ReadFromFileExecute()
 
 void PageFileActions::actPop2ChangeFileNameExecute()
 {
-    OutlineNode* node = m_window.selectedNode();
+    project::OutlineNode* node = m_window.selectedNode();
     if (!node)
         return;
     const std::string oldPath = node->data->sFileName;
@@ -184,10 +184,10 @@ void PageFileActions::actPop2ChangeFileNameExecute()
             != Ok)
             return;
         // The text on screen is what the page holds from now on.
-        if (!m_window.writePage(PageDocument::SaveKind::Leaving, u8("ファイル名の変更に失敗しました")))
+        if (!m_window.writePage(project::PageDocument::SaveKind::Leaving, u8("ファイル名の変更に失敗しました")))
             return;
         if (fs::exists(oldPath))
-            movePageFile(oldPath, newPath);
+            project::movePageFile(oldPath, newPath);
         node->data->sFileName = newPath;
         m_window.page().followItemPath();
         m_window.ShowPagePath(newPath, node->data->nSerial);

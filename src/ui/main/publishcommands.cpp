@@ -18,7 +18,7 @@
 namespace sheaf::ui {
 
 QString convertAllPages(
-    QWidget* parent, QStatusBar* bar, const Project& project, const std::function<void()>& saveProject)
+    QWidget* parent, QStatusBar* bar, const project::Project& project, const std::function<void()>& saveProject)
 {
     publish::BatchHandler handler;
     handler.continueWithoutSettings = [parent] {
@@ -60,9 +60,9 @@ void makeWebHelp(QWidget* parent, const std::string& projectPath, const std::fun
         BusyCursor busy;
         // The site is made from the project as saved, as the help maker makes the help file.
         saveProject();
-        ItemList items;
-        ProjectReader reader(items, projectPath);
-        if (!reader.ReadFile(isCurrentLayoutPath(projectPath)))
+        project::ItemList items;
+        project::ProjectReader reader(items, projectPath);
+        if (!reader.ReadFile(project::isCurrentLayoutPath(projectPath)))
             throw SheafError(reader.errorMessage());
         r = publish::writeWebHelp(projectPath, items, publish::defaultWebFolder(projectPath));
     } catch (const publish::UnconvertedPage& e) {

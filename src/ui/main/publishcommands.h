@@ -8,7 +8,7 @@
 class QStatusBar;
 class QWidget;
 
-namespace sheaf {
+namespace sheaf::project {
 class Project;
 }
 
@@ -20,7 +20,7 @@ namespace sheaf::ui {
 // Answers the counts the run ended with (converted, skipped by tag 1,
 // missing), empty when it did not start.
 QString convertAllPages(
-    QWidget* parent, QStatusBar* bar, const Project& project, const std::function<void()>& saveProject);
+    QWidget* parent, QStatusBar* bar, const project::Project& project, const std::function<void()>& saveProject);
 
 // Writes web help from the project file as saved (saveProject runs first), as
 // the help maker makes the help file from it, and offers to open it. Pages

@@ -56,7 +56,7 @@ SearchCommands::SearchCommands(
 
 void SearchCommands::actSearchTextExecute()
 {
-    OutlineNode* node = m_window.selectedNode();
+    project::OutlineNode* node = m_window.selectedNode();
     if (!node)
         return;
     // The dialogs work on what is on disk.
@@ -110,7 +110,7 @@ void SearchCommands::actSearchTextExecute()
     }
 }
 
-void SearchCommands::actSearchHtmlExecute(OutlineNode* node)
+void SearchCommands::actSearchHtmlExecute(project::OutlineNode* node)
 {
     if (!m_window.writeHtml(false))
         return;
@@ -140,10 +140,10 @@ void SearchCommands::actSearchHtmlExecute(OutlineNode* node)
 
 void SearchCommands::showReplaced(const std::vector<std::size_t>& items, const QString& summary)
 {
-    const Outline& outline = m_window.session().project().outline;
+    const project::Outline& outline = m_window.session().project().outline;
     m_lstSearch->clear();
     for (const std::size_t i : items) {
-        OutlineNode* node = outline.nodeAt(i);
+        project::OutlineNode* node = outline.nodeAt(i);
         m_lstSearch->addItem(qs(search::resultLine(i, node->data->sTitle)));
         m_window.showTitleOf(node);
     }
@@ -156,7 +156,7 @@ void SearchCommands::lstSearchClicked(QListWidgetItem* item)
     if (!item || m_lstSearch->count() == 0)
         return;
     const long index = search::indexOfResultLine(sj(item->text()));
-    OutlineNode* node
+    project::OutlineNode* node
         = index >= 0 ? m_window.session().project().outline.nodeAt(static_cast<std::size_t>(index)) : nullptr;
     if (!node)
         return;
@@ -188,7 +188,7 @@ void SearchCommands::actSearchTreeExecute()
 
 std::size_t SearchCommands::FindNextTreeItem(std::size_t start, const std::string& text)
 {
-    const Outline& outline = m_window.session().project().outline;
+    const project::Outline& outline = m_window.session().project().outline;
     if (start >= outline.size())
         return 0;
     for (std::size_t i = start; i < outline.size(); ++i) {

@@ -14,7 +14,7 @@ class QListWidget;
 class QListWidgetItem;
 class QTabWidget;
 
-namespace sheaf {
+namespace sheaf::project {
 struct OutlineNode;
 }
 
@@ -38,7 +38,7 @@ public:
 
 private:
     void actSearchTextExecute();
-    void actSearchHtmlExecute(OutlineNode* node);
+    void actSearchHtmlExecute(project::OutlineNode* node);
     // Lists the items a replace rewrote, with their count, on the result tab.
     void showReplaced(const std::vector<std::size_t>& items, const QString& summary);
     void lstSearchClicked(QListWidgetItem* item);

@@ -86,7 +86,7 @@ void ToolCommands::writeOutput(int kind)
         // The page on screen is part of the output. It is written as leaving
         // the item writes it: the outputs change no item, so the page-save
         // command, which empties keyword 1, is not used.
-        if (!m_window.writePage(PageDocument::SaveKind::Leaving, u8("ページデータをファイルに保存を失敗しました")))
+        if (!m_window.writePage(project::PageDocument::SaveKind::Leaving, u8("ページデータをファイルに保存を失敗しました")))
             return;
         m_window.takeTitle();
         const std::string path = reports::writeOutput(m_window.session().project().paths.projectPath,
@@ -101,7 +101,7 @@ void ToolCommands::actToolPerlExecute()
 {
     if (!m_window.CheckProject())
         return;
-    OutlineNode* node = m_window.selectedNode();
+    project::OutlineNode* node = m_window.selectedNode();
     if (!node)
         return;
     {
@@ -124,7 +124,7 @@ void ToolCommands::actToolPerlExecute()
 
 void ToolCommands::actToolTextEditorExecute()
 {
-    OutlineNode* node = m_window.selectedNode();
+    project::OutlineNode* node = m_window.selectedNode();
     if (!node)
         return;
     if (m_external->running()) {
@@ -134,7 +134,7 @@ void ToolCommands::actToolTextEditorExecute()
         return;
     }
     try {
-        FILEDATA& item = *node->data;
+        project::FILEDATA& item = *node->data;
         const EditorCommand editor = textEditorCommand(nativePath(item.sFileName));
         if (editor.command.isEmpty()) {
             if (editor.terminal)
@@ -148,7 +148,7 @@ void ToolCommands::actToolTextEditorExecute()
         }
         // What is on screen goes to the file first: the editor opens it. It is
         // written as leaving the item writes it, the item's keywords untouched.
-        if (!m_window.writePage(PageDocument::SaveKind::Leaving, u8("ページデータをファイルに保存を失敗しました")))
+        if (!m_window.writePage(project::PageDocument::SaveKind::Leaving, u8("ページデータをファイルに保存を失敗しました")))
             return;
         m_window.takeTitle();
         if (!m_external->start(editor.command, editor.name, item.sFileName)) {

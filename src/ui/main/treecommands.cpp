@@ -25,10 +25,10 @@ TreeCommands::TreeCommands(MainWindow& window, QTreeView* tree, OutlineModel* mo
     const auto run = [this](const char* name, const std::function<void()>& handler) {
         connect(m_window.action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
     };
-    run("actEditLeft", [this] { moveSelected(&Outline::moveLeft); });
-    run("actEditRight", [this] { moveSelected(&Outline::moveRight); });
-    run("actEditUp", [this] { moveSelected(&Outline::moveUp); });
-    run("actEditDown", [this] { moveSelected(&Outline::moveDown); });
+    run("actEditLeft", [this] { moveSelected(&project::Outline::moveLeft); });
+    run("actEditRight", [this] { moveSelected(&project::Outline::moveRight); });
+    run("actEditUp", [this] { moveSelected(&project::Outline::moveUp); });
+    run("actEditDown", [this] { moveSelected(&project::Outline::moveDown); });
     run("actEditShowUp", [this] { showNeighbour(false); });
     run("actEditShowDown", [this] { showNeighbour(true); });
     run("actEditAdd", [this] { actEditAddExecute(); });
@@ -40,18 +40,18 @@ TreeCommands::TreeCommands(MainWindow& window, QTreeView* tree, OutlineModel* mo
     run("actTreeUndo", [this] { replayEdit(false); });
     run("actTreeRedo", [this] { replayEdit(true); });
     run("actPop1Expand", [this] {
-        if (OutlineNode* node = m_window.selectedNode())
+        if (project::OutlineNode* node = m_window.selectedNode())
             m_tree->expand(m_model->indexOf(node));
     });
     run("actPop1Collapse", [this] {
-        if (OutlineNode* node = m_window.selectedNode())
+        if (project::OutlineNode* node = m_window.selectedNode())
             m_tree->collapse(m_model->indexOf(node));
     });
 }
 
-void TreeCommands::insertAndSelect(const std::function<OutlineNode*()>& make)
+void TreeCommands::insertAndSelect(const std::function<project::OutlineNode*()>& make)
 {
-    OutlineNode* node = nullptr;
+    project::OutlineNode* node = nullptr;
     try {
         node = make();
     } catch (const SheafError& e) {
@@ -68,7 +68,7 @@ void TreeCommands::actEditAddExecute()
 {
     if (!m_window.session().isOpen() || m_listTabs->currentIndex() != 0)
         return;
-    OutlineNode* selected = m_window.selectedNode();
+    project::OutlineNode* selected = m_window.selectedNode();
     if (!selected) {
         showInformation(&m_window, u8("追加する位置のノードをマウスでクリックして指定してください"));
         return;
@@ -78,10 +78,10 @@ void TreeCommands::actEditAddExecute()
 
 void TreeCommands::actEditDeleteExecute()
 {
-    OutlineNode* node = m_window.selectedNode();
+    project::OutlineNode* node = m_window.selectedNode();
     if (m_listTabs->currentIndex() != 0 || !node)
         return;
-    Outline& outline = m_window.session().project().outline;
+    project::Outline& outline = m_window.session().project().outline;
     const std::size_t below = outline.lastIndexOfSubtree(node) - outline.indexOf(node);
     if (below + 1 == outline.size()) {
         // An empty project could not be opened again.
@@ -97,7 +97,7 @@ void TreeCommands::actEditDeleteExecute()
         return;
     // The neighbour is entered first, so the page being left is written
     // while its node still exists; the records and page files stay.
-    OutlineNode* neighbour = outline.nextSibling(node);
+    project::OutlineNode* neighbour = outline.nextSibling(node);
     if (!neighbour)
         neighbour = outline.previousSibling(node);
     if (!neighbour)
@@ -110,16 +110,16 @@ void TreeCommands::actEditDeleteExecute()
     m_window.ShowTreeItemNumberToStatusBar();
 }
 
-void TreeCommands::moveSelected(bool (Outline::*move)(OutlineNode*))
+void TreeCommands::moveSelected(bool (project::Outline::*move)(project::OutlineNode*))
 {
     if (m_listTabs->currentIndex() != 0)
         return;
-    OutlineNode* node = m_window.selectedNode();
+    project::OutlineNode* node = m_window.selectedNode();
     if (!node) {
         showInformation(&m_window, u8("移動するノードを選択してください"));
         return;
     }
-    Outline& outline = m_window.session().project().outline;
+    project::Outline& outline = m_window.session().project().outline;
     if (m_window.session().edits().move(node, [&] { return (outline.*move)(node); })) {
         m_window.expandToNode(node);
         m_tree->scrollTo(m_model->indexOf(node));
@@ -129,9 +129,9 @@ void TreeCommands::moveSelected(bool (Outline::*move)(OutlineNode*))
 
 void TreeCommands::showNeighbour(bool down)
 {
-    OutlineNode* node = m_window.selectedNode();
-    const Outline& outline = m_window.session().project().outline;
-    if (OutlineNode* next = node ? (down ? outline.nextVisible(node) : outline.previousVisible(node)) : nullptr)
+    project::OutlineNode* node = m_window.selectedNode();
+    const project::Outline& outline = m_window.session().project().outline;
+    if (project::OutlineNode* next = node ? (down ? outline.nextVisible(node) : outline.previousVisible(node)) : nullptr)
         m_window.selectNode(next);
 }
 
@@ -139,7 +139,7 @@ void TreeCommands::toggleTag(int tag)
 {
     static const char* const names[] = { "actPop1Tag1", "actPop1Tag2", "actPop1Tag3" };
     QAction* a = m_window.action(QString::fromLatin1(names[tag - 1]));
-    OutlineNode* node = m_window.selectedNode();
+    project::OutlineNode* node = m_window.selectedNode();
     if (!node) {
         a->setChecked(false);
         return;
@@ -152,15 +152,15 @@ void TreeCommands::toggleTag(int tag)
 
 void TreeCommands::collapseAllNodes()
 {
-    OutlineNode* node = m_window.selectedNode();
+    project::OutlineNode* node = m_window.selectedNode();
     if (!node)
         return;
-    while (OutlineNode* parent = m_window.session().project().outline.parentOf(node))
+    while (project::OutlineNode* parent = m_window.session().project().outline.parentOf(node))
         node = parent;
     m_window.selectNode(node);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_tree->setUpdatesEnabled(false);
-    for (OutlineNode* top : m_window.session().project().outline.children(nullptr))
+    for (project::OutlineNode* top : m_window.session().project().outline.children(nullptr))
         if (top->expanded)
             m_tree->collapse(m_model->indexOf(top));
     m_tree->setUpdatesEnabled(true);

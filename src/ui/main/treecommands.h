@@ -8,7 +8,7 @@
 class QTabWidget;
 class QTreeView;
 
-namespace sheaf {
+namespace sheaf::project {
 class Outline;
 struct OutlineNode;
 } // namespace sheaf
@@ -27,13 +27,13 @@ public:
 private:
     void actEditAddExecute();
     void actEditDeleteExecute();
-    void moveSelected(bool (Outline::*move)(OutlineNode*));
+    void moveSelected(bool (project::Outline::*move)(project::OutlineNode*));
     void showNeighbour(bool down);
     void toggleTag(int tag);
     void collapseAllNodes();
     // Undoes (redo: redoes) the last tree edit and shows the item it concerns.
     void replayEdit(bool redo);
-    void insertAndSelect(const std::function<OutlineNode*()>& make);
+    void insertAndSelect(const std::function<project::OutlineNode*()>& make);
 
     MainWindow& m_window;
     QTreeView* m_tree;

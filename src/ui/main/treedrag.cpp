@@ -52,7 +52,7 @@ void DragAutoScroll::scroll()
 void TreeItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    const OutlineNode* node = m_model->nodeOf(index);
+    const project::OutlineNode* node = m_model->nodeOf(index);
     if (node && node->data->bTag3 && (option->state & QStyle::State_Selected)) {
         // The tree's own text colour, not the tag-3 colour the model gives,
         // on silver; on a dark grey when the tree is dark, for its light text.
@@ -74,7 +74,7 @@ TreeDragHandler::TreeDragHandler(MainWindow* window, QTreeView* tree, OutlineMod
 
 TreeDragHandler::~TreeDragHandler() = default;
 
-TreeDragHandler::DropKind TreeDragHandler::dropAt(const QPoint& pos, OutlineNode** target) const
+TreeDragHandler::DropKind TreeDragHandler::dropAt(const QPoint& pos, project::OutlineNode** target) const
 {
     const QModelIndex index = m_tree->indexAt(pos);
     if (!index.isValid()) {
@@ -172,11 +172,11 @@ bool TreeDragHandler::eventFilter(QObject* watched, QEvent* e)
         if (!m_pressed)
             return false;
         if (m_dragged) {
-            OutlineNode* dragged = m_dragged;
-            OutlineNode* target = nullptr;
+            project::OutlineNode* dragged = m_dragged;
+            project::OutlineNode* target = nullptr;
             const DropKind kind = dropAt(static_cast<QMouseEvent*>(e)->position().toPoint(), &target);
             finish();
-            Outline& outline = m_model->outline();
+            project::Outline& outline = m_model->outline();
             const bool moved = m_window->session().edits().move(dragged, [&] {
                 return kind == DropKind::Before ? outline.dropBefore(dragged, target)
                        : kind == DropKind::AtEnd ? outline.dropAtEnd(dragged)

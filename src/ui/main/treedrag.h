@@ -14,7 +14,7 @@
 
 class QTreeView;
 
-namespace sheaf {
+namespace sheaf::project {
 struct OutlineNode;
 }
 
@@ -72,7 +72,7 @@ protected:
 
 private:
     enum class DropKind { Before, AtEnd, Nothing };
-    DropKind dropAt(const QPoint& pos, OutlineNode** target) const;
+    DropKind dropAt(const QPoint& pos, project::OutlineNode** target) const;
     void finish();
 
     MainWindow* m_window;
@@ -82,7 +82,7 @@ private:
     bool m_plainPress = false;
     bool m_hintShown = false;
     QPoint m_pressPos;
-    OutlineNode* m_dragged = nullptr;
+    project::OutlineNode* m_dragged = nullptr;
     std::unique_ptr<DragAutoScroll> m_scroller;
 };
 

@@ -100,7 +100,7 @@ SearchDialog::SearchDialog(QWidget* parent, Setup setup) : QDialog(parent), m_se
     setMode(true);
     WindowPosition(m_setup.iniPath).ReadFormPosition(this, "FormPosition", "SearchTextForm", 100, 100, 430, 280);
     // A leaf: range 1 covers the item alone, and stays chosen in search mode.
-    const OutlineNode* node = m_setup.outline->nodeAt(m_setup.selected);
+    const project::OutlineNode* node = m_setup.outline->nodeAt(m_setup.selected);
     if (!node || m_setup.outline->children(node).empty())
         m_range[1]->setEnabled(false);
     const IniFile ini(m_setup.iniPath);

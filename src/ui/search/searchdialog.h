@@ -24,7 +24,7 @@ public:
     struct Setup {
         ProgramHelp* help = nullptr;
         std::string iniPath;
-        const Outline* outline = nullptr;
+        const project::Outline* outline = nullptr;
         std::size_t selected = 0; // absolute index of the selected item
         QStatusBar* statusBar = nullptr;
         QListWidget* results = nullptr;

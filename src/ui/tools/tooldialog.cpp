@@ -149,7 +149,7 @@ ToolDialog::ToolDialog(QWidget* parent, Setup setup) : QDialog(parent), m_setup(
         m_settings = tools::readToolSettings(IniFile(m_setup.iniPath));
     }, QStringLiteral("ReadFromIniFile:"));
     m_tool->setText(qs(m_settings.exePath));
-    const OutlineNode* node = m_setup.outline->nodeAt(m_setup.selected);
+    const project::OutlineNode* node = m_setup.outline->nodeAt(m_setup.selected);
     if (!node || m_setup.outline->children(node).empty())
         m_range[1]->setEnabled(false);
     fillList(m_list);

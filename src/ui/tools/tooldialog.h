@@ -24,7 +24,7 @@ public:
         ProgramHelp* help = nullptr;
         std::string iniPath;
         std::string responsePath; // Response.txt in the settings folder
-        const Outline* outline = nullptr;
+        const project::Outline* outline = nullptr;
         std::size_t selected = 0;
     };
     ToolDialog(QWidget* parent, Setup setup);

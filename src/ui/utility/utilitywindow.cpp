@@ -133,18 +133,18 @@ bool UtilityWindow::checkProject()
     return true;
 }
 
-bool UtilityWindow::mayChange(const std::string& projectPath, ProjectLock& lock)
+bool UtilityWindow::mayChange(const std::string& projectPath, project::ProjectLock& lock)
 {
     // The lock is held while the tool changes the project: another program
     // with the project open would overwrite what is changed here.
-    const ChangeLock taken = takeLockForChange(projectPath, lock, [this](const LockOwner& owner) {
-        return interaction().message(this, MessageKind::Confirmation, qs(lockHeldMessage(owner)) + u8("\nそれでも実行しますか？"),
+    const project::ChangeLock taken = project::takeLockForChange(projectPath, lock, [this](const project::LockOwner& owner) {
+        return interaction().message(this, MessageKind::Confirmation, qs(project::lockHeldMessage(owner)) + u8("\nそれでも実行しますか？"),
                                      Yes | No, No) == Yes;
     });
-    if (taken == ChangeLock::Failed)
-        showError(this, u8("ロックファイルを作成できませんでした: ") + nativePath(ProjectLock::lockPath(projectPath)) + "\n" +
+    if (taken == project::ChangeLock::Failed)
+        showError(this, u8("ロックファイルを作成できませんでした: ") + nativePath(project::ProjectLock::lockPath(projectPath)) + "\n" +
                             qs(lock.failure()));
-    return taken == ChangeLock::Taken;
+    return taken == project::ChangeLock::Taken;
 }
 
 bool UtilityWindow::stillAsRead(const std::string& projectPath)
@@ -152,13 +152,13 @@ bool UtilityWindow::stillAsRead(const std::string& projectPath)
     if (m_identity.path() != projectPath)
         return true; // this window has not read it: the operation reads it afresh
     const auto change = m_identity.check();
-    if (change == FileIdentity::Change::None)
+    if (change == project::FileIdentity::Change::None)
         return true;
     switch (askAboutChangedFile(this, projectPath, change, u8("表示を新しい内容に更新し、処理は実行しません。"))) {
     case DiskAnswer::Overwrite:
         return true;
     case DiskAnswer::Reload:
-        m_identity = FileIdentity::current(projectPath);
+        m_identity = project::FileIdentity::current(projectPath);
         if (corePath(field("edtSerialFileName")->text()) == projectPath)
             showState();
         return false;

@@ -18,7 +18,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 
-namespace sheaf {
+namespace sheaf::project {
 class ProjectLock;
 }
 
@@ -34,7 +34,7 @@ public:
 
     QTabWidget* pages() const { return m_pages; }
     QTreeWidget* listView() const { return m_list; }
-    const ItemList& items() const { return m_items; }
+    const project::ItemList& items() const { return m_items; }
 
     // The tab's project check and button states (also run when a tab is chosen).
     void pageChanged(int index);
@@ -63,7 +63,7 @@ private:
     QPushButton* button(QWidget* parent, const char* name, const char* caption);
     bool checkProject();
     // Takes the project's lock for a tool run (asking when another program holds it).
-    bool mayChange(const std::string& projectPath, ProjectLock& lock);
+    bool mayChange(const std::string& projectPath, project::ProjectLock& lock);
     // False when the project changed on disk since this window read it and
     // the writer did not choose to go on.
     bool stillAsRead(const std::string& projectPath);
@@ -79,8 +79,8 @@ private:
 
     std::string m_iniPath;
     ProgramHelp m_help;
-    ItemList m_items;
-    FileIdentity m_identity; // the project file as the window last read it
+    project::ItemList m_items;
+    project::FileIdentity m_identity; // the project file as the window last read it
     std::array<bool, 11> m_descending{};
     int m_nextMark = 0;
     QTabWidget* m_pages = nullptr;

@@ -121,7 +121,7 @@ void UtilityWindow::btnListupDoClick()
     m_list->clear();
     const std::string path = corePath(field("edtShfFileName")->text());
     std::string message;
-    if (!gCheckSHFFile(path, &message)) {
+    if (!project::gCheckSHFFile(path, &message)) {
         if (!message.empty())
             showError(this, qs(message));
         confirm(u8("指定の SHF3 ファイルは正しいファイルではありません。"));
@@ -129,7 +129,7 @@ void UtilityWindow::btnListupDoClick()
     }
     std::size_t position = 0;
     try {
-        ProjectRecords read = readProjectRecords(path, ProjectReader::Flavor::Utility);
+        project::ProjectRecords read = project::readProjectRecords(path, project::ProjectReader::Flavor::Utility);
         if (read.recovery.found)
             showWarning(this, qs(read.recovery.message));
         m_items = std::move(read.items);

@@ -183,7 +183,7 @@ void UtilityWindow::btnSerialDoClick()
     }
     try {
         const std::string path = corePath(field("edtSerialFileName")->text());
-        ProjectLock lock;
+        project::ProjectLock lock;
         if (!mayChange(path, lock) || !stillAsRead(path))
             return;
         {
@@ -234,7 +234,7 @@ void UtilityWindow::btnDelDoClick()
     statusBar()->clearMessage();
     try {
         const std::string project = corePath(field("edtDelFileName")->text());
-        ProjectLock lock;
+        project::ProjectLock lock;
         if (!mayChange(project, lock))
             return;
         BusyCursor busy;
@@ -258,14 +258,14 @@ void UtilityWindow::btnTag2DoClick()
     statusBar()->clearMessage();
     try {
         const std::string first = corePath(field("edtTag2FileName1")->text());
-        ProjectLock lock;
+        project::ProjectLock lock;
         if (!mayChange(first, lock) || !stillAsRead(first))
             return;
         BusyCursor busy;
         const std::size_t tagged = utility::adjustTag2(first, corePath(field("edtTag2FileName2")->text()));
         showDone(statusBar(), u8("タグ２をオンにした項目: %1").arg(tagged));
         if (m_identity.path() == first)
-            m_identity = FileIdentity::current(first);
+            m_identity = project::FileIdentity::current(first);
     } catch (const utility::InputRefused& e) {
         refuse(e.error);
     } catch (const std::exception& e) {
