@@ -132,13 +132,13 @@ void ioFloor(benchmark::State& state, Floor floor)
         std::filesystem::create_directories(fs::toNative(folder));
         if (floor == Floor::Overwrite)
             for (std::size_t i = 0; i < p.outline.size(); ++i)
-                std::ofstream(fs::toNative(HtmlFileName(folder, p.outline.nodeAt(i)->data->sFileName)), std::ios::binary) << "old";
+                std::ofstream(fs::toNative(fs::HtmlFileName(folder, p.outline.nodeAt(i)->data->sFileName)), std::ios::binary) << "old";
         ::sync();
         state.ResumeTiming();
         for (std::size_t i = 0; i < p.outline.size(); ++i) {
             const std::string& page = p.outline.nodeAt(i)->data->sFileName;
             const std::string text = fs::readFile(page, "read");
-            const std::string target = HtmlFileName(folder, page);
+            const std::string target = fs::HtmlFileName(folder, page);
             if (floor == Floor::Atomic)
                 fs::writeFileAtomic(target, text, "write", false);
             else

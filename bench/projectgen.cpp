@@ -39,7 +39,7 @@ project::ItemList generateItems(std::size_t count, const std::string& pageFolder
             --level;
         d->nLevel = level;
         d->nSerial = static_cast<std::int32_t>(i + 2);
-        d->sFileName = joinPath(pageFolder, project::pageFileName(static_cast<std::int32_t>(i + 1)));
+        d->sFileName = fs::joinPath(pageFolder, project::pageFileName(static_cast<std::int32_t>(i + 1)));
         d->sTitle = titles[i % 5] + " " + std::to_string(i + 1);
         items.push_back(std::move(d));
     }
@@ -72,7 +72,7 @@ std::string generatePage(std::size_t index, std::size_t count, std::size_t bytes
 std::string generateProject(const std::string& dir, const std::string& name, std::size_t count, bool withPages,
                             std::size_t pageBytes)
 {
-    const std::string projectPath = joinPath(dir, name + ".shf3");
+    const std::string projectPath = fs::joinPath(dir, name + ".shf3");
     const project::ProjectPaths paths = project::SetProjectPaths(projectPath);
     project::ItemList items = generateItems(count, paths.pageFolder);
     if (withPages)

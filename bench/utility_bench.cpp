@@ -33,7 +33,7 @@ void BM_Listing(benchmark::State& state)
 {
     const project::ItemList items = utility::readProject(project().path);
     for (auto _ : state)
-        benchmark::DoNotOptimize(listItems(items));
+        benchmark::DoNotOptimize(utility::listItems(items));
     state.counters["peak_MiB"] = bench::peakRssMiB();
 }
 
@@ -41,8 +41,8 @@ void BM_DuplicateChecks(benchmark::State& state)
 {
     const project::ItemList items = utility::readProject(project().path);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(duplicateFileNames(items));
-        benchmark::DoNotOptimize(duplicateSerials(items));
+        benchmark::DoNotOptimize(utility::duplicateFileNames(items));
+        benchmark::DoNotOptimize(utility::duplicateSerials(items));
     }
 }
 

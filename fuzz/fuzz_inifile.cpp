@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    sheaf::IniDocument doc = sheaf::IniDocument::parse(text);
-    const sheaf::IniDocument reparsed = sheaf::IniDocument::parse(doc.serialize());
+    sheaf::settings::IniDocument doc = sheaf::settings::IniDocument::parse(text);
+    const sheaf::settings::IniDocument reparsed = sheaf::settings::IniDocument::parse(doc.serialize());
     if (reparsed.lines.size() != doc.lines.size() || reparsed.sections.size() != doc.sections.size())
         std::abort();
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         before.push_back(doc.sectionValues(doc.sections[i]));
     doc.setValue(target, "Key", "value");
     // What a write leaves must read back the same after a round trip through the bytes.
-    const sheaf::IniDocument written = sheaf::IniDocument::parse(doc.serialize());
+    const sheaf::settings::IniDocument written = sheaf::settings::IniDocument::parse(doc.serialize());
     if (written.value(target, "key") != std::optional<std::string>("value"))
         std::abort();
     for (std::size_t i = 0; i < before.size(); ++i)

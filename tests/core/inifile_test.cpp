@@ -21,7 +21,7 @@ class IniFileTest : public testing::Test {
 protected:
     TempDir dir;
     std::string path = dir.file("Sheaf3.ini");
-    IniFile ini{path};
+    settings::IniFile ini{path};
 };
 
 TEST_F(IniFileTest, readsThePrivateProfileForm)
@@ -81,7 +81,7 @@ TEST_F(IniFileTest, nothingIsCached)
 
 TEST_F(IniFileTest, createsTheSettingsFolderOnFirstWrite)
 {
-    IniFile nested(dir.file("a/b/Sheaf3.ini"));
+    settings::IniFile nested(dir.file("a/b/Sheaf3.ini"));
     nested.writeBool("Customize", "ShowMenuFuncKey", true);
     EXPECT_EQ(readBytes(dir.file("a/b/Sheaf3.ini")), "[Customize]\r\nShowMenuFuncKey=1\r\n");
 }
@@ -106,22 +106,22 @@ TEST(SettingsFolder, environmentDecides)
 {
     TempDir dir;
     ::setenv("SHEAF3_HOME", dir.path().c_str(), 1);
-    EXPECT_EQ(settingsFolder(), dir.path());
+    EXPECT_EQ(settings::settingsFolder(), dir.path());
     ::unsetenv("SHEAF3_HOME");
     ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    EXPECT_EQ(settingsFolder(), dir.path() + "/sheaf3");
+    EXPECT_EQ(settings::settingsFolder(), dir.path() + "/sheaf3");
 }
 
 TEST(FormPosition, parseAndFormat)
 {
-    FormRect r;
-    parseFormPosition("10,20,300,400", r);
-    EXPECT_EQ(r, (FormRect{10, 20, 300, 400}));
+    settings::FormRect r;
+    settings::parseFormPosition("10,20,300,400", r);
+    EXPECT_EQ(r, (settings::FormRect{10, 20, 300, 400}));
 
-    FormRect partial{1, 1, 1, 1};
-    EXPECT_THROW(parseFormPosition("5,6", partial), SheafError);
-    EXPECT_EQ(partial, (FormRect{5, 6, 1, 1})) << "items before the failure are applied";
-    EXPECT_THROW(parseFormPosition("5,x,7,8", partial), SheafError);
+    settings::FormRect partial{1, 1, 1, 1};
+    EXPECT_THROW(settings::parseFormPosition("5,6", partial), SheafError);
+    EXPECT_EQ(partial, (settings::FormRect{5, 6, 1, 1})) << "items before the failure are applied";
+    EXPECT_THROW(settings::parseFormPosition("5,x,7,8", partial), SheafError);
 
-    EXPECT_EQ(formatFormPosition({-8, -3, 870, 460}), "0,0,870,460");
+    EXPECT_EQ(settings::formatFormPosition({-8, -3, 870, 460}), "0,0,870,460");
 }

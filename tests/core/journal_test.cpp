@@ -139,8 +139,8 @@ TEST(KilledChange, movingABranchIsUndoneOrComplete)
         if (!killed) {
             project::Project project;
             project.open(path);
-            EXPECT_EQ(folderPart(project.outline.nodeAt(2)->data->sFileName), dir.file("Moved"));
-            EXPECT_EQ(folderPart(project.outline.nodeAt(3)->data->sFileName), dir.file("Book"));
+            EXPECT_EQ(fs::folderPart(project.outline.nodeAt(2)->data->sFileName), dir.file("Moved"));
+            EXPECT_EQ(fs::folderPart(project.outline.nodeAt(3)->data->sFileName), dir.file("Book"));
         }
     }
 }

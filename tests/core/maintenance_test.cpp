@@ -329,7 +329,7 @@ TEST(StoredWindowsPaths, everyOperationFindsThePagesInThePageFolder)
     ASSERT_NE(read(path).front()->sFileName.find('\\'), std::string::npos) << "the sample stores Windows paths";
 
     const project::ItemList items = utility::readProject(path);
-    for (const auto& row : listItems(items))
+    for (const auto& row : utility::listItems(items))
         EXPECT_FALSE(row.fileMissing) << row.columns[0];
 
     EXPECT_TRUE(utility::moveUnneededFiles(path, dir.file("Sheaf3Manual")).moved.empty());
@@ -339,7 +339,7 @@ TEST(StoredWindowsPaths, everyOperationFindsThePagesInThePageFolder)
         textByTitle[item->sTitle] = readBytes(item->sFileName);
     utility::renumber(path, "Q", 1);
     for (const auto& item : read(path)) {
-        EXPECT_EQ(folderPart(item->sFileName), dir.file("Sheaf3Manual"));
+        EXPECT_EQ(fs::folderPart(item->sFileName), dir.file("Sheaf3Manual"));
         EXPECT_EQ(readBytes(item->sFileName), textByTitle[item->sTitle]) << item->sTitle;
     }
 

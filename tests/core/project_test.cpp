@@ -195,7 +195,7 @@ TEST(Project, recordsAfterALevelJumpAreWrittenBackUnchanged)
         project::FILEDATA& d = *made.items.back();
         d.nLevel = level;
         d.nSerial = 10 + level;
-        d.sFileName = "C:\\elsewhere\\" + fileNamePart(page); // relocated when read
+        d.sFileName = "C:\\elsewhere\\" + fs::fileNamePart(page); // relocated when read
         d.sTitle = "level " + std::to_string(level);
         d.sKeyword1 = "k" + std::to_string(level);
         d.bTag2 = 1;

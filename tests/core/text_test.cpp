@@ -103,20 +103,20 @@ TEST(TextHelpers, expandTabsCountsDoubleByteCharactersAsTwoColumns)
 
 TEST(PathHelpers, nameParts)
 {
-    EXPECT_EQ(fileNamePart("C:\\doc\\Manual\\P0000001.txt"), "P0000001.txt");
-    EXPECT_EQ(fileNamePart("/doc/manual/P0000001.txt"), "P0000001.txt");
-    EXPECT_EQ(fileNamePart(sj("C:\\doc\\表.txt")), sj("表.txt")); // 0x5C trail byte is no separator
-    EXPECT_EQ(folderPart("/doc/manual/P1.txt"), "/doc/manual");
-    EXPECT_EQ(folderPart("/P1.txt"), "/");
-    EXPECT_EQ(BaseName("/doc/manual.tar.gz"), "manual.tar");
-    EXPECT_EQ(BaseName("/doc/README"), "README");
-    EXPECT_EQ(BaseName("/doc.d/README"), "README");
-    EXPECT_EQ(extensionLower("/x/a.SHF3"), ".shf3");
-    EXPECT_EQ(changeExtension("/x/a.shf", ".shf3"), "/x/a.shf3");
-    EXPECT_EQ(changeExtension("/x.y/a", ".ini"), "/x.y/a.ini");
-    EXPECT_EQ(joinPath("/doc/", "P1.txt"), "/doc/P1.txt");
-    EXPECT_EQ(joinPath("/", "P1.txt"), "/P1.txt");
-    EXPECT_EQ(HtmlFileName("/doc/html", "C:\\doc\\Manual\\P0000012.txt"), "/doc/html/P0000012.htm");
+    EXPECT_EQ(fs::fileNamePart("C:\\doc\\Manual\\P0000001.txt"), "P0000001.txt");
+    EXPECT_EQ(fs::fileNamePart("/doc/manual/P0000001.txt"), "P0000001.txt");
+    EXPECT_EQ(fs::fileNamePart(sj("C:\\doc\\表.txt")), sj("表.txt")); // 0x5C trail byte is no separator
+    EXPECT_EQ(fs::folderPart("/doc/manual/P1.txt"), "/doc/manual");
+    EXPECT_EQ(fs::folderPart("/P1.txt"), "/");
+    EXPECT_EQ(fs::BaseName("/doc/manual.tar.gz"), "manual.tar");
+    EXPECT_EQ(fs::BaseName("/doc/README"), "README");
+    EXPECT_EQ(fs::BaseName("/doc.d/README"), "README");
+    EXPECT_EQ(fs::extensionLower("/x/a.SHF3"), ".shf3");
+    EXPECT_EQ(fs::changeExtension("/x/a.shf", ".shf3"), "/x/a.shf3");
+    EXPECT_EQ(fs::changeExtension("/x.y/a", ".ini"), "/x.y/a.ini");
+    EXPECT_EQ(fs::joinPath("/doc/", "P1.txt"), "/doc/P1.txt");
+    EXPECT_EQ(fs::joinPath("/", "P1.txt"), "/P1.txt");
+    EXPECT_EQ(fs::HtmlFileName("/doc/html", "C:\\doc\\Manual\\P0000012.txt"), "/doc/html/P0000012.htm");
 }
 
 TEST(PathHelpers, shortenFolder)
@@ -126,7 +126,7 @@ TEST(PathHelpers, shortenFolder)
               {"first folder with a blank", "C:\\My Documents\\x", "C:\\My"},
               {"slash path", "/work/pages/x", "/work"},
               {"single component", "pages", "pages"}},
-             shortenFolder);
+             fs::shortenFolder);
 }
 
 // One decoding of every exception's message for the command line and the

@@ -40,14 +40,14 @@ TEST_F(UiTest, applyWritesTheSettingsAndTheProjectsHtmlSettings)
         return d.result();
     });
     trigger("actCustomize");
-    const IniFile ini(home.file("settings/Sheaf3.ini"));
+    const settings::IniFile ini(home.file("settings/Sheaf3.ini"));
     const auto keywords = ini.readSectionValues("Keyword");
     ASSERT_EQ(keywords.size(), 2u);
     EXPECT_EQ(keywords[0].first, "0");
     EXPECT_EQ(keywords[1].first, "2") << "keys numbered by editor line";
     EXPECT_EQ(ini.readString("Customize", "FunctionKey", ""), "15,1,2,3,4,5,6,7,8,9,10,11");
     EXPECT_FALSE(ini.valueExists("Customize", "TextBackColor")) << "no colour keys for the standard scheme";
-    const IniFile html(home.file("P.ini"));
+    const settings::IniFile html(home.file("P.ini"));
     EXPECT_EQ(html.readSectionValues("Keyword").size(), 2u);
     EXPECT_EQ(html.readString("Replace", "1", "missing"), "") << "a pair with an empty replacement";
     EXPECT_TRUE(html.valueExists("Replace", "1"));
@@ -65,7 +65,7 @@ TEST_F(UiTest, applyWritesTheSettingsAndTheProjectsHtmlSettings)
         return d.result();
     });
     trigger("actCustomize");
-    for (const char* key : ColorSet::keyNames())
+    for (const char* key : settings::ColorSet::keyNames())
         EXPECT_TRUE(ini.valueExists("Customize", key)) << key;
 }
 
@@ -96,15 +96,15 @@ TEST_F(UiTest, aBadFontSizeKeepsTheDialogOpenAndCancelKeepsTheColours)
         return int(QDialog::Rejected);
     });
     trigger("actCustomize");
-    EXPECT_EQ(window->colors()[ColorSet::KeywordFore], ColorSet::scheme(0)[ColorSet::KeywordFore])
+    EXPECT_EQ(window->colors()[settings::ColorSet::KeywordFore], settings::ColorSet::scheme(0)[settings::ColorSet::KeywordFore])
         << "the colour set keeps the scheme chosen before the cancel";
-    EXPECT_EQ(IniFile(home.file("settings/Sheaf3.ini")).readInteger("Customize", "Customizer", 1), 1);
+    EXPECT_EQ(settings::IniFile(home.file("settings/Sheaf3.ini")).readInteger("Customize", "Customizer", 1), 1);
 }
 
 TEST_F(UiTest, theEditorsShowTheStoredDisplaySettings)
 {
     const std::string path = writeProject(home, "P", {{0, "a"}});
-    IniFile(home.file("settings/Sheaf3.ini")).writeInteger("Customize", "TextCharSpace", 2);
+    settings::IniFile(home.file("settings/Sheaf3.ini")).writeInteger("Customize", "TextCharSpace", 2);
     start({q(path)});
     window->resize(1600, 700);
     QApplication::processEvents();
@@ -151,7 +151,7 @@ TEST_F(UiTest, theEditorsShowTheStoredDisplaySettings)
 TEST_F(UiTest, thePreviewTakesTheEditorsSettingsAndTheSpinEditsChangeIt)
 {
     const std::string path = writeProject(home, "P", {{0, "a"}});
-    IniFile(home.file("settings/Sheaf3.ini")).writeInteger("Customize", "TextTabWidth", 1);
+    settings::IniFile(home.file("settings/Sheaf3.ini")).writeInteger("Customize", "TextTabWidth", 1);
     start({q(path)});
     script->dialogs.push_back([&](QDialog& d) {
         auto* preview = d.findChild<ui::PageEditor*>(QStringLiteral("edtColor"));
@@ -199,6 +199,6 @@ TEST_F(UiTest, theKeywordListIsShownAsLastWritten)
     trigger("actCustomize");
     EXPECT_EQ(shown, u8("概要\n解  説"));
     const std::vector<std::pair<std::string, std::string>> expected{{"0", sjis::sj("概要")}, {"1", sjis::sj("解  説")}};
-    EXPECT_EQ(IniFile(home.file("settings/Sheaf3.ini")).readSectionValues("Keyword"), expected);
-    EXPECT_EQ(IniFile(home.file("P.ini")).readSectionValues("Keyword"), expected);
+    EXPECT_EQ(settings::IniFile(home.file("settings/Sheaf3.ini")).readSectionValues("Keyword"), expected);
+    EXPECT_EQ(settings::IniFile(home.file("P.ini")).readSectionValues("Keyword"), expected);
 }

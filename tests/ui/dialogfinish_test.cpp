@@ -49,7 +49,7 @@ TEST_F(UiTest, escAndTheCloseButtonCancelEachDialogWhichStoresItsPositionAsItFin
         = { { "Esc", pressEscape }, { "close button", clickCloseButton } };
     const std::string path = writeProject(home, "P", { { 0, "a" }, { 1, "b" } });
     start({ q(path) });
-    const IniFile ini(home.file("settings/Sheaf3.ini"));
+    const settings::IniFile ini(home.file("settings/Sheaf3.ini"));
     for (const auto& [finishName, finish] : finishes) {
         for (const auto& c : cases) {
             const std::string name = std::string(c.positionKey) + " by " + finishName;

@@ -125,7 +125,7 @@ TEST_F(UiTest, functionKeysRunTheirCommandsWithTheBarShownOrHidden)
 
 TEST_F(UiTest, storedAssignmentsTogglesAndTheShortcutList)
 {
-    IniFile ini(home.file("settings/Sheaf3.ini"));
+    settings::IniFile ini(home.file("settings/Sheaf3.ini"));
     ini.writeString("Customize", "FunctionKey", "15,1,2,3,4,5,6,7,8,9,10,11,12,13");
     start();
     EXPECT_EQ(widget<QPushButton>("btnFuncKey1")->text(), QStringLiteral("F1 Perl"));
@@ -171,13 +171,13 @@ TEST_F(UiTest, storedAssignmentsTogglesAndTheShortcutList)
 TEST_F(UiTest, aDamagedWindowPositionIsReportedAndWhatCameBeforeIsApplied)
 {
     const std::string iniPath = home.file("settings/Sheaf3.ini");
-    IniFile(iniPath).writeString("FormPosition", "KeyboardForm", "5,x,7,8");
+    settings::IniFile(iniPath).writeString("FormPosition", "KeyboardForm", "5,x,7,8");
     ui::ShortcutListWindow list(nullptr, iniPath);
     EXPECT_EQ(list.x(), 5);
     EXPECT_EQ(script->takeTexts(),
               QStringList{u8("設定ファイルのウィンドウ位置 [FormPosition] KeyboardForm=5,x,7,8 が正しくありません。\n"
                              "'x' は正しい整数ではありません。")});
-    IniFile(iniPath).writeString("FormPosition", "KeyboardForm", "5,6");
+    settings::IniFile(iniPath).writeString("FormPosition", "KeyboardForm", "5,6");
     ui::ShortcutListWindow shortList(nullptr, iniPath);
     EXPECT_EQ(script->takeTexts(),
               QStringList{u8("設定ファイルのウィンドウ位置 [FormPosition] KeyboardForm=5,6 が正しくありません。\n"

@@ -463,7 +463,7 @@ TEST(LineColouring, wholeLineRules)
 TEST_F(UiTest, settingsAreWrittenAtCloseAndReadAtTheNextStart)
 {
     const std::string path = writeProject(home, "P", {{0, "first"}});
-    IniFile ini(home.file("settings/Sheaf3.ini"));
+    settings::IniFile ini(home.file("settings/Sheaf3.ini"));
     ini.writeString("Keyword", "0", "note");
     ini.writeString("SearchPage", "0", "older");
     start({q(path)});
@@ -521,6 +521,6 @@ TEST_F(UiTest, closingWithoutAProjectWritesOnlyTheSettings)
     start();
     window->close();
     window.reset();
-    EXPECT_TRUE(IniFile(home.file("settings/Sheaf3.ini")).valueExists("Customize", "ShowMenuToolbar"));
-    EXPECT_FALSE(IniFile(home.file("settings/Sheaf3.ini")).sectionExists("SearchPage"));
+    EXPECT_TRUE(settings::IniFile(home.file("settings/Sheaf3.ini")).valueExists("Customize", "ShowMenuToolbar"));
+    EXPECT_FALSE(settings::IniFile(home.file("settings/Sheaf3.ini")).sectionExists("SearchPage"));
 }

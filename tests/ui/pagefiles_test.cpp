@@ -59,7 +59,7 @@ TEST_F(UiTest, movingABranchNeverReplacesAnotherItemsPage)
     const QStringList texts = script->takeTexts();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].contains(QStringLiteral("child")));
-    EXPECT_EQ(IniFile(home.file("settings/Sheaf3.ini")).readString("Customize", "FileMoveDestFolder", ""),
+    EXPECT_EQ(settings::IniFile(home.file("settings/Sheaf3.ini")).readString("Customize", "FileMoveDestFolder", ""),
               home.file("").substr(0, home.file("").find('/', 1))) << "stored shortened";
 
     window->selectNode(node(2));

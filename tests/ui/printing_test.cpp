@@ -46,7 +46,7 @@ TEST_F(UiTest, aPageIsPrintedAsLastSavedWithItsPageNumbers)
     for (int i = 0; i < 120; ++i)
         page += "line " + std::to_string(i) + " " + std::string(150, 'w') + "\r\n"; // long lines wrap
     writeBytes(home.file("P/P0000001.txt"), page);
-    IniFile(home.file("settings/Sheaf3.ini")).writeInteger("Printer", "MarginLeft", 20);
+    settings::IniFile(home.file("settings/Sheaf3.ini")).writeInteger("Printer", "MarginLeft", 20);
     start({q(path)});
     textEditor()->setText(QStringLiteral("not saved\r\n"));
 
@@ -96,7 +96,7 @@ TEST_F(UiTest, marginsMustBeDigitsAndAreOfferedAgain)
     });
     trigger("actFilePrint");
     window->close();
-    EXPECT_EQ(IniFile(home.file("settings/Sheaf3.ini")).readInteger("Printer", "MarginTop", 0), 25);
+    EXPECT_EQ(settings::IniFile(home.file("settings/Sheaf3.ini")).readInteger("Printer", "MarginTop", 0), 25);
     EXPECT_NE(readBytes(home.file("settings/Sheaf3.ini")).find("  FontName="), std::string::npos)
         << "the key with its two blanks";
 }

@@ -87,7 +87,7 @@ TEST_F(UiTest, textSearchFillsTheResultListAndAClickSelects)
     }
     script->dialogs.push_back(runSearch(false, 2, QStringLiteral("WORD3")));
     trigger("actSearchText");
-    const IniFile ini(home.file("settings/Sheaf3.ini"));
+    const settings::IniFile ini(home.file("settings/Sheaf3.ini"));
     const auto stored = ini.readSectionValues("SearchTextSearch");
     ASSERT_EQ(stored.size(), 20u);
     EXPECT_EQ(stored[0].second, "word21");
@@ -141,7 +141,7 @@ TEST_F(UiTest, htmlReplaceReloadsTheHtmlAndTurnsTag1On)
     trigger("actSearchText");
     EXPECT_NE(readBytes(home.file("html/P0000001.htm")).find("<h2>alpha</h3>"), std::string::npos);
     EXPECT_TRUE(htmlEditor()->text().contains(QStringLiteral("<h2>alpha</h3>"))) << "the editor shows the file";
-    const IniFile ini(home.file("settings/Sheaf3.ini"));
+    const settings::IniFile ini(home.file("settings/Sheaf3.ini"));
     const auto searches = ini.readSectionValues("SearchHtmlSearch");
     const auto replaces = ini.readSectionValues("SearchHtmlReplace");
     ASSERT_EQ(searches.size(), 1u) << "the same text in another case keeps its place";
@@ -181,7 +181,7 @@ TEST_F(UiTest, treeSearchAndF3WalkTheMatchesThenRestart)
     }
     script->dialogs.push_back(runTreeSearch(QStringLiteral("T5")));
     trigger("actSearchTree");
-    const auto stored = IniFile(home.file("settings/Sheaf3.ini")).readSectionValues("SearchTree");
+    const auto stored = settings::IniFile(home.file("settings/Sheaf3.ini")).readSectionValues("SearchTree");
     ASSERT_EQ(stored.size(), 20u);
     EXPECT_EQ(stored[0].second, "T5");
     EXPECT_EQ(stored[1].second, "one") << "the word at the caret was put at the top of the list";
@@ -219,7 +219,7 @@ TEST_F(UiTest, historyBoxesKeepWhatWasTypedLetterForLetter)
 {
     const std::string path = writeProject(home, "P", {{0, "alpha"}});
     start({q(path)});
-    IniFile ini(home.file("settings/Sheaf3.ini"));
+    settings::IniFile ini(home.file("settings/Sheaf3.ini"));
     for (const char* section : {"SearchTextSearch", "SearchHtmlSearch", "SearchTree"})
         ini.writeString(section, "0", "<BR>");
     for (const char* section : {"SearchTextReplace", "SearchHtmlReplace"})

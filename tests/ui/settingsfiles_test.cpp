@@ -55,7 +55,7 @@ TEST_F(UiTest, anHtmlSettingsFileThatCannotBeReadIsReportedAndNothingConverted)
     ASSERT_EQ(texts.size(), 2) << "on opening and on apply";
     EXPECT_TRUE(texts[0].startsWith(said));
     EXPECT_FALSE(applied);
-    EXPECT_FALSE(IniFile(home.file("settings/Sheaf3.ini")).sectionExists("Customize")) << "nothing written";
+    EXPECT_FALSE(settings::IniFile(home.file("settings/Sheaf3.ini")).sectionExists("Customize")) << "nothing written";
     EXPECT_TRUE(stdfs::is_directory(home.file("P.ini")));
 }
 
@@ -79,7 +79,7 @@ TEST_F(UiTest, storedWindowBoundsAreFittedToTheScreen)
     const std::string iniPath = home.file("settings/Sheaf3.ini");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        IniFile(iniPath).writeString("FormPosition", "SearchTreeForm", c.stored);
+        settings::IniFile(iniPath).writeString("FormPosition", "SearchTreeForm", c.stored);
         QDialog dialog;
         ui::WindowPosition(iniPath).ReadFormPosition(&dialog, "FormPosition", "SearchTreeForm", 100, 100, 360, 150);
         EXPECT_EQ(QRect(dialog.pos(), dialog.size()), c.expected);

@@ -33,7 +33,7 @@ TEST_F(UiTest, aPerlScriptRewritesThePagesOfARange)
     // Appends a line to every page named in the response file.
     writeBytes(perlScript, "open(my $r, '<', $ARGV[0]) or die;\n"
                        "while (my $p = <$r>) { $p =~ s/\\r?\\n$//; open(my $f, '>>', $p) or die; print $f \"marked\\r\\n\"; close $f; }\n");
-    IniFile(home.file("settings/Sheaf3.ini")).writeString("Tool", "HHC Path", "/usr/bin/chmcmd");
+    settings::IniFile(home.file("settings/Sheaf3.ini")).writeString("Tool", "HHC Path", "/usr/bin/chmcmd");
     start({q(path)});
     script->dialogs.push_back([&](QDialog& d) {
         auto& tool = static_cast<ui::ToolDialog&>(d);
@@ -55,7 +55,7 @@ TEST_F(UiTest, aPerlScriptRewritesThePagesOfARange)
     EXPECT_EQ(textEditor()->text(), QStringLiteral("a\r\nbody of a\r\nmarked\r\n")) << "the page shown is reloaded";
 
     // The registration survives with its comment; the help maker's key stays.
-    const IniFile ini(home.file("settings/Sheaf3.ini"));
+    const settings::IniFile ini(home.file("settings/Sheaf3.ini"));
     const auto tools = tools::readToolSettings(ini);
     ASSERT_EQ(tools.scripts.size(), 1u);
     EXPECT_EQ(tools.scripts[0].Path, perlScript);
@@ -82,7 +82,7 @@ TEST_F(UiTest, toolRegistrationsRefuseQuotesAndCanBeDeleted)
     });
     trigger("actToolPerl");
     EXPECT_EQ(script->takeTexts(), QStringList{u8("コメント内に引用符 \" \" を挿入することはできません")});
-    const IniFile ini(home.file("settings/Sheaf3.ini"));
+    const settings::IniFile ini(home.file("settings/Sheaf3.ini"));
     EXPECT_EQ(tools::readToolSettings(ini).scripts.size(), 1u);
 
     script->dialogs.push_back([&](QDialog& d) {

@@ -189,7 +189,7 @@ TEST_F(WindowKeysTest, aMaximisedWindowOpensMaximisedWithTheProjectsBounds)
     ASSERT_GT(window->width(), 500);
     window->close();
     window.reset();
-    EXPECT_TRUE(IniFile(ini).readBool("FormPosition", "SheafFormMaximized", false));
+    EXPECT_TRUE(settings::IniFile(ini).readBool("FormPosition", "SheafFormMaximized", false));
     project::PROJECTHEADER header;
     project::ItemList items;
     {
@@ -206,7 +206,7 @@ TEST_F(WindowKeysTest, aMaximisedWindowOpensMaximisedWithTheProjectsBounds)
     EXPECT_EQ(window->width(), 500) << "restoring gives the project's bounds";
     window->close();
     window.reset();
-    EXPECT_FALSE(IniFile(ini).readBool("FormPosition", "SheafFormMaximized", true));
+    EXPECT_FALSE(settings::IniFile(ini).readBool("FormPosition", "SheafFormMaximized", true));
     start();
     EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
 }

@@ -20,7 +20,7 @@ void reportGroups(const std::vector<std::vector<std::size_t>>& groups, const pro
 {
     for (const auto& group : groups) {
         std::string line = "\t";
-        line += byName ? fileNamePart(items[group.front()]->sFileName) : std::to_string(items[group.front()]->nSerial);
+        line += byName ? fs::fileNamePart(items[group.front()]->sFileName) : std::to_string(items[group.front()]->nSerial);
         line += ": " + sj("番号");
         for (std::size_t k = 0; k < group.size(); ++k)
             line += (k ? ", " : " ") + std::to_string(group[k]);
@@ -74,7 +74,7 @@ int cmdList(const Arguments& a)
     std::vector<std::size_t> relocated;
     if (!readForUtility(path, items, complete, &relocated))
         return kFailure;
-    const auto rows = listItems(items);
+    const auto rows = utility::listItems(items);
     std::size_t lastMissing = 0;
     bool missing = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -88,7 +88,7 @@ int cmdList(const Arguments& a)
         }
     }
     for (std::size_t i : relocated)
-        err(sj("番号 ") + std::to_string(i) + sj(" のファイルはページフォルダの ") + fileNamePart(items[i]->sFileName) +
+        err(sj("番号 ") + std::to_string(i) + sj(" のファイルはページフォルダの ") + fs::fileNamePart(items[i]->sFileName) +
             sj(" を使います（保存すると新しいパスが記録されます）"));
     if (missing)
         err(sj("番号 ") + std::to_string(lastMissing) + sj(" のファイルがありません"));
@@ -136,10 +136,10 @@ int cmdCheck(const Arguments& a)
         err(sj("SHF3 ファイルを読み込んでください。"));
         return kFailure;
     }
-    const auto names = duplicateFileNames(items);
+    const auto names = utility::duplicateFileNames(items);
     out(names.empty() ? sj("ファイル名の重複はありませんでした。\n") : sj("ファイル名の重複があります。\n"));
     reportGroups(names, items, true);
-    const auto serials = duplicateSerials(items);
+    const auto serials = utility::duplicateSerials(items);
     out(serials.empty() ? sj("シリアル番号の重複はありませんでした。\n") : sj("シリアル番号の重複があります。\n"));
     reportGroups(serials, items, false);
     bool linksOk = true;

@@ -73,7 +73,7 @@ int cmdHtml(const Arguments& a)
 int cmdHelp(const Arguments& a)
 {
     const std::string path = argumentPath(a.operands[0]);
-    if (extensionLower(path) != ".shf3") {
+    if (fs::extensionLower(path) != ".shf3") {
         err(sj("SHF3 ファイルではありません。"));
         return kFailure;
     }

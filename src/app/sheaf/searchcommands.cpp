@@ -70,7 +70,7 @@ void removeTemporariesBesidePages(const project::Outline& outline, const search:
 {
     std::set<std::string> folders;
     for (std::size_t i = range.first; !range.empty && i <= range.last && i < outline.size(); ++i)
-        folders.insert(folderPart(outline.nodeAt(i)->data->sFileName));
+        folders.insert(fs::folderPart(outline.nodeAt(i)->data->sFileName));
     for (const auto& folder : folders)
         fs::removeTemporaries(folder);
 }

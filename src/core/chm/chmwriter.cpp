@@ -30,7 +30,7 @@ using sjis::sj;
 
 bool isPage(const std::string& path)
 {
-    const std::string ext = extensionLower(path);
+    const std::string ext = fs::extensionLower(path);
     return ext == ".htm" || ext == ".html";
 }
 
@@ -162,7 +162,7 @@ CompiledHelp compileProject(const std::string& hhpPath, const ChmWriteOptions& o
 {
     const std::string cannotRead = sj("ヘルプのプロジェクトが名指すファイルを読めませんでした");
     const HelpProject project = parseHelpProject(fs::readFile(hhpPath, cannotRead));
-    const std::string folder = folderPart(hhpPath);
+    const std::string folder = fs::folderPart(hhpPath);
     const std::uint32_t timestamp
         = options.timestamp ? options.timestamp : static_cast<std::uint32_t>(std::time(nullptr));
 
@@ -184,7 +184,7 @@ CompiledHelp compileProject(const std::string& hhpPath, const ChmWriteOptions& o
     std::size_t namedBytes = 0;
     for (const auto& [path, isNamed] : queue)
         namedBytes += static_cast<std::size_t>(
-            std::max<std::int64_t>(0, fs::fileSize(folder.empty() ? path : joinPath(folder, path))));
+            std::max<std::int64_t>(0, fs::fileSize(folder.empty() ? path : fs::joinPath(folder, path))));
     container.reserve(namedBytes + namedBytes / 8); // and a little for what the pages link to
 
     const std::string folderReal = fs::realNativePath(folder.empty() ? std::string(".") : folder);
@@ -194,7 +194,7 @@ CompiledHelp compileProject(const std::string& hhpPath, const ChmWriteOptions& o
     while (!queue.empty()) {
         const auto [path, named] = queue.front();
         queue.pop_front();
-        const std::string disk = folder.empty() ? path : joinPath(folder, path);
+        const std::string disk = folder.empty() ? path : fs::joinPath(folder, path);
         std::string reason;
         // A file a page links to is taken only when it really lies in the
         // project's folder: a link through a symbolic link must not carry a

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::fs {
 
 size_t lastSeparator(std::string_view path)
 {
@@ -126,4 +126,4 @@ std::string shortenFolder(std::string_view path)
     return parts[0] + sep + parts[1];
 }
 
-} // namespace sheaf
+} // namespace sheaf::fs

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace sheaf {
+namespace sheaf::fs {
 
 inline constexpr char kPathSeparator = '/';
 
@@ -37,4 +37,4 @@ std::string HtmlFileName(std::string_view folder, std::string_view pagePath);
 // "/work/pages" -> "/work"); blanks separate components as commas do.
 std::string shortenFolder(std::string_view path);
 
-} // namespace sheaf
+} // namespace sheaf::fs

@@ -30,13 +30,13 @@ using sjis::sj;
 
 bool isCompilerName(const std::string& path)
 {
-    const std::string name = asciiLower(fileNamePart(path));
+    const std::string name = asciiLower(fs::fileNamePart(path));
     return name == "hhc.exe" || name == "hhc" || name == "chmcmd" || name.rfind("chmcmd-", 0) == 0;
 }
 
 std::string compilerName(const std::string& path)
 {
-    const std::string name = fileNamePart(path);
+    const std::string name = fs::fileNamePart(path);
     return name.empty() ? sj("組み込みのコンパイラ") : name;
 }
 
@@ -73,7 +73,7 @@ std::optional<std::string> findCompilerOnPath()
 
 std::vector<std::string> requiredHelpObjects(const std::string& projectPath, const project::ItemList& items)
 {
-    std::vector<std::string> names{"/" + BaseName(projectPath) + ".hhc", "/" + BaseName(projectPath) + ".hhk"};
+    std::vector<std::string> names{"/" + fs::BaseName(projectPath) + ".hhc", "/" + fs::BaseName(projectPath) + ".hhk"};
     for (const auto& item : items)
         names.push_back("/html/" + htmlPageName(item->sFileName));
     return names;
@@ -228,7 +228,7 @@ CompileResult compileNamed(const std::string& compiler, const HelpFiles& files,
         return r;
     }
     Leftover hhpLeftover(temporaryHhp);
-    const std::string folder = fs::toNative(folderPart(files.hhp));
+    const std::string folder = fs::toNative(fs::folderPart(files.hhp));
     const CompilerRun run =
         runCompiler(fs::toNative(compiler), nameOf(temporaryHhp), folder.empty() ? "." : folder, {temporaryChm, temporaryHhp});
     r.output = run.output;

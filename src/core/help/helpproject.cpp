@@ -106,12 +106,12 @@ void fillKeywordsFromTitles(project::ItemList& items)
             item->sKeyword1 = item->sTitle;
 }
 
-std::string htmlPageName(const std::string& pagePath) { return fileNamePart(changeExtension(fileNamePart(pagePath), ".htm")); }
+std::string htmlPageName(const std::string& pagePath) { return fs::fileNamePart(fs::changeExtension(fs::fileNamePart(pagePath), ".htm")); }
 
 std::optional<std::size_t> firstMissingPage(const project::ItemList& items, const std::string& htmlFolder)
 {
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (!fs::isFile(joinPath(htmlFolder, htmlPageName(items[i]->sFileName))))
+        if (!fs::isFile(fs::joinPath(htmlFolder, htmlPageName(items[i]->sFileName))))
             return i;
     return std::nullopt;
 }
@@ -252,7 +252,7 @@ std::string projectFile(const std::string& baseName, const project::ItemList& it
 
 HelpFiles helpFilesFor(const std::string& projectPath)
 {
-    const std::string base = joinPath(folderPart(projectPath), BaseName(projectPath));
+    const std::string base = fs::joinPath(fs::folderPart(projectPath), fs::BaseName(projectPath));
     return {base + ".hhc", base + ".hhk", base + ".hhp", base + ".chm"};
 }
 
@@ -265,7 +265,7 @@ HelpFiles writeHelpProject(const std::string& projectPath, const project::ItemLi
         throw SheafError(*broken);
     fs::writeFileAtomic(files.hhc, contentsFile(items, progress), cannotWrite);
     fs::writeFileAtomic(files.hhk, indexFile(items, progress), cannotWrite);
-    fs::writeFileAtomic(files.hhp, projectFile(BaseName(projectPath), items, progress), cannotWrite);
+    fs::writeFileAtomic(files.hhp, projectFile(fs::BaseName(projectPath), items, progress), cannotWrite);
     return files;
 }
 

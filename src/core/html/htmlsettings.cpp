@@ -23,12 +23,12 @@ HtmlSettings ReadSettings(const std::string& iniPath)
     std::string text;
     if (fs::fileKind(iniPath) != fs::FileKind::Missing) {
         std::string reason;
-        auto data = fs::tryReadFile(iniPath, &reason, kMaxSettingsBytes);
+        auto data = fs::tryReadFile(iniPath, &reason, settings::kMaxSettingsBytes);
         if (!data)
             throw SheafError(fs::failureText(sjis::sj("HTML 化用初期化ファイルを読み込めません。"), iniPath, reason));
         text = std::move(*data);
     }
-    const IniDocument ini = IniDocument::parse(text);
+    const settings::IniDocument ini = settings::IniDocument::parse(text);
     HtmlSettings s;
     auto values = [&](const char* section) {
         std::vector<std::string> out;
@@ -38,7 +38,7 @@ HtmlSettings ReadSettings(const std::string& iniPath)
     };
     const auto integer = [&](const char* key, int def) {
         const auto v = ini.value("HtmlFontSize", key);
-        return v ? parseIniInteger(*v).value_or(def) : def;
+        return v ? settings::parseIniInteger(*v).value_or(def) : def;
     };
     s.headerLines = values("Header");
     if (s.headerLines.empty())

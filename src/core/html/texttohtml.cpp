@@ -75,7 +75,7 @@ TextToHtml::TextToHtml(std::string settingsPath) : m_settingsPath(std::move(sett
 {
     m_settings = ReadSettings(m_settingsPath);
     if (!m_settings.quoteImageFile.empty())
-        m_noteImage = "images/" + fileNamePart(m_settings.quoteImageFile);
+        m_noteImage = "images/" + fs::fileNamePart(m_settings.quoteImageFile);
 }
 
 void TextToHtml::ClearPageStores()

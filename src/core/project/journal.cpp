@@ -91,10 +91,10 @@ std::pair<std::string, std::string> splitAtSlash(const std::string& path)
 // Why the journal must not be acted on, nullopt when it may.
 std::optional<std::string> refusal(const ChangeJournal& j, const std::string& projectPath)
 {
-    const std::string root = fs::realNativePath(folderPart(projectPath));
+    const std::string root = fs::realNativePath(fs::folderPart(projectPath));
     const std::string journalPath = ChangeJournal::pathFor(projectPath);
     std::set<fs::FileId> bookkeeping;
-    for (const std::string& f : {projectPath, changeExtension(projectPath, ".shf3"), changeExtension(projectPath, ".shf"),
+    for (const std::string& f : {projectPath, fs::changeExtension(projectPath, ".shf3"), fs::changeExtension(projectPath, ".shf"),
                                  journalPath, ProjectLock::lockPath(projectPath)})
         if (const auto id = fs::fileId(f))
             bookkeeping.insert(*id);
@@ -126,13 +126,13 @@ std::optional<std::string> refusal(const ChangeJournal& j, const std::string& pr
         }
     }
     if (j.projectBytes) {
-        const std::string own = changeExtension(projectPath, ".shf3");
+        const std::string own = fs::changeExtension(projectPath, ".shf3");
         if (!projectOwn(j.projectFile, own))
             return fs::failureText(sj("このプロジェクトのものではないファイルに書き込もうとしています"), j.projectFile, {});
         // The project file itself may be a link: what it is written into must lie in the folders too.
         if (fs::isSymbolicLink(own))
             return fs::failureText(sj("プロジェクトファイルがシンボリックリンクです"), own, {});
-        if (!j.legacyToRemove.empty() && !projectOwn(j.legacyToRemove, changeExtension(projectPath, ".shf")))
+        if (!j.legacyToRemove.empty() && !projectOwn(j.legacyToRemove, fs::changeExtension(projectPath, ".shf")))
             return fs::failureText(sj("このプロジェクトのものではないファイルを削除しようとしています"), j.legacyToRemove, {});
     }
     return std::nullopt;
@@ -176,7 +176,7 @@ std::optional<ChangeJournal> ChangeJournal::parse(std::string_view text) { retur
 
 std::string ChangeJournal::pathFor(const std::string& projectPath)
 {
-    return changeExtension(projectPath, ".shf3") + ".journal";
+    return fs::changeExtension(projectPath, ".shf3") + ".journal";
 }
 
 std::string ChangeJournal::text() const
@@ -208,11 +208,11 @@ void ChangeJournal::syncFolders() const
 {
     std::set<std::string> folders;
     for (const auto& e : entries) {
-        folders.insert(folderPart(e.from));
-        folders.insert(folderPart(e.to));
+        folders.insert(fs::folderPart(e.from));
+        folders.insert(fs::folderPart(e.to));
     }
     for (const auto& f : folders)
-        fs::syncFolderOf(joinPath(f, "x"));
+        fs::syncFolderOf(fs::joinPath(f, "x"));
 }
 
 void ChangeJournal::remove(const std::string& projectPath)

@@ -153,7 +153,7 @@ PageDocument::SaveResult PageDocument::save(SaveKind kind, bool overwrite)
 
 std::string PageDocument::htmlPath() const
 {
-    return m_item ? HtmlFileName(m_htmlFolder, m_path) : std::string();
+    return m_item ? fs::HtmlFileName(m_htmlFolder, m_path) : std::string();
 }
 
 PageDocument::HtmlView PageDocument::showHtml()

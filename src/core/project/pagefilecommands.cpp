@@ -48,7 +48,7 @@ BranchMove movePageFilesOfBranch(Project& project, const OutlineNode* node, cons
     const std::size_t last = outline.lastIndexOfSubtree(node);
     for (std::size_t i = first; i <= last; ++i) {
         FILEDATA& item = *outline.nodeAt(i)->data;
-        const std::string target = joinPath(folder, fileNamePart(item.sFileName));
+        const std::string target = fs::joinPath(folder, fs::fileNamePart(item.sFileName));
         if (asciiLower(target) == asciiLower(item.sFileName) || fs::sameFile(target, item.sFileName))
             continue; // already there, however the folder was spelt
         if (pages.count(asciiLower(target)) != 0 && fs::exists(target)) {

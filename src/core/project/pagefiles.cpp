@@ -19,7 +19,7 @@ std::string pageFileName(std::int32_t number)
 std::optional<std::string> NextPageFileName(const std::string& folder, std::int32_t start)
 {
     for (std::int32_t n = start < 0 ? 0 : start; n < 999999; ++n) {
-        std::string candidate = joinPath(folder, pageFileName(n));
+        std::string candidate = fs::joinPath(folder, pageFileName(n));
         if (!fs::exists(candidate))
             return candidate;
     }
@@ -50,7 +50,7 @@ std::string CreatePageFile(const std::string& pageFolder, std::int32_t& nextSeri
         const auto path = NextPageFileName(pageFolder, start);
         if (!path)
             throw noName();
-        std::string content = firstLine.empty() ? BaseName(*path) : firstLine;
+        std::string content = firstLine.empty() ? fs::BaseName(*path) : firstLine;
         if (!formerPath.empty())
             content += "\r\n\r\n" + formerLabel + formerPath + "\r\n";
         if (fs::createNewFile(*path, content)) {
@@ -59,7 +59,7 @@ std::string CreatePageFile(const std::string& pageFolder, std::int32_t& nextSeri
         }
         if (!fs::exists(*path))
             throw SheafError(cannotCreate + *path);
-        start = std::stoi(BaseName(*path).substr(1)) + 1;
+        start = std::stoi(fs::BaseName(*path).substr(1)) + 1;
     }
     throw SheafError(cannotCreate + pageFolder);
 }
@@ -70,7 +70,7 @@ std::size_t AddItemRecord(ItemList& items, std::int32_t level, const std::string
     item->nLevel = level;
     item->nSerial = nextSerial;
     item->sFileName = path;
-    item->sTitle = BaseName(path);
+    item->sTitle = fs::BaseName(path);
     items.push_back(std::move(item));
     return items.size() - 1;
 }
@@ -79,7 +79,7 @@ std::string resolvePagePath(const std::string& stored, const std::string& pageFo
 {
     if (stored.empty())
         return stored;
-    std::string local = joinPath(pageFolder, fileNamePart(stored));
+    std::string local = fs::joinPath(pageFolder, fs::fileNamePart(stored));
     // A page already in the page folder has nowhere else to be: one look at the disk.
     if (local == stored || fs::exists(stored))
         return stored;

@@ -18,11 +18,11 @@ ProjectPaths projectPathsFor(const std::string& projectPath)
 {
     ProjectPaths p;
     p.projectPath = projectPath;
-    const std::string folder = folderPart(projectPath);
-    p.pageFolder = joinPath(folder, BaseName(projectPath));
-    p.htmlFolder = joinPath(folder, "html");
-    p.imagesFolder = joinPath(p.htmlFolder, "images");
-    p.htmlIniPath = changeExtension(projectPath, ".ini");
+    const std::string folder = fs::folderPart(projectPath);
+    p.pageFolder = fs::joinPath(folder, fs::BaseName(projectPath));
+    p.htmlFolder = fs::joinPath(folder, "html");
+    p.imagesFolder = fs::joinPath(p.htmlFolder, "images");
+    p.htmlIniPath = fs::changeExtension(projectPath, ".ini");
     return p;
 }
 
@@ -39,7 +39,7 @@ std::string projectNameFromInput(const std::string& input)
 {
     std::string name = input;
     for (const char* ext : {".shf3", ".shf"})
-        if (extensionLower(name) == ext) {
+        if (fs::extensionLower(name) == ext) {
             name.resize(name.size() - std::char_traits<char>::length(ext));
             break;
         }
@@ -47,7 +47,7 @@ std::string projectNameFromInput(const std::string& input)
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (sjis::isLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size())
             ++i; // 0x5C as a trail byte is part of a character, not a separator
-        else if (isSeparator(name[i]))
+        else if (fs::isSeparator(name[i]))
             separator = true;
     }
     if (name.empty() || name == "." || name == ".." || separator)
@@ -58,7 +58,7 @@ std::string projectNameFromInput(const std::string& input)
 
 std::string newProjectPath(const std::string& folder, const std::string& name)
 {
-    return joinPath(folder, projectNameFromInput(name) + ".shf3");
+    return fs::joinPath(folder, projectNameFromInput(name) + ".shf3");
 }
 
 void checkProjectFile(const std::string& path)
@@ -88,7 +88,7 @@ public:
     void folder(const std::string& path)
     {
         std::vector<std::string> missing;
-        for (std::string p = path; !p.empty() && !fs::exists(p); p = folderPart(p))
+        for (std::string p = path; !p.empty() && !fs::exists(p); p = fs::folderPart(p))
             missing.push_back(p);
         m_made.insert(m_made.end(), missing.rbegin(), missing.rend());
     }
@@ -198,7 +198,7 @@ std::size_t Project::removeTemporaries() const { return removeProjectTemporaries
 std::size_t removeProjectTemporaries(const std::string& projectPath)
 {
     const ProjectPaths paths = projectPathsFor(projectPath);
-    std::size_t n = fs::removeTemporaries(folderPart(paths.projectPath));
+    std::size_t n = fs::removeTemporaries(fs::folderPart(paths.projectPath));
     for (const std::string* f : {&paths.pageFolder, &paths.htmlFolder})
         n += fs::removeTemporaries(*f);
     return n;

@@ -128,7 +128,7 @@ const std::string& defaultMarkText(int mark)
     return texts.at(static_cast<size_t>(mark));
 }
 
-bool isCurrentLayoutPath(const std::string& path) { return extensionLower(path) == ".shf3"; }
+bool isCurrentLayoutPath(const std::string& path) { return fs::extensionLower(path) == ".shf3"; }
 
 size_t presetCapacity(std::int32_t itemCount)
 {
@@ -252,7 +252,7 @@ std::string encodeRecord(const FILEDATA& item, std::int32_t level)
     return out;
 }
 
-ProjectWriter::ProjectWriter(const std::string& path) : m_path(changeExtension(path, ".shf3")) {}
+ProjectWriter::ProjectWriter(const std::string& path) : m_path(fs::changeExtension(path, ".shf3")) {}
 
 std::string ProjectWriter::Image(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept)
 {
@@ -310,7 +310,7 @@ ProjectImage imageKeepingHeader(const std::string& path, const ItemList& items, 
     out.replace(28, 4, count);
     for (const auto& item : items)
         out += encodeRecord(*item, item->nLevel);
-    return {toShf3 ? changeExtension(path, ".shf3") : path, std::move(out)};
+    return {toShf3 ? fs::changeExtension(path, ".shf3") : path, std::move(out)};
 }
 
 bool gCheckSHFFile(const std::string& path, std::string* message)

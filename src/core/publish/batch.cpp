@@ -22,7 +22,7 @@ namespace sheaf::publish {
 
 std::string batchFailureMessage(std::size_t lastConverted, const std::string& pagePath)
 {
-    return std::to_string(lastConverted) + " : " + fileNamePart(pagePath) +
+    return std::to_string(lastConverted) + " : " + fs::fileNamePart(pagePath) +
            sjis::sj(" まで処理したところでエラーが発生しました");
 }
 
@@ -56,7 +56,7 @@ struct Slot {
 
 } // namespace
 
-std::string htmlFolderLockPath(const std::string& htmlFolder) { return joinPath(htmlFolder, ".sheaf-html.lock"); }
+std::string htmlFolderLockPath(const std::string& htmlFolder) { return fs::joinPath(htmlFolder, ".sheaf-html.lock"); }
 
 BatchResult convertAll(const project::Outline& outline, const project::ProjectPaths& paths, const BatchHandler& handler)
 {
@@ -110,16 +110,16 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
         const PageKind kind = pageLooker.kind(item->sFileName, &size, &pageStamp) != fs::FileKind::Regular ? PageKind::Missing
                               : item->bTag1 ? PageKind::Tag1
                                             : PageKind::Convert;
-        jobs.push_back({kind, item, kind == PageKind::Convert ? HtmlFileName(paths.htmlFolder, item->sFileName) : "", size,
+        jobs.push_back({kind, item, kind == PageKind::Convert ? fs::HtmlFileName(paths.htmlFolder, item->sFileName) : "", size,
                         fs::Target::MayExist, pageStamp, {}, false});
         if (kind == PageKind::Convert) {
-            if (htmlNames && !htmlNames->contains(fs::toNative(fileNamePart(jobs.back().htmlPath))))
+            if (htmlNames && !htmlNames->contains(fs::toNative(fs::fileNamePart(jobs.back().htmlPath))))
                 jobs.back().html = fs::Target::Missing;
         }
     }
     for (std::size_t i = 0; i < jobs.size(); ++i)
         if (jobs[i].kind == PageKind::Convert)
-            names.emplace_back(std::string_view(jobs[i].htmlPath).substr(lastSeparator(jobs[i].htmlPath) + 1), i);
+            names.emplace_back(std::string_view(jobs[i].htmlPath).substr(fs::lastSeparator(jobs[i].htmlPath) + 1), i);
     std::sort(names.begin(), names.end());
     for (std::size_t k = 0; k + 1 < names.size(); ++k)
         if (names[k].first == names[k + 1].first)
@@ -130,7 +130,7 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
         PageJob& job = jobs[i];
         if (job.kind != PageKind::Convert)
             continue;
-        const std::string name = fileNamePart(job.htmlPath);
+        const std::string name = fs::fileNamePart(job.htmlPath);
         // Such a page is written whatever the file holds when it is converted
         // (an earlier page of the name may not be in place yet).
         if (job.shared)
@@ -237,7 +237,7 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
         const PageJob& job = jobs[i];
         if (job.kind == PageKind::Missing) {
             ++result.missing;
-            if (!handler.ignoreMissingPage || !handler.ignoreMissingPage(fileNamePart(job.item->sFileName))) {
+            if (!handler.ignoreMissingPage || !handler.ignoreMissingPage(fs::fileNamePart(job.item->sFileName))) {
                 result.aborted = true;
                 break;
             }
@@ -248,7 +248,7 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
             continue;
         }
         if (job.kind == PageKind::UpToDate) {
-            state.note(fileNamePart(job.htmlPath), job.item->sFileName, job.pageStamp, job.htmlStamp);
+            state.note(fs::fileNamePart(job.htmlPath), job.item->sFileName, job.pageStamp, job.htmlStamp);
             lastConverted = i;
             ++result.converted;
             ++result.upToDate;
@@ -277,7 +277,7 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
                 fs::commitReplacement(slot.file, job.htmlPath, cannotWrite);
                 committed[i] = true;
                 if (!job.shared)
-                    state.note(fileNamePart(job.htmlPath), job.item->sFileName, job.pageStamp, slot.file.stamp());
+                    state.note(fs::fileNamePart(job.htmlPath), job.item->sFileName, job.pageStamp, slot.file.stamp());
             } catch (const std::exception& e) {
                 error = e.what();
             }
@@ -304,7 +304,7 @@ std::optional<std::string> makePageLink(const project::Outline& outline, const s
     for (std::size_t i = 0; i < outline.size(); ++i) {
         const project::FILEDATA& item = *outline.nodeAt(i)->data;
         if (equalsNoCase(item.sTitle, text))
-            return "<a href=\"" + changeExtension(fileNamePart(item.sFileName), ".htm") + "\">" + text + "</a>";
+            return "<a href=\"" + fs::changeExtension(fs::fileNamePart(item.sFileName), ".htm") + "\">" + text + "</a>";
     }
     return std::nullopt;
 }

@@ -117,7 +117,7 @@ BatchState::BatchState(std::string fingerprint) : m_fingerprint(std::move(finger
 
 BatchState BatchState::read(const std::string& htmlFolder, const std::string& fingerprint)
 {
-    auto text = fs::tryReadFile(joinPath(htmlFolder, kBatchStateName));
+    auto text = fs::tryReadFile(fs::joinPath(htmlFolder, kBatchStateName));
     return text ? parse(std::move(*text), fingerprint) : BatchState(fingerprint);
 }
 
@@ -195,7 +195,7 @@ bool BatchState::write(const std::string& htmlFolder, const BatchState& previous
     try {
         // Made again by any run, so not worth a flush to disk. Never
         // written through a link: the folder may come from elsewhere.
-        fs::replaceFileAtomic(joinPath(htmlFolder, kBatchStateName), m_noted, "state", false);
+        fs::replaceFileAtomic(fs::joinPath(htmlFolder, kBatchStateName), m_noted, "state", false);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -17,7 +17,7 @@ using sjis::sj;
 
 bool isHtmlName(const std::string& path)
 {
-    const std::string ext = extensionLower(path);
+    const std::string ext = fs::extensionLower(path);
     return ext == ".htm" || ext == ".html";
 }
 
@@ -97,7 +97,7 @@ std::vector<BrokenLink> checkLinks(const project::ItemList& items, const std::st
     std::vector<BrokenLink> found;
     AnchorCache anchors;
     for (const std::string& page : pages) {
-        const std::string pagePath = joinPath(folder, page);
+        const std::string pagePath = fs::joinPath(folder, page);
         if (!fs::exists(pagePath))
             continue; // the help maker's page check reports missing pages
         std::string reason;
@@ -117,14 +117,14 @@ std::vector<BrokenLink> checkLinks(const project::ItemList& items, const std::st
                 continue;
             }
             const std::string path = slashed(t.path);
-            const std::string target = normalized(path.front() == '/' ? path : joinPath(folder, path));
+            const std::string target = normalized(path.front() == '/' ? path : fs::joinPath(folder, path));
             if (!fs::isFile(target)) {
                 found.push_back({page, written, BrokenLink::Kind::MissingFile});
                 continue;
             }
             // The html folder by identity: a link may reach it by another spelling.
-            const bool inHtmlFolder = folderPart(target) == folder || fs::sameFile(folderPart(target), folder);
-            if (isHtmlName(target) && inHtmlFolder && !projectPages.count(asciiLower(fileNamePart(target)))) {
+            const bool inHtmlFolder = fs::folderPart(target) == folder || fs::sameFile(fs::folderPart(target), folder);
+            if (isHtmlName(target) && inHtmlFolder && !projectPages.count(asciiLower(fs::fileNamePart(target)))) {
                 found.push_back({page, written, BrokenLink::Kind::NotInProject});
                 continue;
             }

@@ -54,7 +54,7 @@ public:
         }
         for (const std::string& native : sortedNames(from)) {
             const std::string name = fs::fromNative(native);
-            const std::string source = joinPath(from, name);
+            const std::string source = fs::joinPath(from, name);
             struct stat st {};
             if (::lstat(fs::toNative(source).c_str(), &st) != 0)
                 continue;
@@ -68,7 +68,7 @@ public:
                     continue;
             }
             if (S_ISDIR(st.st_mode))
-                folder(source, joinPath(to, name), depth + 1);
+                folder(source, fs::joinPath(to, name), depth + 1);
             else if (S_ISREG(st.st_mode) && !fs::isTemporaryName(native))
                 copy(source, to, name);
         }
@@ -79,7 +79,7 @@ private:
     {
         if (!fs::makeDirectories(to))
             throw SheafError(fs::failureText(sj("フォルダを作成できませんでした"), to, ""));
-        fs::replaceFileAtomic(joinPath(to, name), fs::readFile(source, sj("ファイルを読み込めませんでした")),
+        fs::replaceFileAtomic(fs::joinPath(to, name), fs::readFile(source, sj("ファイルを読み込めませんでした")),
                               sj("ウェブヘルプのファイルを書き込めませんでした"), false);
     }
 
@@ -96,7 +96,7 @@ void removeTemporariesUnder(const std::string& folder, int depth)
     if (depth >= kMaxDepth)
         return;
     for (const std::string& native : sortedNames(folder)) {
-        const std::string path = joinPath(folder, fs::fromNative(native));
+        const std::string path = fs::joinPath(folder, fs::fromNative(native));
         struct stat st {};
         if (::lstat(fs::toNative(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             removeTemporariesUnder(path, depth + 1);
@@ -110,8 +110,8 @@ std::optional<std::string> siteFolderProblem(const std::string& projectPath, con
     if (outFolder.empty())
         return sj("ウェブヘルプの出力先のフォルダを指定してください");
     const project::ProjectPaths paths = project::projectPathsFor(projectPath);
-    const std::string site[] = {outFolder, joinPath(outFolder, "html"), joinPath(joinPath(outFolder, "html"), "images")};
-    const std::string own[] = {folderPart(projectPath), paths.pageFolder, paths.htmlFolder, paths.imagesFolder};
+    const std::string site[] = {outFolder, fs::joinPath(outFolder, "html"), fs::joinPath(fs::joinPath(outFolder, "html"), "images")};
+    const std::string own[] = {fs::folderPart(projectPath), paths.pageFolder, paths.htmlFolder, paths.imagesFolder};
     for (const std::string& s : site)
         for (const std::string& o : own)
             if (fs::sameFile(s, o))
@@ -122,7 +122,7 @@ std::optional<std::string> siteFolderProblem(const std::string& projectPath, con
 
 void SiteFolderLock::take(const std::string& outFolder)
 {
-    const std::string lockFile = joinPath(outFolder, ".sheaf-web.lock");
+    const std::string lockFile = fs::joinPath(outFolder, ".sheaf-web.lock");
     std::optional<project::LockOwner> owner;
     switch (m_lock.takeFile(lockFile, false, &owner)) {
     case project::ProjectLock::Outcome::Taken: break;

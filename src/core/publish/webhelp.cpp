@@ -49,7 +49,7 @@ void write(const std::string& path, const std::string& data)
 
 } // namespace
 
-std::string defaultWebFolder(const std::string& projectPath) { return joinPath(folderPart(projectPath), "web"); }
+std::string defaultWebFolder(const std::string& projectPath) { return fs::joinPath(fs::folderPart(projectPath), "web"); }
 
 WebHelpResult writeWebHelp(const std::string& projectPath, const project::ItemList& items, const std::string& outFolder)
 {
@@ -61,7 +61,7 @@ WebHelpResult writeWebHelp(const std::string& projectPath, const project::ItemLi
     const auto contents = chm::parseSitemap(help::contentsFile(items));
     const auto keywords = chm::parseSitemap(help::indexFile(items));
 
-    const std::string siteHtml = joinPath(outFolder, "html");
+    const std::string siteHtml = fs::joinPath(outFolder, "html");
     if (!fs::makeDirectories(siteHtml))
         throw SheafError(fs::failureText(sj("フォルダを作成できませんでした"), siteHtml, ""));
     SiteFolderLock lock;
@@ -80,7 +80,7 @@ WebHelpResult writeWebHelp(const std::string& projectPath, const project::ItemLi
         const std::string name = help::htmlPageName(item->sFileName);
         if (!done.insert(asciiLower(name)).second)
             continue;
-        const std::string page = fs::readFile(joinPath(htmlFolder, name), sj("HTML ファイルを読み込めませんでした"));
+        const std::string page = fs::readFile(fs::joinPath(htmlFolder, name), sj("HTML ファイルを読み込めませんでした"));
         const html::PageText text = html::extractText(page);
         index.addPage(sjis::toUtf16(item->sTitle), text.text);
         result.textBytes += jsString(text.text).size();
@@ -88,34 +88,34 @@ WebHelpResult writeWebHelp(const std::string& projectPath, const project::ItemLi
         pages += result.pages ? "," : "";
         pages += entry != inContents.end() ? std::to_string(entry->second) : "\n[" + js(item->sTitle) + "," + js(name) + "]";
         ++result.pages;
-        write(joinPath(siteHtml, name), webTopicCopy(page));
+        write(fs::joinPath(siteHtml, name), webTopicCopy(page));
     }
     pages += "];\n";
-    copySiteImages(joinPath(htmlFolder, "images"), joinPath(siteHtml, "images"), result.skipped);
+    copySiteImages(fs::joinPath(htmlFolder, "images"), fs::joinPath(siteHtml, "images"), result.skipped);
 
     // The search data comes first: the contents name it, and a reader who
     // gets the new contents must find the shards they name.
     const WebSearchFiles search = index.files();
-    const std::string searchFolder = joinPath(outFolder, "search");
+    const std::string searchFolder = fs::joinPath(outFolder, "search");
     if (!fs::makeDirectories(searchFolder))
         throw SheafError(fs::failureText(sj("フォルダを作成できませんでした"), searchFolder, ""));
     for (std::size_t k = 0; k < search.indexShards.size(); ++k) {
-        write(joinPath(searchFolder, "index-" + std::to_string(k) + ".js"), search.indexShards[k]);
+        write(fs::joinPath(searchFolder, "index-" + std::to_string(k) + ".js"), search.indexShards[k]);
         result.indexBytes += search.indexShards[k].size();
     }
     for (std::size_t n = 0; n < search.textShards.size(); ++n) {
-        write(joinPath(searchFolder, "text-" + std::to_string(n) + ".js"), search.textShards[n]);
+        write(fs::joinPath(searchFolder, "text-" + std::to_string(n) + ".js"), search.textShards[n]);
         result.indexBytes += search.textShards[n].size();
     }
 
-    const std::string title = BaseName(projectPath);
-    write(joinPath(outFolder, "toc.js"), "SHEAF_TITLE=" + js(title) + ";\n" + entries("SHEAF_TOC", contents) +
+    const std::string title = fs::BaseName(projectPath);
+    write(fs::joinPath(outFolder, "toc.js"), "SHEAF_TITLE=" + js(title) + ";\n" + entries("SHEAF_TOC", contents) +
                                              entries("SHEAF_KEYWORDS", keywords) + pages + search.manifest);
-    write(joinPath(outFolder, "sheaf-search.js"), kSearchScript);
-    write(joinPath(outFolder, "sheaf-web.js"), kWebScript);
-    write(joinPath(outFolder, "sheaf-web.css"), kWebCss);
-    write(joinPath(outFolder, "sheaf-topic.js"), kTopicScript);
-    result.indexPath = joinPath(outFolder, "index.html");
+    write(fs::joinPath(outFolder, "sheaf-search.js"), kSearchScript);
+    write(fs::joinPath(outFolder, "sheaf-web.js"), kWebScript);
+    write(fs::joinPath(outFolder, "sheaf-web.css"), kWebCss);
+    write(fs::joinPath(outFolder, "sheaf-topic.js"), kTopicScript);
+    result.indexPath = fs::joinPath(outFolder, "index.html");
     write(result.indexPath, webIndexPage(sjis::toUtf8(title)));
     return result;
 }

@@ -28,7 +28,7 @@ void moveToTop(std::vector<std::string>& list, const std::string& text, std::siz
         list.resize(cap);
 }
 
-std::vector<std::string> readHistory(const IniFile& ini, const std::string& section)
+std::vector<std::string> readHistory(const settings::IniFile& ini, const std::string& section)
 {
     std::vector<std::string> list;
     for (auto& kv : ini.readSectionValues(section))
@@ -37,10 +37,10 @@ std::vector<std::string> readHistory(const IniFile& ini, const std::string& sect
     return list;
 }
 
-void writeHistory(const IniFile& ini, const std::string& section, const std::vector<std::string>& list, std::size_t cap)
+void writeHistory(const settings::IniFile& ini, const std::string& section, const std::vector<std::string>& list, std::size_t cap)
 {
     // One read and one write of the file for the whole list.
-    IniDocument doc = IniDocument::parse(ini.rawText());
+    settings::IniDocument doc = settings::IniDocument::parse(ini.rawText());
     doc.eraseSection(section);
     for (std::size_t i = 0; i < list.size() && (cap == 0 || i < cap); ++i)
         doc.setValue(section, std::to_string(i), list[i]);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::settings {
 class IniFile;
 }
 
@@ -20,9 +20,9 @@ void addToHistory(std::vector<std::string>& list, const std::string& text);
 void moveToTop(std::vector<std::string>& list, const std::string& text, std::size_t cap = 0);
 
 // The non-empty values of a list section, in file order.
-std::vector<std::string> readHistory(const IniFile& ini, const std::string& section);
+std::vector<std::string> readHistory(const settings::IniFile& ini, const std::string& section);
 // Erases the section and writes the first cap entries (all when cap is 0) under keys "0" upward.
-void writeHistory(const IniFile& ini, const std::string& section, const std::vector<std::string>& list,
+void writeHistory(const settings::IniFile& ini, const std::string& section, const std::vector<std::string>& list,
                   std::size_t cap);
 
 } // namespace sheaf::search

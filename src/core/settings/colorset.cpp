@@ -2,7 +2,7 @@
 
 #include "core/settings/inifile.h"
 
-namespace sheaf {
+namespace sheaf::settings {
 
 using namespace colors;
 
@@ -61,4 +61,4 @@ EditorColors editorColors(int customizer, const IniFile& ini)
             read("ReturnForeColor", clGray)};
 }
 
-} // namespace sheaf
+} // namespace sheaf::settings

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace sheaf {
+namespace sheaf::settings {
 
 using TColor = std::int32_t;
 
@@ -60,4 +60,4 @@ struct EditorColors {
 };
 EditorColors editorColors(int customizer, const IniFile& ini);
 
-} // namespace sheaf
+} // namespace sheaf::settings

@@ -9,7 +9,7 @@
 
 #include <charconv>
 
-namespace sheaf {
+namespace sheaf::settings {
 namespace {
 
 std::int32_t integer(const std::string& text)
@@ -66,11 +66,11 @@ void applyCustomize(const IniFile& settings, const IniFile& html, const std::str
         html.writeString("Replace", std::to_string(i), i < v.replaceLines.size() ? v.replaceLines[i] : std::string());
     }
     if (!v.quoteImage.empty() && fs::isFile(v.quoteImage)) {
-        const std::string target = joinPath(imagesFolder, fileNamePart(v.quoteImage));
+        const std::string target = fs::joinPath(imagesFolder, fs::fileNamePart(v.quoteImage));
         if (asciiLower(target) != asciiLower(v.quoteImage))
             fs::writeFileAtomic(target, fs::readFile(v.quoteImage, "image"), "image");
         html.writeString("General", "QuoteImageFile", v.quoteImage);
     }
 }
 
-} // namespace sheaf
+} // namespace sheaf::settings

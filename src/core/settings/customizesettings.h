@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::settings {
 
 class IniFile;
 
@@ -30,4 +30,4 @@ int editorTabColumns(int choice);
 void applyCustomize(const IniFile& settings, const IniFile& htmlSettings, const std::string& imagesFolder,
                     const CustomizeValues& values);
 
-} // namespace sheaf
+} // namespace sheaf::settings

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::settings {
 
 void parseFormPosition(const std::string& value, FormRect& rect)
 {
@@ -42,4 +42,4 @@ std::string formatFormPosition(const FormRect& r)
            std::to_string(r.width) + "," + std::to_string(r.height);
 }
 
-} // namespace sheaf
+} // namespace sheaf::settings

@@ -2,7 +2,7 @@
 // Window positions in the settings file: "left,top,width,height".
 #include <string>
 
-namespace sheaf {
+namespace sheaf::settings {
 
 struct FormRect {
     int left = 0;
@@ -20,4 +20,4 @@ void parseFormPosition(const std::string& value, FormRect& rect);
 // The value written for a window's restored bounds: left and top raised to 0.
 std::string formatFormPosition(const FormRect& restoredBounds);
 
-} // namespace sheaf
+} // namespace sheaf::settings

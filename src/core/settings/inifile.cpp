@@ -8,7 +8,7 @@
 #include <charconv>
 #include <optional>
 
-namespace sheaf {
+namespace sheaf::settings {
 namespace {
 
 std::string trimBlanks(std::string_view s)
@@ -315,4 +315,4 @@ bool IniDocument::deleteKey(const std::string& section, const std::string& key)
     return changed;
 }
 
-} // namespace sheaf
+} // namespace sheaf::settings

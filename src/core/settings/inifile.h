@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::settings {
 
 class IniFile {
 public:
@@ -85,4 +85,4 @@ std::optional<std::int32_t> parseIniInteger(const std::string& text);
 // A settings file is small; anything past this is no settings file.
 inline constexpr std::int64_t kMaxSettingsBytes = 64 << 20;
 
-} // namespace sheaf
+} // namespace sheaf::settings

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace sheaf {
+namespace sheaf::settings {
 
 std::string programFolder()
 {
@@ -44,4 +44,4 @@ std::string helpFilePath()
     return fs::fromNative(programFolder() + "/../share/sheaf3/Sheaf3.chm");
 }
 
-} // namespace sheaf
+} // namespace sheaf::settings

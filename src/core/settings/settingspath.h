@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace sheaf {
+namespace sheaf::settings {
 
 // Folder of the running program (native path, no trailing separator).
 std::string programFolder();
@@ -20,4 +20,4 @@ std::string settingsIniPath();
 // installed data folder share/sheaf3.
 std::string helpFilePath();
 
-} // namespace sheaf
+} // namespace sheaf::settings

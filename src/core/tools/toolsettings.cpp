@@ -58,7 +58,7 @@ std::vector<std::string> splitQuotedList(const std::string& value)
     return items;
 }
 
-ToolSettings readToolSettings(const IniFile& ini)
+ToolSettings readToolSettings(const settings::IniFile& ini)
 {
     ToolSettings s;
     s.exePath = ini.readString("Tool", "ToolExePath", "");
@@ -68,13 +68,13 @@ ToolSettings readToolSettings(const IniFile& ini)
     const auto paths = splitQuotedList(scripts);
     const auto comments = splitQuotedList(ini.readString("Tool", "ToolComment", ""));
     for (std::size_t i = 0; i < paths.size(); ++i)
-        s.scripts.push_back({fileNamePart(paths[i]), paths[i], i < comments.size() ? comments[i] : std::string()});
+        s.scripts.push_back({fs::fileNamePart(paths[i]), paths[i], i < comments.size() ? comments[i] : std::string()});
     return s;
 }
 
-void writeToolSettings(const IniFile& ini, const ToolSettings& settings)
+void writeToolSettings(const settings::IniFile& ini, const ToolSettings& settings)
 {
-    IniDocument doc = IniDocument::parse(ini.rawText());
+    settings::IniDocument doc = settings::IniDocument::parse(ini.rawText());
     for (const char* key : {"ToolExePath", "ToolScript", "ToolComment"})
         doc.deleteKey("Tool", key);
     doc.setValue("Tool", "ToolExePath", settings.exePath);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::settings {
 class IniFile;
 }
 
@@ -28,9 +28,9 @@ struct ToolSettings {
     std::string exePath;
     std::vector<APPSDATA> scripts;
 };
-ToolSettings readToolSettings(const IniFile& ini);
+ToolSettings readToolSettings(const settings::IniFile& ini);
 // Replaces the runner's keys of section Tool; "HHC Path" of the same section stays.
-void writeToolSettings(const IniFile& ini, const ToolSettings& settings);
+void writeToolSettings(const settings::IniFile& ini, const ToolSettings& settings);
 // Sorted by name in the locale order without regard to case.
 void sortByName(std::vector<APPSDATA>& scripts);
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <utility>
 
-namespace sheaf {
+namespace sheaf::utility {
 
 namespace {
 std::string printfInt(const char* format, long long value)
@@ -80,8 +80,8 @@ std::vector<ListingRow> listItems(const project::ItemList& items)
                        std::to_string(d.bTag2),
                        std::to_string(d.bTag3),
                        "",
-                       fileNamePart(d.sFileName),
-                       folderPart(d.sFileName),
+                       fs::fileNamePart(d.sFileName),
+                       fs::folderPart(d.sFileName),
                        written.value_or("0")};
         char size[64];
         std::snprintf(size, sizeof size, "%12s", formatNumber(fs::fileSize(d.sFileName)).c_str());
@@ -93,7 +93,7 @@ std::vector<ListingRow> listItems(const project::ItemList& items)
 
 std::vector<std::vector<std::size_t>> duplicateFileNames(const project::ItemList& items)
 {
-    return groupDuplicates<std::string>(items, [](const project::FILEDATA& d) { return asciiLower(fileNamePart(d.sFileName)); });
+    return groupDuplicates<std::string>(items, [](const project::FILEDATA& d) { return asciiLower(fs::fileNamePart(d.sFileName)); });
 }
 
 std::vector<std::vector<std::size_t>> duplicateSerials(const project::ItemList& items)
@@ -101,4 +101,4 @@ std::vector<std::vector<std::size_t>> duplicateSerials(const project::ItemList& 
     return groupDuplicates<std::int32_t>(items, [](const project::FILEDATA& d) { return d.nSerial; });
 }
 
-} // namespace sheaf
+} // namespace sheaf::utility

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::utility {
 
 struct ListingRow {
     // title, number "%5d", serial "%8d", level, tag 1, tag 2, tag 3,
@@ -23,4 +23,4 @@ std::vector<std::vector<std::size_t>> duplicateFileNames(const project::ItemList
 // Groups of record positions with equal serial numbers.
 std::vector<std::vector<std::size_t>> duplicateSerials(const project::ItemList& items);
 
-} // namespace sheaf
+} // namespace sheaf::utility

@@ -47,7 +47,7 @@ std::optional<std::int64_t> parseInteger(const std::string& text)
 // The backup made before a renumbering: the project's bytes under "<base>_shf.bak".
 std::string backupPathFor(const std::string& projectPath)
 {
-    return joinPath(folderPart(projectPath), BaseName(projectPath) + "_shf.bak");
+    return fs::joinPath(fs::folderPart(projectPath), fs::BaseName(projectPath) + "_shf.bak");
 }
 
 struct Rename {
@@ -86,7 +86,7 @@ void backToOldNames(std::vector<Rename>& plan)
 // Separators are looked for by characters (ソ is 83 5C).
 bool prefixLeavesFolder(const std::string& prefix)
 {
-    return prefix.find("..") != std::string::npos || lastSeparator(prefix) != std::string::npos;
+    return prefix.find("..") != std::string::npos || fs::lastSeparator(prefix) != std::string::npos;
 }
 
 } // namespace
@@ -173,15 +173,15 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string& from = items[i]->sFileName;
-        const std::string to = joinPath(folderPart(from), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
+        const std::string to = fs::joinPath(fs::folderPart(from), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
         if (asciiLower(to) != asciiLower(from) && fs::exists(to) && owner.count(asciiLower(to)) == 0)
             throw SheafError(sj("新しいファイル名のファイルがすでにあります。ほかのファイルを上書きしないよう、何も変更せずに中止します:\n") + to);
         if (to != from && fs::isFile(from))
-            plan.push_back({from, joinPath(folderPart(from), ".sheafrenum-" + std::to_string(i) + "-" + fileNamePart(from)), to});
+            plan.push_back({from, fs::joinPath(fs::folderPart(from), ".sheafrenum-" + std::to_string(i) + "-" + fs::fileNamePart(from)), to});
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         items[i]->nSerial = start + static_cast<std::int32_t>(i);
-        items[i]->sFileName = joinPath(folderPart(items[i]->sFileName), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
+        items[i]->sFileName = fs::joinPath(fs::folderPart(items[i]->sFileName), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
     }
     const project::ProjectImage image = project::imageKeepingHeader(projectPath, items, start + static_cast<std::int32_t>(items.size()), true);
     fs::replaceFileAtomic(result.backupPath, original, sj("バックアップファイルを作成できませんでした"));
@@ -264,12 +264,12 @@ std::vector<std::string> splitFile(const std::string& file, const std::string& k
     const std::string text = fs::readFile(file, sj("分割するファイルを読み込めませんでした"));
     const std::vector<std::string> lines = splitLines(text); // lines end at CR, LF or CR LF
     std::vector<std::string> written;
-    const std::string folder = folderPart(file);
+    const std::string folder = fs::folderPart(file);
     std::int64_t number = 1;
     const auto writePiece = [&](const std::string& piece) {
         // The smallest number whose file does not exist; an existing file is never replaced.
         for (;; ++number) {
-            const std::string path = joinPath(folder, renumberedName(prefix, number));
+            const std::string path = fs::joinPath(folder, renumberedName(prefix, number));
             if (fs::exists(path))
                 continue;
             if (fs::createNewFile(path, piece)) {
@@ -296,7 +296,7 @@ std::vector<std::string> splitFile(const std::string& file, const std::string& k
 
 std::string backupFolderFor(const std::string& projectPath)
 {
-    return joinPath(joinPath(folderPart(projectPath), BaseName(projectPath)), "Backup");
+    return fs::joinPath(fs::joinPath(fs::folderPart(projectPath), fs::BaseName(projectPath)), "Backup");
 }
 
 CleanResult moveUnneededFiles(const std::string& projectPath, const std::string& folderText)
@@ -304,7 +304,7 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
     if (folderText.empty())
         throw InputRefused({sj("整理するフォルダを指定してください"), InputField::CleanFolder});
     std::string folder = folderText;
-    while (folder.size() > 1 && isSeparator(folder.back()))
+    while (folder.size() > 1 && fs::isSeparator(folder.back()))
         folder.pop_back();
     const project::ItemList items = readProject(projectPath);
     const std::string backup = backupFolderFor(projectPath);
@@ -323,7 +323,7 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
     // they are known by their identity, however the folder was spelt.
     std::set<std::pair<dev_t, ino_t>> own;
     const project::ProjectPaths paths = project::projectPathsFor(projectPath);
-    for (const std::string& f : {projectPath, changeExtension(projectPath, ".shf3"), changeExtension(projectPath, ".shf"),
+    for (const std::string& f : {projectPath, fs::changeExtension(projectPath, ".shf3"), fs::changeExtension(projectPath, ".shf"),
                                  paths.htmlIniPath, project::ProjectLock::lockPath(projectPath), project::ChangeJournal::pathFor(projectPath),
                                  backupPathFor(projectPath)}) {
         struct stat st {};
@@ -352,10 +352,10 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
     journal.direction = project::ChangeJournal::Direction::RollForward;
     std::vector<std::size_t> positions; // of each move among the candidates
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string path = joinPath(folder, names[i]);
+        const std::string path = fs::joinPath(folder, names[i]);
         if (used.count(asciiLower(path)) != 0)
             continue;
-        const std::string target = joinPath(backup, names[i]);
+        const std::string target = fs::joinPath(backup, names[i]);
         if (fs::exists(target)) {
             result.kept.push_back(path);
             continue;

@@ -7,9 +7,9 @@
 
 namespace sheaf::ui {
 
-QColor toQColor(TColor color)
+QColor toQColor(settings::TColor color)
 {
-    if (!isSystemColor(color)) {
+    if (!settings::isSystemColor(color)) {
         const auto v = static_cast<std::uint32_t>(color);
         return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
     }

@@ -8,7 +8,7 @@ class QPalette;
 namespace sheaf::ui {
 
 // A stored colour as the widgets show it; system colours follow the palette.
-QColor toQColor(TColor color);
+QColor toQColor(settings::TColor color);
 
 // Tells whether a palette is dark: its base (the background of text) darker
 // than its text. Without an argument, the application's palette.

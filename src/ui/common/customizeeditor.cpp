@@ -14,7 +14,7 @@ namespace sheaf::ui {
 
 void CustomizeEditor::ApplySettings(bool wordWrap)
 {
-    const IniFile ini(m_iniPath);
+    const settings::IniFile ini(m_iniPath);
     m_customizer = ini.readInteger("Customize", "Customizer", 1);
 
     const QFont font = makeFont(qs(ini.readString("Customize", "TextFontName", sjis::sj("ＭＳ ゴシック"))),
@@ -22,7 +22,7 @@ void CustomizeEditor::ApplySettings(bool wordWrap)
     m_editor->setTextFont(font, std::clamp(ini.readInteger("Customize", "TextCharSpace", 0), 0, 4));
 
     const int tabChoice = ini.readInteger("Customize", "TextTabWidth", 0);
-    m_editor->setTabWidth(editorTabColumns(tabChoice));
+    m_editor->setTabWidth(settings::editorTabColumns(tabChoice));
     m_editor->setAutoIndent(false);
 
     m_editor->setLineSpace(std::clamp(ini.readInteger("Customize", "TextLineSpace", 2), 0, 8));
@@ -46,7 +46,7 @@ void CustomizeEditor::ApplySettings(bool wordWrap)
 
 void CustomizeEditor::ApplyColors(int scheme)
 {
-    const EditorColors c = editorColors(scheme, IniFile(m_iniPath));
+    const settings::EditorColors c = settings::editorColors(scheme, settings::IniFile(m_iniPath));
     const QColor fore = toQColor(c.textFore);
     const QColor back = toQColor(c.textBack);
     m_editor->setPaper(back);

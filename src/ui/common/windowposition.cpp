@@ -17,11 +17,11 @@ std::string WindowPosition::ReadFormPosition(QWidget* form, const std::string& s
 {
     const std::string def = std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(width) + "," +
                             std::to_string(height);
-    const std::string value = IniFile(m_iniPath).readString(section, key, def);
-    FormRect r{form->x(), form->y(), form->width(), form->height()};
+    const std::string value = settings::IniFile(m_iniPath).readString(section, key, def);
+    settings::FormRect r{form->x(), form->y(), form->width(), form->height()};
     std::string error;
     try {
-        parseFormPosition(value, r);
+        settings::parseFormPosition(value, r);
     } catch (const SheafError& e) {
         error = e.what();
     }
@@ -42,7 +42,7 @@ void WindowPosition::WriteFormPosition(QWidget* form, const std::string& section
     const QRect g = (form->isMaximized() || form->isMinimized() || form->isFullScreen()) && form->normalGeometry().isValid()
                         ? form->normalGeometry()
                         : QRect(form->pos(), form->size());
-    IniFile(m_iniPath).writeString(section, key, formatFormPosition({g.x(), g.y(), g.width(), g.height()}));
+    settings::IniFile(m_iniPath).writeString(section, key, settings::formatFormPosition({g.x(), g.y(), g.width(), g.height()}));
 }
 
 void storeFormPosition(QWidget* form, const std::string& iniPath, const std::string& section, const std::string& key)

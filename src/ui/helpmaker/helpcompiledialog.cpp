@@ -83,8 +83,8 @@ HelpCompileDialog::HelpCompileDialog(QWidget* parent, ProgramHelp* help, std::st
     // The compiler stored by the browse button; with none the built-in
     // compiler writes the file.
     m_compiler->setPlaceholderText(u8("空欄のときは組み込みのコンパイラを使います"));
-    m_compiler->setText(nativePath(IniFile(m_iniPath).readString("Tool", "HHC Path", "")));
-    m_helpFileName->setText(qs(BaseName(m_projectPath)));
+    m_compiler->setText(nativePath(settings::IniFile(m_iniPath).readString("Tool", "HHC Path", "")));
+    m_helpFileName->setText(qs(fs::BaseName(m_projectPath)));
 }
 
 void HelpCompileDialog::done(int result)
@@ -130,7 +130,7 @@ void HelpCompileDialog::btnFileClick()
         return;
     m_compiler->setText(chosen);
     reportingErrors(this, [&] {
-        IniFile(m_iniPath).writeString("Tool", "HHC Path", corePath(chosen));
+        settings::IniFile(m_iniPath).writeString("Tool", "HHC Path", corePath(chosen));
     });
 }
 

@@ -43,8 +43,8 @@ HelpMakerWindow::HelpMakerWindow()
 {
     setObjectName(QStringLiteral("frmSheafhelp"));
     setWindowTitle(QStringLiteral("Sheafhelp3"));
-    m_iniPath = settingsIniPath();
-    m_help.HelpFile(helpFilePath());
+    m_iniPath = settings::settingsIniPath();
+    m_help.HelpFile(settings::helpFilePath());
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     m_tree = new QTreeView(splitter);
@@ -228,7 +228,7 @@ void HelpMakerWindow::openProject(const std::string& path)
 {
     BusyCursor busy;
     closeProject();
-    if (extensionLower(path) != ".shf3") {
+    if (fs::extensionLower(path) != ".shf3") {
         interaction().message(this, MessageKind::Confirmation, u8("SHF3 ファイルではありません。"), Ok, Ok);
         return;
     }

@@ -56,8 +56,8 @@ MainWindow::MainWindow(const QStringList& args)
 {
     setObjectName(QStringLiteral("frmSheaf"));
     setWindowTitle(QStringLiteral("Sheaf"));
-    m_iniPath = settingsIniPath();
-    m_help.HelpFile(helpFilePath());
+    m_iniPath = settings::settingsIniPath();
+    m_help.HelpFile(settings::helpFilePath());
 
     createWidgets();
     createActions();
@@ -91,7 +91,7 @@ MainWindow::MainWindow(const QStringList& args)
             reportError(this, e);
         }
         std::string message;
-        const std::string ext = extensionLower(startPath);
+        const std::string ext = fs::extensionLower(startPath);
         if (startPath.empty()) {
         } else if (ext != ".shf" && ext != ".shf3") {
             showWarning(this, u8("Sheaf3 用ファイルではありません"));
@@ -110,7 +110,7 @@ MainWindow::MainWindow(const QStringList& args)
     m_customHtml = std::make_unique<CustomizeEditor>(m_editorHtml, m_iniPath);
     m_customText->ApplySettings(true);
     m_customHtml->ApplySettings(false);
-    m_colors = ColorSet::load(IniFile(m_iniPath));
+    m_colors = settings::ColorSet::load(settings::IniFile(m_iniPath));
 
     showMarks();
     syncHistoryActions();
@@ -124,7 +124,7 @@ MainWindow::MainWindow(const QStringList& args)
         openProject(startPath);
     }
     // After the project's bounds, which are the restored bounds of a maximised window.
-    if (IniFile(m_iniPath).readBool("FormPosition", "SheafFormMaximized", false))
+    if (settings::IniFile(m_iniPath).readBool("FormPosition", "SheafFormMaximized", false))
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -215,11 +215,11 @@ void MainWindow::actCustomizeExecute()
             m_customText->ApplySettings(true);
             SetHScroll(action(QStringLiteral("actShowHScroll"))->isChecked());
         }
-        const IniFile ini(m_iniPath);
+        const settings::IniFile ini(m_iniPath);
         m_tree->setFont(makeFont(qs(ini.readString("Customize", "TreeFontName", "MS UI Gothic")),
                                  ini.readInteger("Customize", "TreeFontSize", 10)));
         m_model->setTag3Color(
-            displayForeground(toQColor(m_colors[ColorSet::Tag3Fore]), m_tree->palette().color(QPalette::Base)));
+            displayForeground(toQColor(m_colors[settings::ColorSet::Tag3Fore]), m_tree->palette().color(QPalette::Base)));
         applyLineColouring();
         layoutWindow();
     } catch (const std::exception& e) {
@@ -248,10 +248,10 @@ void MainWindow::registerFileType()
 
 void MainWindow::readWindowSettings()
 {
-    const IniFile ini(m_iniPath);
+    const settings::IniFile ini(m_iniPath);
     QPalette treePalette = m_tree->palette();
-    treePalette.setColor(QPalette::Base, toQColor(ini.readColor("Customize", "TreeBackColor", colors::clWindow)));
-    treePalette.setColor(QPalette::Text, toQColor(ini.readColor("Customize", "TreeForeColor", colors::clWindowText)));
+    treePalette.setColor(QPalette::Base, toQColor(ini.readColor("Customize", "TreeBackColor", settings::colors::clWindow)));
+    treePalette.setColor(QPalette::Text, toQColor(ini.readColor("Customize", "TreeForeColor", settings::colors::clWindowText)));
     m_tree->setPalette(treePalette);
     m_tree->setFont(makeFont(qs(ini.readString("Customize", "TreeFontName", "MS UI Gothic")),
                              ini.readInteger("Customize", "TreeFontSize", 10)));
@@ -280,12 +280,12 @@ void MainWindow::readWindowSettings()
         m_cmbSearch->setEditText(QString());
 
     m_model->setTag3Color(
-        displayForeground(toQColor(m_colors[ColorSet::Tag3Fore]), m_tree->palette().color(QPalette::Base)));
+        displayForeground(toQColor(m_colors[settings::ColorSet::Tag3Fore]), m_tree->palette().color(QPalette::Base)));
 }
 
 void MainWindow::writeWindowSettings()
 {
-    const IniFile ini(m_iniPath);
+    const settings::IniFile ini(m_iniPath);
     ini.writeBool("Customize", "ShowMenuToolbar", action(QStringLiteral("actShowToolbar"))->isChecked());
     ini.writeBool("Customize", "ShowMenuStatusbar", action(QStringLiteral("actShowStatusbar"))->isChecked());
     ini.writeBool("Customize", "ShowMenuFuncKey", action(QStringLiteral("actShowFuncKey"))->isChecked());
@@ -335,7 +335,7 @@ void MainWindow::showEvent(QShowEvent* e)
 
 void MainWindow::SetCaption(const std::string& projectPath)
 {
-    m_applicationTitle = projectPath.empty() ? QStringLiteral("Temp") : qs(BaseName(projectPath));
+    m_applicationTitle = projectPath.empty() ? QStringLiteral("Temp") : qs(fs::BaseName(projectPath));
     showModifiedMark();
 }
 

@@ -52,7 +52,7 @@ public:
     project::Project& project() { return m_session.project(); }
     const project::VisitHistory& history() const { return m_history; }
     ProgramHelp& helpObject() { return m_help; }
-    const ColorSet& colors() const { return m_colors; }
+    const settings::ColorSet& colors() const { return m_colors; }
     const QString& applicationTitle() const { return m_applicationTitle; }
     project::OutlineNode* selectedNode() const;
     // Selects the node (leaving the current item and entering the new one).
@@ -163,7 +163,7 @@ private:
     bool m_openOnStart = false;
     std::vector<std::string> m_keywords;
     project::VisitHistory m_history;
-    ColorSet m_colors;
+    settings::ColorSet m_colors;
     ProgramHelp m_help;
     QString m_applicationTitle;
     bool m_updatePending = false;

@@ -357,7 +357,7 @@ void MainWindow::followPreviewLink(const QUrl& url)
     const project::Outline& outline = m_session.project().outline;
     project::OutlineNode* node = nullptr;
     for (std::size_t i = 0; i < outline.size() && !node && !target.empty(); ++i)
-        if (HtmlFileName(m_session.paths().htmlFolder, outline.nodeAt(i)->data->sFileName) == target)
+        if (fs::HtmlFileName(m_session.paths().htmlFolder, outline.nodeAt(i)->data->sFileName) == target)
             node = outline.nodeAt(i);
     if (!node) {
         // A page of no item (another project's, or a hand-made one) is
@@ -443,8 +443,8 @@ void MainWindow::applyLineColouring()
         LineLexer* lexer = editor->lineLexer();
         lexer->setKeywords(m_keywords);
         lexer->setSearch(on, search);
-        lexer->setLineColors(toQColor(m_colors[ColorSet::AtMarkFore]), toQColor(m_colors[ColorSet::KeywordFore]),
-                             toQColor(m_colors[ColorSet::SearchFore]));
+        lexer->setLineColors(toQColor(m_colors[settings::ColorSet::AtMarkFore]), toQColor(m_colors[settings::ColorSet::KeywordFore]),
+                             toQColor(m_colors[settings::ColorSet::SearchFore]));
         editor->recolour();
     }
 }

@@ -275,7 +275,7 @@ void MainWindow::actFileSaveAsExecute()
     if (!answer)
         return;
     try {
-        const std::string path = project::newProjectPath(folderPart(m_session.paths().projectPath), sj(*answer));
+        const std::string path = project::newProjectPath(fs::folderPart(m_session.paths().projectPath), sj(*answer));
         if (const auto owner = project::ProjectLock::liveOwner(path)) {
             showWarning(this, qs(project::lockHeldMessage(*owner)));
             return;

@@ -101,7 +101,7 @@ void PageFileActions::actFileMoveExecute()
         showWarning(&m_window, u8("子ノードを持たないページの場合は「ページファイル名を変更する」を使ってください"));
         return;
     }
-    const IniFile ini(m_window.iniPath());
+    const settings::IniFile ini(m_window.iniPath());
     const std::string start = ini.readString("Customize", "FileMoveDestFolder", corePath(QDir::homePath()));
     const QString chosen
         = interaction().chooseFolder(&m_window, u8("移動先のディレクトリを指定してください。"), nativePath(start));
@@ -110,7 +110,7 @@ void PageFileActions::actFileMoveExecute()
     BusyCursor busy;
     try {
         const std::string folder = corePath(chosen);
-        ini.writeString("Customize", "FileMoveDestFolder", shortenFolder(folder));
+        ini.writeString("Customize", "FileMoveDestFolder", fs::shortenFolder(folder));
         // The page being shown is written first: it moves with the others.
         if (!m_window.leaveItem())
             return;
@@ -170,7 +170,7 @@ void PageFileActions::actPop2ChangeFileNameExecute()
         return;
     const std::string oldPath = node->data->sFileName;
     const QString chosen = interaction().saveFile(&m_window, u8("ページファイル名を変更する"),
-        nativePath(folderPart(m_window.session().project().paths.projectPath)), nativePath(oldPath),
+        nativePath(fs::folderPart(m_window.session().project().paths.projectPath)), nativePath(oldPath),
         u8("テキストファイル|*.txt|すべてのファイル|*.*"), QString());
     if (chosen.isEmpty())
         return;
@@ -179,7 +179,7 @@ void PageFileActions::actPop2ChangeFileNameExecute()
         if (newPath == oldPath)
             return;
         if (interaction().message(&m_window, MessageKind::Confirmation,
-                qs(fileNamePart(oldPath)) + u8(" を ") + qs(fileNamePart(newPath)) + u8(" に変更します。"), Ok | Cancel,
+                qs(fs::fileNamePart(oldPath)) + u8(" を ") + qs(fs::fileNamePart(newPath)) + u8(" に変更します。"), Ok | Cancel,
                 Ok)
             != Ok)
             return;

@@ -113,7 +113,7 @@ void ToolCommands::actToolPerlExecute()
     setup.iniPath = m_window.iniPath();
     // The program's folder is not writable once installed: the response file
     // lives beside the settings.
-    setup.responsePath = fs::fromNative(settingsFolder() + "/Response.txt");
+    setup.responsePath = fs::fromNative(settings::settingsFolder() + "/Response.txt");
     setup.outline = &m_window.session().project().outline;
     setup.selected = m_window.session().project().outline.indexOf(node);
     ToolDialog dialog(&m_window, setup);

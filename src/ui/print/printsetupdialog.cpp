@@ -100,7 +100,7 @@ PrintSetupDialog::PrintSetupDialog(QWidget* parent, std::string iniPath, std::st
     const char* labels[] = {"左", "上", "右", "下"};
     const char* edits[] = {"edtMarginLeft", "edtMarginTop", "edtMarginRight", "edtMarginBottom"};
     const char* arrows[] = {"udLeft", "udTop", "udRight", "udBottom"};
-    const IniFile ini(m_iniPath);
+    const settings::IniFile ini(m_iniPath);
     for (int i = 0; i < 4; ++i) {
         marginLayout->addWidget(new QLabel(u8(labels[i]), marginBox), i, 0);
         m_margins[i] = new QLineEdit(marginBox);
@@ -205,7 +205,7 @@ void PrintSetupDialog::btnPrintClick()
         const std::string bytes = fs::readFile(m_pageFile, sjis::sj("印刷するページファイルを読み込めませんでした"));
         QStringList lines;
         // Tabs become blanks at the editor's tab stops: a table prints as it shows.
-        const int tabWidth = editorTabColumns(IniFile(m_iniPath).readInteger("Customize", "TextTabWidth", 0));
+        const int tabWidth = settings::editorTabColumns(settings::IniFile(m_iniPath).readInteger("Customize", "TextTabWidth", 0));
         for (const auto& line : splitLines(bytes))
             lines << qs(expandTabs(line, tabWidth));
         // Without a chosen printer and without any printer on the system, the
@@ -232,7 +232,7 @@ void PrintSetupDialog::writeSettings()
 {
     try {
         WindowPosition(m_iniPath).WriteFormPosition(this, "FormPosition", "SetPrintForm");
-        const IniFile ini(m_iniPath);
+        const settings::IniFile ini(m_iniPath);
         const auto integer = [](const QLineEdit* e) {
             bool ok = false;
             const int v = e->text().trimmed().toInt(&ok);

@@ -43,7 +43,7 @@ void saveSearchAndReplace(const std::string& iniPath, const QComboBox* search, c
     const std::string replaceText = sj(replace->currentText());
     if (!replaceText.empty())
         search::addToHistory(replaces, replaceText);
-    const IniFile ini(iniPath);
+    const settings::IniFile ini(iniPath);
     search::writeHistory(ini, searchSection, searches, cap);
     search::writeHistory(ini, replaceSection, replaces, cap);
 }

@@ -51,7 +51,7 @@ HtmlSearchDialog::HtmlSearchDialog(QWidget* parent, ProgramHelp* help, std::stri
     connect(helpButton, &QPushButton::clicked, this, [this] { m_help->ShowTopic(this, QStringLiteral("html/P0000131.htm")); });
 
     WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "SearchHtmlForm", 100, 100, 380, 210);
-    const IniFile ini(m_iniPath);
+    const settings::IniFile ini(m_iniPath);
     fillHistory(m_search, search::readHistory(ini, "SearchHtmlSearch"));
     fillHistory(m_replace, search::readHistory(ini, "SearchHtmlReplace"));
 }

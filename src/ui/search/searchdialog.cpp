@@ -103,7 +103,7 @@ SearchDialog::SearchDialog(QWidget* parent, Setup setup) : QDialog(parent), m_se
     const project::OutlineNode* node = m_setup.outline->nodeAt(m_setup.selected);
     if (!node || m_setup.outline->children(node).empty())
         m_range[1]->setEnabled(false);
-    const IniFile ini(m_setup.iniPath);
+    const settings::IniFile ini(m_setup.iniPath);
     fillHistory(m_search, search::readHistory(ini, "SearchTextSearch"));
     fillHistory(m_replace, search::readHistory(ini, "SearchTextReplace"));
     m_search->setFocus();

@@ -42,7 +42,7 @@ TreeSearchDialog::TreeSearchDialog(QWidget* parent, std::string iniPath, const Q
     connect(b[1], &QPushButton::clicked, this, &QDialog::reject);
 
     WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "SearchTreeForm", 100, 100, 360, 150);
-    fillHistory(m_search, search::readHistory(IniFile(m_iniPath), "SearchTree"));
+    fillHistory(m_search, search::readHistory(settings::IniFile(m_iniPath), "SearchTree"));
     if (!word.isEmpty()) {
         m_search->insertItem(0, word);
         m_search->setEditText(word);
@@ -64,7 +64,7 @@ void TreeSearchDialog::btnSearchClick()
     std::vector<std::string> list = historyOf(m_search);
     search::moveToTop(list, m_searchText, 20);
     reportingErrors(this, [&] {
-        search::writeHistory(IniFile(m_iniPath), "SearchTree", list, 20);
+        search::writeHistory(settings::IniFile(m_iniPath), "SearchTree", list, 20);
     });
     done(mrOk);
 }

@@ -64,9 +64,9 @@ std::vector<std::string> sjLines(const QPlainTextEdit* e)
 
 } // namespace
 
-const std::vector<std::pair<const char*, TColor>>& CustomizeDialog::palette()
+const std::vector<std::pair<const char*, settings::TColor>>& CustomizeDialog::palette()
 {
-    static const std::vector<std::pair<const char*, TColor>> table{
+    static const std::vector<std::pair<const char*, settings::TColor>> table{
         {"黒色", 0x000000},     {"濃い茶色", 0x000080}, {"濃い緑色", 0x008000},   {"オリーブ色", 0x008080},
         {"紺色", 0x800000},     {"紫色", 0x800080},     {"青緑色", 0x808000},     {"濃いグレー", 0x808080},
         {"明るいグレー", 0xC0C0C0}, {"赤色", 0x0000FF}, {"明るい緑", 0x00FF00},   {"黄色", 0x00FFFF},
@@ -80,7 +80,7 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmCustomize"));
     setWindowTitle(u8("カスタマイズ"));
-    const IniFile ini(m_setup.iniPath);
+    const settings::IniFile ini(m_setup.iniPath);
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
     layout->addWidget(tabs, 1);
@@ -350,24 +350,24 @@ void CustomizeDialog::done(int result)
 
 void CustomizeDialog::repaintLists()
 {
-    for (int i = 0; i < m_elements->count() && i < ColorSet::Count; ++i)
+    for (int i = 0; i < m_elements->count() && i < settings::ColorSet::Count; ++i)
         m_elements->item(i)->setIcon(swatch(toQColor(m_setup.colors->colors[static_cast<std::size_t>(i)])));
 }
 
 void CustomizeDialog::applyPreviewColors()
 {
-    const ColorSet& c = *m_setup.colors;
+    const settings::ColorSet& c = *m_setup.colors;
     LineLexer* lexer = m_preview->lineLexer();
-    lexer->setBaseColors(toQColor(c[ColorSet::TextFore]), toQColor(c[ColorSet::TextBack]));
+    lexer->setBaseColors(toQColor(c[settings::ColorSet::TextFore]), toQColor(c[settings::ColorSet::TextBack]));
     lexer->setKeywords(sjLines(m_keywords));
     lexer->setSearch(true, sjis::sj("文字色"));
-    lexer->setLineColors(toQColor(c[ColorSet::AtMarkFore]), toQColor(c[ColorSet::KeywordFore]), toQColor(c[ColorSet::SearchFore]));
-    lexer->setMarkColor(toQColor(c[ColorSet::ReturnFore]));
-    lexer->setTextColors(toQColor(c[ColorSet::CommentFore]), toQColor(c[ColorSet::MailFore]), toQColor(c[ColorSet::UrlFore]));
-    lexer->setTagNames(previewTagNames(), toQColor(c[ColorSet::TagFore]));
-    m_preview->setSelectionBackgroundColor(toQColor(c[ColorSet::SelectBack]));
-    m_preview->setSelectionForegroundColor(toQColor(c[ColorSet::SelectFore]));
-    m_preview->setPaper(toQColor(c[ColorSet::TextBack]));
+    lexer->setLineColors(toQColor(c[settings::ColorSet::AtMarkFore]), toQColor(c[settings::ColorSet::KeywordFore]), toQColor(c[settings::ColorSet::SearchFore]));
+    lexer->setMarkColor(toQColor(c[settings::ColorSet::ReturnFore]));
+    lexer->setTextColors(toQColor(c[settings::ColorSet::CommentFore]), toQColor(c[settings::ColorSet::MailFore]), toQColor(c[settings::ColorSet::UrlFore]));
+    lexer->setTagNames(previewTagNames(), toQColor(c[settings::ColorSet::TagFore]));
+    m_preview->setSelectionBackgroundColor(toQColor(c[settings::ColorSet::SelectBack]));
+    m_preview->setSelectionForegroundColor(toQColor(c[settings::ColorSet::SelectFore]));
+    m_preview->setPaper(toQColor(c[settings::ColorSet::TextBack]));
     m_preview->recolour();
     m_preview->viewport()->update();
     applySmallEditorLook();
@@ -377,17 +377,17 @@ void CustomizeDialog::applyPreviewColors()
 void CustomizeDialog::applySmallEditorLook()
 {
     // The keyword, header and replacement editors look like the preview.
-    const ColorSet& c = *m_setup.colors;
+    const settings::ColorSet& c = *m_setup.colors;
     const QFont font = m_preview->lineLexer()->font(LineLexer::Default);
     for (QPlainTextEdit* e : {m_keywords, m_header, m_search, m_replace}) {
         if (!e)
             continue;
         e->setFont(font);
         QPalette p = e->palette();
-        p.setColor(QPalette::Base, toQColor(c[ColorSet::TextBack]));
-        p.setColor(QPalette::Text, toQColor(c[ColorSet::TextFore]));
-        p.setColor(QPalette::Highlight, toQColor(c[ColorSet::SelectBack]));
-        p.setColor(QPalette::HighlightedText, toQColor(c[ColorSet::SelectFore]));
+        p.setColor(QPalette::Base, toQColor(c[settings::ColorSet::TextBack]));
+        p.setColor(QPalette::Text, toQColor(c[settings::ColorSet::TextFore]));
+        p.setColor(QPalette::Highlight, toQColor(c[settings::ColorSet::SelectBack]));
+        p.setColor(QPalette::HighlightedText, toQColor(c[settings::ColorSet::SelectFore]));
         e->setPalette(p);
         e->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * m_preview->tabWidth());
     }
@@ -397,7 +397,7 @@ void CustomizeDialog::chooseScheme(int scheme)
 {
     // The fixed schemes replace the main window's colours at once; the free one keeps them.
     if (scheme == 0 || scheme == 1)
-        *m_setup.colors = ColorSet::scheme(scheme);
+        *m_setup.colors = settings::ColorSet::scheme(scheme);
     applyPreviewColors();
 }
 
@@ -441,7 +441,7 @@ void CustomizeDialog::btnOKClick()
         showError(this, m_htmlSettingsError);
         return;
     }
-    CustomizeValues v;
+    settings::CustomizeValues v;
     v.textFontName = sj(m_textFont->text());
     v.textFontSize = sj(m_textSize->text().trimmed());
     v.treeFontName = sj(m_treeFont->text());
@@ -463,7 +463,7 @@ void CustomizeDialog::btnOKClick()
     v.replaceLines = sjLines(m_replace);
     v.quoteImage = corePath(m_image->text());
     try {
-        applyCustomize(IniFile(m_setup.iniPath), IniFile(m_setup.htmlIniPath), m_setup.imagesFolder, v);
+        settings::applyCustomize(settings::IniFile(m_setup.iniPath), settings::IniFile(m_setup.htmlIniPath), m_setup.imagesFolder, v);
     } catch (const std::exception& e) {
         // A font size that is no number: the message, and the dialog stays open.
         reportError(this, e);

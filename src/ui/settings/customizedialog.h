@@ -27,12 +27,12 @@ public:
         std::string htmlIniPath;
         std::string imagesFolder;
         ProgramHelp* help = nullptr;
-        ColorSet* colors = nullptr; // the main window's, edited in place
+        settings::ColorSet* colors = nullptr; // the main window's, edited in place
     };
     CustomizeDialog(QWidget* parent, Setup setup);
 
     // The palette offered, in order (name, 00BBGGRR).
-    static const std::vector<std::pair<const char*, TColor>>& palette();
+    static const std::vector<std::pair<const char*, settings::TColor>>& palette();
 
     void chooseScheme(int scheme);
     void chooseColor(int paletteIndex);

@@ -52,8 +52,8 @@ void FileSizeReport::done(int result)
 
 void FileSizeReport::save()
 {
-    const QString chosen = interaction().saveFile(this, QString(), nativePath(folderPart(m_projectPath)),
-                                                  nativePath(fileNamePart(reports::sizeReportPath(m_projectPath))),
+    const QString chosen = interaction().saveFile(this, QString(), nativePath(fs::folderPart(m_projectPath)),
+                                                  nativePath(fs::fileNamePart(reports::sizeReportPath(m_projectPath))),
                                                   u8("TXT ファイル(*.txt)|*.txt|すべてのファイル(*.*)|*.*"), QStringLiteral("txt"));
     if (chosen.isEmpty())
         return;

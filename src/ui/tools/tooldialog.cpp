@@ -146,7 +146,7 @@ ToolDialog::ToolDialog(QWidget* parent, Setup setup) : QDialog(parent), m_setup(
 
     WindowPosition(m_setup.iniPath).ReadFormPosition(this, "FormPosition", "ToolForm", 100, 100, 520, 350);
     reportingErrors(this, [&] {
-        m_settings = tools::readToolSettings(IniFile(m_setup.iniPath));
+        m_settings = tools::readToolSettings(settings::IniFile(m_setup.iniPath));
     }, QStringLiteral("ReadFromIniFile:"));
     m_tool->setText(qs(m_settings.exePath));
     const project::OutlineNode* node = m_setup.outline->nodeAt(m_setup.selected);
@@ -182,7 +182,7 @@ void ToolDialog::btnAddClick()
     if (commentHasQuote())
         return;
     const std::string path = sj(m_script->text());
-    m_settings.scripts.push_back({fileNamePart(path), path, sj(m_comment->text())});
+    m_settings.scripts.push_back({fs::fileNamePart(path), path, sj(m_comment->text())});
     fillList(m_reg);
 }
 
@@ -192,7 +192,7 @@ void ToolDialog::btnModifyClick()
     if (row < 0 || commentHasQuote())
         return;
     const std::string path = sj(m_script->text());
-    m_settings.scripts[static_cast<std::size_t>(row)] = {fileNamePart(path), path, sj(m_comment->text())};
+    m_settings.scripts[static_cast<std::size_t>(row)] = {fs::fileNamePart(path), path, sj(m_comment->text())};
     fillList(m_reg);
 }
 
@@ -216,7 +216,7 @@ void ToolDialog::btnDoClick()
     const tools::APPSDATA script = m_settings.scripts[static_cast<std::size_t>(row)];
     const std::string interpreter = sj(m_tool->text());
     if (!fs::isFile(interpreter)) {
-        showWarning(this, qs(fileNamePart(interpreter)) + u8(" がありません"));
+        showWarning(this, qs(fs::fileNamePart(interpreter)) + u8(" がありません"));
         done(mrOk);
         return;
     }
@@ -238,9 +238,9 @@ void ToolDialog::btnDoClick()
         // An argument list: paths with blanks or quotes need no quoting. The
         // script's output goes to files beside the response file: a script
         // may print hundreds of megabytes.
-        const std::string folder = folderPart(m_setup.responsePath);
-        const QString outputPath = nativePath(joinPath(folder, "ToolOutput.txt"));
-        const QString errorPath = nativePath(joinPath(folder, "ToolError.txt"));
+        const std::string folder = fs::folderPart(m_setup.responsePath);
+        const QString outputPath = nativePath(fs::joinPath(folder, "ToolOutput.txt"));
+        const QString errorPath = nativePath(fs::joinPath(folder, "ToolError.txt"));
         const ScriptRunResult run = runScript(nativePath(interpreter), {nativePath(script.Path), nativePath(m_setup.responsePath)},
                                               outputPath, errorPath);
         if (!run.started)
@@ -257,7 +257,7 @@ void ToolDialog::done(int result)
     reportingErrors(this, [&] {
         WindowPosition(m_setup.iniPath).WriteFormPosition(this, "FormPosition", "ToolForm");
         m_settings.exePath = sj(m_tool->text());
-        tools::writeToolSettings(IniFile(m_setup.iniPath), m_settings);
+        tools::writeToolSettings(settings::IniFile(m_setup.iniPath), m_settings);
     }, QStringLiteral("WriteToRegistry:"));
     QDialog::done(result);
 }

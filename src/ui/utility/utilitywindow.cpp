@@ -46,8 +46,8 @@ UtilityWindow::UtilityWindow()
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Sheafutil3"));
-    m_iniPath = settingsIniPath();
-    m_help.HelpFile(helpFilePath());
+    m_iniPath = settings::settingsIniPath();
+    m_help.HelpFile(settings::helpFilePath());
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));

@@ -138,7 +138,7 @@ void UtilityWindow::btnListupDoClick()
             showError(this, qs(read.error));
         StatusProgress progress(statusBar(), 1);
         progress.Start(0, static_cast<int>(m_items.size()), 1);
-        const auto rows = listItems(m_items);
+        const auto rows = utility::listItems(m_items);
         std::optional<std::size_t> lastMissing;
         m_list->setUpdatesEnabled(false);
         QList<QTreeWidgetItem*> entries;
@@ -205,14 +205,14 @@ void UtilityWindow::btnCheckFileClick()
         confirm(u8("SHF3 ファイルを読み込んでください。"));
         return;
     }
-    showDuplicates(duplicateFileNames(m_items), "sbtnFile",
+    showDuplicates(utility::duplicateFileNames(m_items), "sbtnFile",
                    u8("ファイル名の重複があります。\n「ファイル名」のカラムヘッダーをクリックしてソートすると確認しやすくなります。"),
                    u8("ファイル名の重複はありませんでした。"));
 }
 
 void UtilityWindow::btnCheckSerialClick()
 {
-    showDuplicates(duplicateSerials(m_items), "sbtnSerial",
+    showDuplicates(utility::duplicateSerials(m_items), "sbtnSerial",
                    u8("シリアル番号の重複があります。\n「シリアル番号」のカラムヘッダーをクリックしてソートすると確認しやすくなります。"),
                    u8("シリアル番号の重複はありませんでした。"));
 }
