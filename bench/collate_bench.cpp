@@ -65,7 +65,7 @@ void pairwiseCompareSort(benchmark::State& state)
     // Without keys: every comparison decodes both texts again.
     for (auto _ : state) {
         std::vector<std::string> v = keywords();
-        std::stable_sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) { return localeCompare(a, b) < 0; });
+        std::stable_sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) { return text::localeCompare(a, b) < 0; });
         benchmark::DoNotOptimize(v);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kKeywords));

@@ -44,7 +44,7 @@ void BM_ConvertPages(benchmark::State& state)
     for (std::size_t i = 0; i < 200; ++i) {
         const std::string text = bench::generatePage(i, 200, 2048);
         bytes += text.size();
-        pages.push_back(splitLines(text));
+        pages.push_back(text::splitLines(text));
     }
     html::TextToHtml converter("/nonexistent/settings.ini");
     std::vector<std::string> result;

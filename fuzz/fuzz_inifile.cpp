@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (written.value(target, "key") != std::optional<std::string>("value"))
         std::abort();
     for (std::size_t i = 0; i < before.size(); ++i)
-        if (!sheaf::equalsNoCase(doc.sections[i], target) && written.sectionValues(doc.sections[i]) != before[i])
+        if (!sheaf::text::equalsNoCase(doc.sections[i], target) && written.sectionValues(doc.sections[i]) != before[i])
             std::abort();
     doc.eraseSection(target);
     doc.deleteKey(doc.sections.empty() ? target : doc.sections[0], "Key");

@@ -23,7 +23,7 @@ std::vector<std::string> sjAll(std::initializer_list<const char*> texts)
 
 struct OrderCase {
     const char* name;
-    LetterCase letterCase;
+    text::LetterCase letterCase;
     std::vector<std::string> input;    // UTF-8
     std::vector<std::string> expected; // UTF-8, stable order of equal texts
 };
@@ -42,15 +42,15 @@ TEST_P(LocaleOrder, sortsAsTheJapaneseLocale)
 }
 
 const OrderCase kOrderCases[] = {
-    {"lettersBeforeCase", LetterCase::Ignore, {"Banana", "apple", "cherry", "Apricot"}, {"apple", "Apricot", "Banana", "cherry"}},
-    {"caseTiesKeepTheirOrder", LetterCase::Ignore, {"abc", "ABC", "b", "Abc"}, {"abc", "ABC", "Abc", "b"}},
-    {"caseToldApartLowerFirst", LetterCase::Respect, {"Apple", "b", "apple", "APPLE"}, {"apple", "Apple", "APPLE", "b"}},
-    {"fullWidthLettersAmongHalfWidth", LetterCase::Ignore, {"c", "Ｂ", "a"}, {"a", "Ｂ", "c"}},
-    {"hiraganaAndKatakanaInterleave", LetterCase::Ignore, {"う", "イ", "あ"}, {"あ", "イ", "う"}},
-    {"latinThenKanaThenKanji", LetterCase::Ignore, {"漢字", "かな", "abc"}, {"abc", "かな", "漢字"}},
+    {"lettersBeforeCase", text::LetterCase::Ignore, {"Banana", "apple", "cherry", "Apricot"}, {"apple", "Apricot", "Banana", "cherry"}},
+    {"caseTiesKeepTheirOrder", text::LetterCase::Ignore, {"abc", "ABC", "b", "Abc"}, {"abc", "ABC", "Abc", "b"}},
+    {"caseToldApartLowerFirst", text::LetterCase::Respect, {"Apple", "b", "apple", "APPLE"}, {"apple", "Apple", "APPLE", "b"}},
+    {"fullWidthLettersAmongHalfWidth", text::LetterCase::Ignore, {"c", "Ｂ", "a"}, {"a", "Ｂ", "c"}},
+    {"hiraganaAndKatakanaInterleave", text::LetterCase::Ignore, {"う", "イ", "あ"}, {"あ", "イ", "う"}},
+    {"latinThenKanaThenKanji", text::LetterCase::Ignore, {"漢字", "かな", "abc"}, {"abc", "かな", "漢字"}},
     // ソ is 83 5C: a byte fold would read its trail byte as a backslash.
-    {"trailBytesAreNotLetters", LetterCase::Ignore, {"ソz", "ソA", "ゼ"}, {"ゼ", "ソA", "ソz"}},
-    {"prefixFirst", LetterCase::Ignore, {"abc", "ab", ""}, {"", "ab", "abc"}},
+    {"trailBytesAreNotLetters", text::LetterCase::Ignore, {"ソz", "ソA", "ゼ"}, {"ゼ", "ソA", "ソz"}},
+    {"prefixFirst", text::LetterCase::Ignore, {"abc", "ab", ""}, {"", "ab", "abc"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Collate, LocaleOrder, ::testing::ValuesIn(kOrderCases),
@@ -58,17 +58,17 @@ INSTANTIATE_TEST_SUITE_P(Collate, LocaleOrder, ::testing::ValuesIn(kOrderCases),
 
 TEST(Collate, compareKeyAndOrderAgree)
 {
-    EXPECT_LT(localeCompare(sj("apple"), sj("Apricot")), 0);
-    EXPECT_EQ(localeCompare(sj("ABC"), sj("abc")), 0);
-    EXPECT_GT(localeCompare(sj("ABC"), sj("abc"), LetterCase::Respect), 0);
-    EXPECT_LT(localeSortKey(sj("apple")), localeSortKey(sj("Apricot")));
-    EXPECT_EQ(localeSortKey(sj("ABC")), localeSortKey(sj("abc")));
+    EXPECT_LT(text::localeCompare(sj("apple"), sj("Apricot")), 0);
+    EXPECT_EQ(text::localeCompare(sj("ABC"), sj("abc")), 0);
+    EXPECT_GT(text::localeCompare(sj("ABC"), sj("abc"), text::LetterCase::Respect), 0);
+    EXPECT_LT(text::localeSortKey(sj("apple")), text::localeSortKey(sj("Apricot")));
+    EXPECT_EQ(text::localeSortKey(sj("ABC")), text::localeSortKey(sj("abc")));
     // Bytes that are no character still sort, in a fixed place.
     const std::string broken("\x80\xFF\x81", 3);
-    EXPECT_EQ(localeCompare(broken, broken), 0);
-    EXPECT_NE(localeCompare(broken, "a"), 0);
+    EXPECT_EQ(text::localeCompare(broken, broken), 0);
+    EXPECT_NE(text::localeCompare(broken, "a"), 0);
     const std::vector<std::string_view> texts{"b", "a", "B"};
-    EXPECT_EQ(localeOrder(texts), (std::vector<std::size_t>{1, 0, 2}));
+    EXPECT_EQ(text::localeOrder(texts), (std::vector<std::size_t>{1, 0, 2}));
 }
 
 TEST(Collate, everyTextListUsesIt)

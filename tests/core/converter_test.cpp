@@ -33,7 +33,7 @@ struct Example {
 // "→" is a tab and \xNN a byte; the text is UTF-8 and becomes Shift-JIS.
 std::string decodeExampleText(const std::string& utf8)
 {
-    std::string s = replaceAll(utf8, "→", "\t");
+    std::string s = text::replaceAll(utf8, "→", "\t");
     std::string out;
     std::size_t i = 0;
     std::string pending;
@@ -87,7 +87,7 @@ std::vector<Example> readExamples(const std::string& file)
     return examples;
 }
 
-std::vector<std::string> lines(const std::string& text) { return splitLines(decodeExampleText(text)); }
+std::vector<std::string> lines(const std::string& text) { return text::splitLines(decodeExampleText(text)); }
 
 // The lines after the title heading up to "</body>".
 std::vector<std::string> bodyOf(const std::vector<std::string>& html)
@@ -234,7 +234,7 @@ std::string referenceProtect(std::string line, EmbeddedTagStore& store)
                 return false;
             const std::string text = m.str(0);
             const std::string tok = marker + std::to_string(store.size()) + marker;
-            line = replaceAll(line, text, tok);
+            line = text::replaceAll(line, text, tok);
             store.push_back(image ? "<img src=" + text.substr(1) : text);
         }
         return true;
@@ -255,7 +255,7 @@ std::string referenceProtect(std::string line, EmbeddedTagStore& store)
         if (!std::regex_search(line, m, image))
             break;
         const std::string text = m.str(0);
-        line = replaceAll(line, text, kImageMarker + std::to_string(store.size()) + kImageMarker);
+        line = text::replaceAll(line, text, kImageMarker + std::to_string(store.size()) + kImageMarker);
         store.push_back("<img src=" + text.substr(1));
     }
     escapeHtmlInPlace(line);

@@ -37,9 +37,9 @@ TEST(TextHelpers, trimEx)
               {"81 40 inside a character is no full-width space", sj("x\uFF41") + "@", sj("x\uFF41") + "@"},
               {"81 40 after a double-byte character is one", sj("\uFF41\u3000"), sj("\uFF41")},
               {"mark bytes are blanks outside the converter", "\x07" "b\x08", "b"}},
-             [](std::string_view s) { return TrimEx(s); });
+             [](std::string_view s) { return text::TrimEx(s); });
     const std::string masked = "\x07" "b\x08x\x07/b\x08";
-    EXPECT_EQ(TrimEx(" " + masked + " ", true), masked) << "masked tags at both ends stay whole";
+    EXPECT_EQ(text::TrimEx(" " + masked + " ", true), masked) << "masked tags at both ends stay whole";
 }
 
 TEST(TextHelpers, titleFromFirstLine)
@@ -52,40 +52,40 @@ TEST(TextHelpers, titleFromFirstLine)
               {"lead byte at byte 80", a79 + sj("日本"), a79 + "..."},
               {"exactly 80 bytes", std::string(80, 'b'), std::string(80, 'b')},
               {"full-width spaces trimmed", sj("\u3000\u3000見出し\u3000"), sj("見出し")}},
-             [](std::string_view s) { return titleFromFirstLine(s); });
+             [](std::string_view s) { return text::titleFromFirstLine(s); });
 }
 
 TEST(TextHelpers, caseInsensitiveFindNeverStartsOnATrailByte)
 {
     // "ア" is 0x83 0x41: its trail byte is an 'A'.
     const std::string katakanaA = sj("ア");
-    EXPECT_EQ(findNoCase(katakanaA, "a"), std::string::npos);
-    EXPECT_EQ(findNoCase(katakanaA + "xA", "a"), 3u);
-    EXPECT_EQ(findNoCase("Hello World", "WORLD"), 6u);
-    EXPECT_EQ(findNoCase(sj("表\\"), "\\"), 2u); // 0x5C as a trail byte of 表 is skipped
-    EXPECT_EQ(asciiLower(katakanaA + "AB"), katakanaA + "ab");
-    EXPECT_TRUE(equalsNoCase("KeyWord", "keyword"));
-    EXPECT_FALSE(equalsNoCase("keyword:", "keyword"));
+    EXPECT_EQ(text::findNoCase(katakanaA, "a"), std::string::npos);
+    EXPECT_EQ(text::findNoCase(katakanaA + "xA", "a"), 3u);
+    EXPECT_EQ(text::findNoCase("Hello World", "WORLD"), 6u);
+    EXPECT_EQ(text::findNoCase(sj("表\\"), "\\"), 2u); // 0x5C as a trail byte of 表 is skipped
+    EXPECT_EQ(text::asciiLower(katakanaA + "AB"), katakanaA + "ab");
+    EXPECT_TRUE(text::equalsNoCase("KeyWord", "keyword"));
+    EXPECT_FALSE(text::equalsNoCase("keyword:", "keyword"));
 }
 
 TEST(TextHelpers, numberFormatting)
 {
-    EXPECT_EQ(formatNumber(std::int64_t{1234567}), "1,234,567");
-    EXPECT_EQ(formatNumber(std::int64_t{0}), "0");
-    EXPECT_EQ(formatNumber(std::int64_t{-1000}), "-1,000");
-    EXPECT_EQ(formatNumber(1234.5, 2, "Size "), "Size 1,234.50");
-    EXPECT_EQ(formatNumber(999.0, 0, {}), "999");
+    EXPECT_EQ(text::formatNumber(std::int64_t{1234567}), "1,234,567");
+    EXPECT_EQ(text::formatNumber(std::int64_t{0}), "0");
+    EXPECT_EQ(text::formatNumber(std::int64_t{-1000}), "-1,000");
+    EXPECT_EQ(text::formatNumber(1234.5, 2, "Size "), "Size 1,234.50");
+    EXPECT_EQ(text::formatNumber(999.0, 0, {}), "999");
 }
 
 TEST(TextHelpers, lines)
 {
-    EXPECT_EQ(splitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(splitLines("a\r\n"), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(splitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
-    EXPECT_TRUE(splitLines("").empty());
-    EXPECT_EQ(joinLines({"a", ""}), "a\r\n\r\n");
-    EXPECT_EQ(cutBytes(sj("ab日本"), 3), "ab");
-    EXPECT_EQ(cutBytes(sj("ab日本"), 4), sj("ab日"));
+    EXPECT_EQ(text::splitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(text::splitLines("a\r\n"), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(text::splitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
+    EXPECT_TRUE(text::splitLines("").empty());
+    EXPECT_EQ(text::joinLines({"a", ""}), "a\r\n\r\n");
+    EXPECT_EQ(text::cutBytes(sj("ab日本"), 3), "ab");
+    EXPECT_EQ(text::cutBytes(sj("ab日本"), 4), sj("ab日"));
 }
 
 TEST(TextHelpers, expandTabsCountsDoubleByteCharactersAsTwoColumns)
@@ -97,8 +97,8 @@ TEST(TextHelpers, expandTabsCountsDoubleByteCharactersAsTwoColumns)
               {"half-width kana are one column", sj("ｱ\t1"), sj("ｱ   1")},
               {"a trail byte is never a tab", sj("ソ\tz"), sj("ソ  z")},
               {"no tab, no change", sj("日本語 text"), sj("日本語 text")}},
-             [](std::string_view s) { return expandTabs(s, 4); });
-    EXPECT_EQ(expandTabs("a\tb", 8), "a       b");
+             [](std::string_view s) { return text::expandTabs(s, 4); });
+    EXPECT_EQ(text::expandTabs("a\tb", 8), "a       b");
 }
 
 TEST(PathHelpers, nameParts)

@@ -175,9 +175,9 @@ int cmdHelpSearch(const Arguments& a)
     constexpr int kCannotSearch = 2;
     std::u16string query;
     for (std::size_t i = 1; i < a.operands.size(); ++i) {
-        const auto word = decodeUtf8(a.operands[i]);
+        const auto word = text::decodeUtf8(a.operands[i]);
         if (!word) {
-            err(sj("検索する語が正しい文字列 (UTF-8) ではありません: ") + escapedBytes(a.operands[i]));
+            err(sj("検索する語が正しい文字列 (UTF-8) ではありません: ") + text::escapedBytes(a.operands[i]));
             return kCannotSearch;
         }
         query += *word + u' ';

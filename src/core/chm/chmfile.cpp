@@ -17,7 +17,7 @@ std::string rooted(std::string name)
 // The value of name="..." or value="..." in a tag, from its position on.
 std::string attribute(const std::string& tag, const std::string& key)
 {
-    const std::string lower = asciiLower(tag);
+    const std::string lower = text::asciiLower(tag);
     const std::size_t at = lower.find(key + "=\"");
     if (at == std::string::npos)
         return {};
@@ -111,7 +111,7 @@ std::vector<SitemapEntry> parseSitemap(const std::string& text)
         if (end == std::string::npos)
             break;
         const std::string tag = text.substr(at, end - at + 1);
-        const std::string lower = asciiLower(tag);
+        const std::string lower = text::asciiLower(tag);
         if (lower.rfind("<ul", 0) == 0) {
             ++depth;
         } else if (lower.rfind("</ul", 0) == 0) {
@@ -121,7 +121,7 @@ std::vector<SitemapEntry> parseSitemap(const std::string& text)
             current = SitemapEntry{};
             current.depth = depth < 0 ? 0 : depth;
         } else if (inObject && lower.rfind("<param", 0) == 0) {
-            const std::string name = asciiLower(attribute(tag, "name"));
+            const std::string name = text::asciiLower(attribute(tag, "name"));
             if (name == "name" && current.name.empty())
                 current.name = html::decodeEntitiesSjis(attribute(tag, "value"));
             else if (name == "local" && current.local.empty())

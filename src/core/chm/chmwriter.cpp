@@ -173,7 +173,7 @@ CompiledHelp compileProject(const std::string& hhpPath, const ChmWriteOptions& o
     std::deque<std::pair<std::string, bool>> queue; // path, named by the project
     std::unordered_set<std::string> seen;
     const auto enqueue = [&](const std::string& path, bool named) {
-        if (!path.empty() && seen.insert(asciiLower(path)).second)
+        if (!path.empty() && seen.insert(text::asciiLower(path)).second)
             queue.emplace_back(path, named);
     };
     enqueue(project.contentsFile, true);

@@ -94,7 +94,7 @@ HelpProject parseHelpProject(const std::string& text)
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[') {
-            section = asciiLower(line);
+            section = text::asciiLower(line);
             continue;
         }
         if (section == "[files]") {
@@ -104,7 +104,7 @@ HelpProject parseHelpProject(const std::string& text)
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos)
             continue;
-        const std::string key = asciiLower(trimmed(line.substr(0, eq)));
+        const std::string key = text::asciiLower(trimmed(line.substr(0, eq)));
         const std::string value = trimmed(line.substr(eq + 1));
         if (section == "[windows]") {
             p.windows.push_back(windowType(trimmed(line.substr(0, eq)), value));
@@ -124,7 +124,7 @@ HelpProject parseHelpProject(const std::string& text)
             else if (key == "language")
                 p.language = number(value.substr(0, value.find(' ')));
             else if (key == "full-text search")
-                p.fullTextSearch = asciiLower(value) == "yes";
+                p.fullTextSearch = text::asciiLower(value) == "yes";
         }
     }
     return p;

@@ -16,7 +16,7 @@ LineSpan takenLines(int startLine, int endLine, int endColumn)
 
 std::vector<std::string> sortLines(std::vector<std::string> lines, bool descending)
 {
-    lines = localeSorted(std::move(lines), LetterCase::Ignore);
+    lines = localeSorted(std::move(lines), text::LetterCase::Ignore);
     if (descending)
         std::reverse(lines.begin(), lines.end());
     return lines;
@@ -26,7 +26,7 @@ std::string joinLines(const std::vector<std::string>& lines, const std::string& 
 {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string line = TrimEx(lines[i]);
+        const std::string line = text::TrimEx(lines[i]);
         const bool last = i + 1 == lines.size();
         if (!line.empty())
             out += last ? line : line + separator;

@@ -30,7 +30,7 @@ using sjis::sj;
 
 bool isCompilerName(const std::string& path)
 {
-    const std::string name = asciiLower(fs::fileNamePart(path));
+    const std::string name = text::asciiLower(fs::fileNamePart(path));
     return name == "hhc.exe" || name == "hhc" || name == "chmcmd" || name.rfind("chmcmd-", 0) == 0;
 }
 
@@ -151,7 +151,7 @@ std::string projectNaming(const std::string& hhp, const std::string& compiledNam
         std::size_t end = hhp.find('\n', start);
         end = end == std::string::npos ? hhp.size() : end + 1;
         const std::string line = hhp.substr(start, end - start);
-        if (!replaced && asciiLower(line).rfind("compiled file=", 0) == 0) {
+        if (!replaced && text::asciiLower(line).rfind("compiled file=", 0) == 0) {
             out += "Compiled file=" + compiledName + "\r\n";
             replaced = true;
         } else {

@@ -178,7 +178,7 @@ std::vector<HelpEntry> sortedByKeyword(const project::ItemList& items)
         keywords.push_back(e.item->sKeyword1);
     std::vector<HelpEntry> sorted;
     sorted.reserve(entries.size());
-    for (std::size_t i : localeOrder(keywords, LetterCase::Respect))
+    for (std::size_t i : text::localeOrder(keywords, text::LetterCase::Respect))
         sorted.push_back(entries[i]);
     return sorted;
 }

@@ -54,7 +54,7 @@ std::size_t readAttributes(std::string_view html, std::size_t at, Take take)
         const std::size_t nameStart = at;
         while (at < n && !isSpace(html[at]) && html[at] != '=' && html[at] != '>' && html[at] != '/')
             ++at;
-        const std::string name = asciiLower(html.substr(nameStart, at - nameStart));
+        const std::string name = text::asciiLower(html.substr(nameStart, at - nameStart));
         while (at < n && isSpace(html[at]))
             ++at;
         std::string_view value;
@@ -119,7 +119,7 @@ PageLinks scanLinks(std::string_view html)
             ++at;
             continue;
         }
-        const std::string tag = asciiLower(html.substr(at + 1, nameEnd - at - 1));
+        const std::string tag = text::asciiLower(html.substr(at + 1, nameEnd - at - 1));
         at = readAttributes(html, nameEnd, [&](const std::string& name, std::string_view value) {
             if (name == "href" || name == "src")
                 links.targets.push_back(decodeEntitiesSjis(value));
@@ -137,7 +137,7 @@ PageLinks scanLinks(std::string_view html)
 LinkTarget splitTarget(std::string_view target)
 {
     LinkTarget t;
-    const std::string_view trimmed = TrimExView(target);
+    const std::string_view trimmed = text::TrimExView(target);
     if (trimmed.rfind("//", 0) == 0) {
         t.external = true;
         return t;

@@ -94,7 +94,7 @@ void TrimAllList(PageLines& lines)
         const auto last = static_cast<unsigned char>(l.back());
         if (first > 0x20 && first != 0x81 && last > 0x20 && last != 0x40)
             continue;
-        lines.set(i, TrimExView(l));
+        lines.set(i, text::TrimExView(l));
     }
 }
 

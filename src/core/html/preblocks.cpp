@@ -36,13 +36,13 @@ std::string escapePreLine(std::string_view line)
     std::string s(line);
     if (const auto m = findAnchor(s)) {
         anchor = s.substr(m->pos, m->len);
-        s = replaceAll(s, anchor, "@+1+@");
+        s = text::replaceAll(s, anchor, "@+1+@");
     }
-    s = replaceAll(s, "</a>", "@+2+@");
+    s = text::replaceAll(s, "</a>", "@+2+@");
     escapeHtmlInPlace(s);
     if (!anchor.empty())
-        s = replaceAll(s, "@+1+@", anchor);
-    return replaceAll(s, "@+2+@", "</a>");
+        s = text::replaceAll(s, "@+1+@", anchor);
+    return text::replaceAll(s, "@+2+@", "</a>");
 }
 
 void DoPre(PageLines& lines, std::vector<PreBlock>& blocks)

@@ -151,8 +151,8 @@ private:
             unmaskProtectedTags(m_buf.data() + start, m_buf.size() - start);
         if ((has & kGreaterLess) && m_buf.size() - start >= 9 && holdsPreBr(std::string_view(m_buf).substr(start))) {
             std::string line = m_buf.substr(start);
-            line = replaceAll(line, "<pre><br>", "<pre>");
-            line = replaceAll(line, "</pre><br>", "</pre>");
+            line = text::replaceAll(line, "<pre><br>", "<pre>");
+            line = text::replaceAll(line, "</pre><br>", "</pre>");
             m_buf.replace(start, std::string::npos, line);
         }
         if (!m_converter.m_settings.searchStrings.empty()) {
@@ -304,7 +304,7 @@ void TextToHtml::appendBody(const PageLines& w, LineOut& out) const
                 inNumbers = true;
             }
             // The tags are masked here: their mark bytes are not blanks.
-            out.put("<li>", TrimExView(line.substr(line.find('.') + 1), true), "</li>");
+            out.put("<li>", text::TrimExView(line.substr(line.find('.') + 1), true), "</li>");
             break;
         case LineStyle::TableRow: {
             if (!inTable) {
@@ -375,7 +375,7 @@ void TextToHtml::ApplySearchReplace(std::string& line) const
     for (std::size_t i = 0; i < search.size(); ++i) {
         if (search[i].empty())
             continue;
-        std::size_t hit = findNoCase(line, search[i]);
+        std::size_t hit = text::findNoCase(line, search[i]);
         if (hit == std::string::npos)
             continue;
         std::string out;
@@ -384,7 +384,7 @@ void TextToHtml::ApplySearchReplace(std::string& line) const
             out.append(line, pos, hit - pos);
             out += replace[i];
             pos = hit + search[i].size();
-            hit = findNoCase(line, search[i], pos);
+            hit = text::findNoCase(line, search[i], pos);
         }
         out.append(line, pos);
         line = std::move(out);

@@ -108,7 +108,7 @@ bool PageDocument::takeTitle()
 {
     if (!hasPage())
         return false;
-    std::string title = titleFromFirstLine(firstLineOf(m_text));
+    std::string title = text::titleFromFirstLine(firstLineOf(m_text));
     if (title == m_item->sTitle)
         return false;
     m_item->sTitle = std::move(title);
@@ -180,8 +180,8 @@ PageDocument::HtmlView PageDocument::showHtml()
     html::TextToHtml converter(m_htmlIniPath);
     view.warning = converter.settingsWarning();
     std::vector<std::string> result;
-    converter.ConvertLines(splitLines(m_text), result);
-    std::string converted = joinLines(result);
+    converter.ConvertLines(text::splitLines(m_text), result);
+    std::string converted = text::joinLines(result);
     // The HTML of an item without tag 1 is made from its text: it can be made again.
     fs::writeFileAtomic(path, converted, sj("HTML ファイルを書き込めませんでした"), false);
     m_htmlIdentity = FileIdentity::written(path, converted);

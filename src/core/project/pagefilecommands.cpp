@@ -37,7 +37,7 @@ BranchMove movePageFilesOfBranch(Project& project, const OutlineNode* node, cons
     // Page files of the whole project, by folded path: a move never replaces one of them.
     std::unordered_set<std::string> pages;
     for (std::size_t i = 0; i < outline.size(); ++i)
-        pages.insert(asciiLower(outline.nodeAt(i)->data->sFileName));
+        pages.insert(text::asciiLower(outline.nodeAt(i)->data->sFileName));
     struct Move {
         FILEDATA* item;
         std::string from;
@@ -49,13 +49,13 @@ BranchMove movePageFilesOfBranch(Project& project, const OutlineNode* node, cons
     for (std::size_t i = first; i <= last; ++i) {
         FILEDATA& item = *outline.nodeAt(i)->data;
         const std::string target = fs::joinPath(folder, fs::fileNamePart(item.sFileName));
-        if (asciiLower(target) == asciiLower(item.sFileName) || fs::sameFile(target, item.sFileName))
+        if (text::asciiLower(target) == text::asciiLower(item.sFileName) || fs::sameFile(target, item.sFileName))
             continue; // already there, however the folder was spelt
-        if (pages.count(asciiLower(target)) != 0 && fs::exists(target)) {
+        if (pages.count(text::asciiLower(target)) != 0 && fs::exists(target)) {
             result.kept.push_back(&item);
             continue;
         }
-        pages.insert(asciiLower(target));
+        pages.insert(text::asciiLower(target));
         plan.push_back({&item, item.sFileName, target});
     }
     if (plan.empty())
@@ -117,7 +117,7 @@ BranchMove movePageFilesOfBranch(Project& project, const OutlineNode* node, cons
 
 std::vector<std::string> sortedNoCase(std::vector<std::string> paths)
 {
-    return localeSorted(std::move(paths), LetterCase::Ignore);
+    return localeSorted(std::move(paths), text::LetterCase::Ignore);
 }
 
 } // namespace sheaf::project

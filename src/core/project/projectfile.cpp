@@ -94,7 +94,7 @@ std::array<std::string, 3> fittedMarkTexts(const PROJECTHEADER& header)
         std::string& t = texts[order[k]];
         const size_t share = budget / (3 - k);
         if (t.size() > share)
-            t = std::string(cutBytes(t, share));
+            t = std::string(text::cutBytes(t, share));
         budget -= t.size();
     }
     return texts;
@@ -322,7 +322,7 @@ bool gCheckSHFFile(const std::string& path, std::string* message)
             *message = fs::failureText(sj("SHF ファイルをオープンできませんでした"), path, reason);
         return false;
     }
-    return data->size() == 3 && asciiLower(*data) == "shf";
+    return data->size() == 3 && text::asciiLower(*data) == "shf";
 }
 
 } // namespace sheaf::project

@@ -47,7 +47,7 @@ std::optional<LockOwner> ownerOfFile(const std::string& lockFile)
     const auto content = fs::tryReadFile(lockFile, nullptr, 4096);
     if (!content)
         return std::nullopt;
-    const auto lines = splitLines(*content);
+    const auto lines = text::splitLines(*content);
     if (lines.size() < 3)
         return std::nullopt;
     return LockOwner{lines[0], lines[1], std::strtol(lines[2].c_str(), nullptr, 10)};

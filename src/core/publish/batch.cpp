@@ -303,7 +303,7 @@ std::optional<std::string> makePageLink(const project::Outline& outline, const s
 {
     for (std::size_t i = 0; i < outline.size(); ++i) {
         const project::FILEDATA& item = *outline.nodeAt(i)->data;
-        if (equalsNoCase(item.sTitle, text))
+        if (text::equalsNoCase(item.sTitle, text))
             return "<a href=\"" + fs::changeExtension(fs::fileNamePart(item.sFileName), ".htm") + "\">" + text + "</a>";
     }
     return std::nullopt;

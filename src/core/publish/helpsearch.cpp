@@ -14,7 +14,7 @@ namespace {
 
 bool isHtmlObject(const std::string& path)
 {
-    const std::string lower = asciiLower(path);
+    const std::string lower = text::asciiLower(path);
     return lower.size() > 4 && (lower.ends_with(".htm") || lower.ends_with(".html"));
 }
 
@@ -61,14 +61,14 @@ HelpSearch::HelpSearch(const chm::ChmFile& chm)
                 path.resize(hash);
             if (!path.empty() && path.front() == '/')
                 path.erase(0, 1);
-            if (!path.empty() && seen.insert(asciiLower(path)).second) {
+            if (!path.empty() && seen.insert(text::asciiLower(path)).second) {
                 paths.push_back(path);
                 names[path] = entry.name;
             }
         }
     std::vector<std::string> others;
     for (const std::string& object : chm.objects())
-        if (isHtmlObject(object) && !seen.count(asciiLower(object.substr(1))))
+        if (isHtmlObject(object) && !seen.count(text::asciiLower(object.substr(1))))
             others.push_back(object.substr(1));
     std::sort(others.begin(), others.end());
     paths.insert(paths.end(), others.begin(), others.end());

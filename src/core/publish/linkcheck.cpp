@@ -90,7 +90,7 @@ std::vector<BrokenLink> checkLinks(const project::ItemList& items, const std::st
     std::set<std::string> projectPages; // lower-cased names: the file system may fold them elsewhere
     for (const auto& item : items) {
         const std::string name = help::htmlPageName(item->sFileName);
-        if (projectPages.insert(asciiLower(name)).second)
+        if (projectPages.insert(text::asciiLower(name)).second)
             pages.push_back(name);
     }
 
@@ -124,7 +124,7 @@ std::vector<BrokenLink> checkLinks(const project::ItemList& items, const std::st
             }
             // The html folder by identity: a link may reach it by another spelling.
             const bool inHtmlFolder = fs::folderPart(target) == folder || fs::sameFile(fs::folderPart(target), folder);
-            if (isHtmlName(target) && inHtmlFolder && !projectPages.count(asciiLower(fs::fileNamePart(target)))) {
+            if (isHtmlName(target) && inHtmlFolder && !projectPages.count(text::asciiLower(fs::fileNamePart(target)))) {
                 found.push_back({page, written, BrokenLink::Kind::NotInProject});
                 continue;
             }

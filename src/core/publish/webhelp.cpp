@@ -78,7 +78,7 @@ WebHelpResult writeWebHelp(const std::string& projectPath, const project::ItemLi
         inContents[{contents[i].name, siteFile(contents[i].local)}] = i;
     for (const auto& item : items) {
         const std::string name = help::htmlPageName(item->sFileName);
-        if (!done.insert(asciiLower(name)).second)
+        if (!done.insert(text::asciiLower(name)).second)
             continue;
         const std::string page = fs::readFile(fs::joinPath(htmlFolder, name), sj("HTML ファイルを読み込めませんでした"));
         const html::PageText text = html::extractText(page);

@@ -30,11 +30,11 @@ std::vector<std::string> sizeReport(const project::Outline& outline)
         std::string title = n->data->sTitle;
         title.resize(width, ' ');
         char column[64];
-        std::snprintf(column, sizeof column, "%10s", formatNumber(size).c_str());
+        std::snprintf(column, sizeof column, "%10s", text::formatNumber(size).c_str());
         lines.push_back(title + "\t" + column);
     }
     lines.emplace_back(" ");
-    lines.push_back(sjis::sj("合計バイト数\t\t") + formatNumber(total));
+    lines.push_back(sjis::sj("合計バイト数\t\t") + text::formatNumber(total));
     return lines;
 }
 
@@ -69,7 +69,7 @@ std::string outputText(const project::Outline& outline, Output kind)
         }
         case Output::AllPages: {
             const std::string text = fs::readFile(node->data->sFileName, sjis::sj("ページファイルを読み込めませんでした"));
-            for (const auto& line : splitLines(text))
+            for (const auto& line : text::splitLines(text))
                 out += line + "\r\n";
             // One more line that itself holds a line break: two empty lines after every page.
             out += "\r\n\r\n";

@@ -13,14 +13,14 @@ void addToHistory(std::vector<std::string>& list, const std::string& text)
         list.push_back(text);
         return;
     }
-    const bool present = std::any_of(list.begin(), list.end(), [&](const std::string& s) { return equalsNoCase(s, text); });
+    const bool present = std::any_of(list.begin(), list.end(), [&](const std::string& s) { return text::equalsNoCase(s, text); });
     if (!present)
         list.insert(list.begin(), text);
 }
 
 void moveToTop(std::vector<std::string>& list, const std::string& text, std::size_t cap)
 {
-    const auto it = std::find_if(list.begin(), list.end(), [&](const std::string& s) { return equalsNoCase(s, text); });
+    const auto it = std::find_if(list.begin(), list.end(), [&](const std::string& s) { return text::equalsNoCase(s, text); });
     if (it != list.end())
         list.erase(it);
     list.insert(list.begin(), text);

@@ -64,13 +64,13 @@ bool textContains(std::string_view text, std::string_view needle, bool matchCase
     // Exact bytes may match anywhere, also from the trail byte of a character.
     // Without match case, a match that starts where a character starts also
     // compares folded characters; a trail byte is never folded.
-    const bool fold = !matchCase && hasCaseLetters(needle);
+    const bool fold = !matchCase && text::hasCaseLetters(needle);
     for (std::size_t at = findBytes(text, needle, 0); at != std::string_view::npos; at = findBytes(text, needle, at + 1))
         if (accept(at))
             return true;
     if (!fold)
         return false;
-    const std::string foldedNeedle = foldCase(needle);
+    const std::string foldedNeedle = text::foldCase(needle);
     // A folded match begins with the folded needle's first character: when
     // that is one byte, the text holds it or its capital, or there is no match
     // (a page without either is not folded at all).
@@ -79,8 +79,8 @@ bool textContains(std::string_view text, std::string_view needle, bool matchCase
         !(first >= 'a' && first <= 'z' && std::memchr(text.data(), first - 32, text.size())))
         return false;
     thread_local std::string foldedText;
-    foldCaseInto(text, foldedText);
-    CharBoundaries boundaries(text);
+    text::foldCaseInto(text, foldedText);
+    text::CharBoundaries boundaries(text);
     for (std::size_t at = findBytes(foldedText, foldedNeedle, 0); at != std::string_view::npos;
          at = findBytes(foldedText, foldedNeedle, at + 1))
         if (boundaries.at(at) && accept(at))
@@ -102,11 +102,11 @@ std::optional<MatchSpan> firstMatch(std::string_view text, std::string_view need
             break;
         }
     // A folded match may lie before the first exact one.
-    if (!matchCase && hasCaseLetters(needle)) {
-        const std::string foldedNeedle = foldCase(needle);
+    if (!matchCase && text::hasCaseLetters(needle)) {
+        const std::string foldedNeedle = text::foldCase(needle);
         std::string foldedText;
-        foldCaseInto(text, foldedText);
-        CharBoundaries boundaries(text);
+        text::foldCaseInto(text, foldedText);
+        text::CharBoundaries boundaries(text);
         for (std::size_t at = findBytes(foldedText, foldedNeedle, 0); at != std::string_view::npos && at < best;
              at = findBytes(foldedText, foldedNeedle, at + 1))
             if (boundaries.at(at) && accept(at)) {
@@ -132,7 +132,7 @@ std::optional<MatchSpan> firstMatch(std::string_view text, std::string_view need
 
 std::optional<std::string> searchTextProblem(std::string_view text)
 {
-    if (endsInLoneLeadByte(text))
+    if (text::endsInLoneLeadByte(text))
         return sjis::sj("検索文字列が 2 バイト文字の 1 バイト目で終わっています。文字の途中で切れた文字列では検索・置換できません。");
     return std::nullopt;
 }
@@ -227,21 +227,21 @@ long indexOfResultLine(const std::string& line)
 bool replaceText(std::string_view text, const std::string& search, const std::string& replace, bool matchCase,
                  std::string& out)
 {
-    if (search.empty() || endsInLoneLeadByte(search))
+    if (search.empty() || text::endsInLoneLeadByte(search))
         return false;
     // Matches start only where a character starts, so a replacement never
     // cuts a double-byte character in two; without match case whole
     // characters are folded, never a trail byte on its own.
-    const bool fold = !matchCase && hasCaseLetters(search);
+    const bool fold = !matchCase && text::hasCaseLetters(search);
     std::string foldedText;
     if (fold)
-        foldCaseInto(text, foldedText);
+        text::foldCaseInto(text, foldedText);
     const std::string_view hay = fold ? std::string_view(foldedText) : text;
-    const std::string wanted = fold ? foldCase(search) : search;
+    const std::string wanted = fold ? text::foldCase(search) : search;
     const std::size_t m = search.size();
     std::vector<std::size_t> matches;
     bool exact = false; // only a file that holds the text in exact case is touched
-    CharBoundaries boundaries(text);
+    text::CharBoundaries boundaries(text);
     for (std::size_t at = findBytes(hay, wanted, 0); at != std::string_view::npos;) {
         if (!boundaries.at(at)) {
             at = findBytes(hay, wanted, at + 1);
@@ -316,7 +316,7 @@ ReplaceResult ReplacePages(const project::Outline& outline, std::size_t first, s
                 try {
                     staged.push_back(fs::stageFile(path, out, cannotWrite));
                     const std::size_t lineEnd = out.find_first_of("\r\n");
-                    titles.push_back(titleFromFirstLine(std::string_view(out).substr(0, lineEnd)));
+                    titles.push_back(text::titleFromFirstLine(std::string_view(out).substr(0, lineEnd)));
                 } catch (const std::exception& e) {
                     result.failed.emplace_back(path, e.what());
                 }

@@ -26,7 +26,7 @@ void writeLines(const IniFile& ini, const std::string& section, const std::vecto
 {
     ini.eraseSection(section);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string value = TrimEx(lines[i]);
+        const std::string value = text::TrimEx(lines[i]);
         if (!value.empty())
             ini.writeString(section, std::to_string(i), value);
     }
@@ -67,7 +67,7 @@ void applyCustomize(const IniFile& settings, const IniFile& html, const std::str
     }
     if (!v.quoteImage.empty() && fs::isFile(v.quoteImage)) {
         const std::string target = fs::joinPath(imagesFolder, fs::fileNamePart(v.quoteImage));
-        if (asciiLower(target) != asciiLower(v.quoteImage))
+        if (text::asciiLower(target) != text::asciiLower(v.quoteImage))
             fs::writeFileAtomic(target, fs::readFile(v.quoteImage, "image"), "image");
         html.writeString("General", "QuoteImageFile", v.quoteImage);
     }

@@ -55,7 +55,7 @@ std::optional<std::string> findValue(const IniDocument& doc, const std::string& 
         return std::nullopt;
     const std::string wanted = trimBlanks(key);
     for (const auto& line : doc.lines)
-        if (line.section == s && !line.isHeader && !line.key.empty() && equalsNoCase(line.key, wanted))
+        if (line.section == s && !line.isHeader && !line.key.empty() && text::equalsNoCase(line.key, wanted))
             return line.value;
     return std::nullopt;
 }
@@ -99,7 +99,7 @@ IniDocument IniDocument::parse(const std::string& data)
 {
     IniDocument doc;
     int current = -1;
-    for (auto& text : splitLines(data)) {
+    for (auto& text : text::splitLines(data)) {
         Line line;
         line.text = std::move(text);
         const std::string trimmed = trimBlanks(line.text);
@@ -139,7 +139,7 @@ int IniDocument::findSection(const std::string& name) const
 {
     const std::string wanted = trimBlanks(name);
     for (size_t i = 0; i < sections.size(); ++i)
-        if (equalsNoCase(sections[i], wanted))
+        if (text::equalsNoCase(sections[i], wanted))
             return static_cast<int>(i);
     return -1;
 }
@@ -206,7 +206,7 @@ std::vector<std::pair<std::string, std::string>> IniDocument::sectionValues(cons
             continue;
         bool seen = false;
         for (const auto& kv : out)
-            seen = seen || equalsNoCase(kv.first, line.key);
+            seen = seen || text::equalsNoCase(kv.first, line.key);
         if (!seen)
             out.emplace_back(line.key, unquoteIniValue(line.value));
     }
@@ -246,7 +246,7 @@ void IniDocument::setValue(const std::string& section, const std::string& key, c
         auto& line = lines[i];
         if (line.section != s)
             continue;
-        if (!line.isHeader && !line.key.empty() && equalsNoCase(line.key, wanted)) {
+        if (!line.isHeader && !line.key.empty() && text::equalsNoCase(line.key, wanted)) {
             line.text = newLine;
             line.value = trimBlanks(value);
             return;
@@ -308,7 +308,7 @@ bool IniDocument::deleteKey(const std::string& section, const std::string& key)
     const std::string wanted = trimBlanks(key);
     std::vector<Line> kept;
     for (auto& line : lines)
-        if (!(line.section == s && !line.isHeader && !line.key.empty() && equalsNoCase(line.key, wanted)))
+        if (!(line.section == s && !line.isHeader && !line.key.empty() && text::equalsNoCase(line.key, wanted)))
             kept.push_back(std::move(line));
     const bool changed = kept.size() != lines.size();
     lines = std::move(kept);

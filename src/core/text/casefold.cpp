@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace sheaf {
+namespace sheaf::text {
 namespace {
 
 // The small form of a double-byte letter as its trail byte; the lead byte
@@ -121,4 +121,4 @@ bool CharBoundaries::at(std::size_t pos)
     return m_pos == pos;
 }
 
-} // namespace sheaf
+} // namespace sheaf::text

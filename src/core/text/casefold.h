@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace sheaf {
+namespace sheaf::text {
 
 // The folded text. Folding keeps every character's width, so positions in
 // the folded text are positions in the original.
@@ -36,4 +36,4 @@ private:
     std::size_t m_pos = 0;
 };
 
-} // namespace sheaf
+} // namespace sheaf::text

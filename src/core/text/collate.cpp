@@ -11,7 +11,7 @@
 #include <memory>
 #include <numeric>
 
-namespace sheaf {
+namespace sheaf::text {
 namespace {
 
 // One collator per thread and strength: ICU collators are cheap to clone but
@@ -84,4 +84,4 @@ std::vector<std::string> localeSorted(std::vector<std::string> texts, LetterCase
     return out;
 }
 
-} // namespace sheaf
+} // namespace sheaf::text

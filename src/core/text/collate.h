@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::text {
 
 enum class LetterCase {
     Ignore,  // "abc" and "ABC" are equal (also full- and half-width forms)
@@ -28,4 +28,4 @@ std::vector<std::size_t> localeOrder(const std::vector<std::string_view>& texts,
 // The texts themselves in locale order (stable).
 std::vector<std::string> localeSorted(std::vector<std::string> texts, LetterCase letterCase = LetterCase::Ignore);
 
-} // namespace sheaf
+} // namespace sheaf::text

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace sheaf {
+namespace sheaf::text {
 
 std::string_view TrimExView(std::string_view s, bool keepMarkBytes)
 {
@@ -241,4 +241,4 @@ std::string expandTabs(std::string_view line, int tabWidth)
     return out;
 }
 
-} // namespace sheaf
+} // namespace sheaf::text

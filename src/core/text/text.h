@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sheaf {
+namespace sheaf::text {
 
 // Leading and trailing bytes <= 0x20 and full-width spaces (0x81 0x40) removed.
 // keepMarkBytes: the converter's mark bytes (0x01, 0x02, 0x07, 0x08,
@@ -48,4 +48,4 @@ std::vector<std::string> splitLines(std::string_view text);
 // Lines joined, each followed by CR LF.
 std::string joinLines(const std::vector<std::string>& lines);
 
-} // namespace sheaf
+} // namespace sheaf::text

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace sheaf {
+namespace sheaf::text {
 
 std::optional<std::u16string> decodeUtf8(std::string_view text)
 {
@@ -67,4 +67,4 @@ std::string escapedBytes(std::string_view bytes)
     return out;
 }
 
-} // namespace sheaf
+} // namespace sheaf::text

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace sheaf {
+namespace sheaf::text {
 
 // The UTF-16 form of valid UTF-8; nullopt for a stray or missing continuation
 // byte, an overlong form, a surrogate or a code point beyond U+10FFFF.
@@ -15,4 +15,4 @@ std::optional<std::u16string> decodeUtf8(std::string_view text);
 // The bytes for a message: printable ASCII as it is, every other byte as \xNN.
 std::string escapedBytes(std::string_view bytes);
 
-} // namespace sheaf
+} // namespace sheaf::text

@@ -99,7 +99,7 @@ void sortByName(std::vector<APPSDATA>& scripts)
         names.push_back(s.Name);
     std::vector<APPSDATA> sorted;
     sorted.reserve(scripts.size());
-    for (std::size_t i : localeOrder(names, LetterCase::Ignore))
+    for (std::size_t i : text::localeOrder(names, text::LetterCase::Ignore))
         sorted.push_back(std::move(scripts[i]));
     scripts = std::move(sorted);
 }

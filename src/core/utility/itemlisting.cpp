@@ -84,7 +84,7 @@ std::vector<ListingRow> listItems(const project::ItemList& items)
                        fs::folderPart(d.sFileName),
                        written.value_or("0")};
         char size[64];
-        std::snprintf(size, sizeof size, "%12s", formatNumber(fs::fileSize(d.sFileName)).c_str());
+        std::snprintf(size, sizeof size, "%12s", text::formatNumber(fs::fileSize(d.sFileName)).c_str());
         row.columns[7] = size;
         rows.push_back(std::move(row));
     }
@@ -93,7 +93,7 @@ std::vector<ListingRow> listItems(const project::ItemList& items)
 
 std::vector<std::vector<std::size_t>> duplicateFileNames(const project::ItemList& items)
 {
-    return groupDuplicates<std::string>(items, [](const project::FILEDATA& d) { return asciiLower(fs::fileNamePart(d.sFileName)); });
+    return groupDuplicates<std::string>(items, [](const project::FILEDATA& d) { return text::asciiLower(fs::fileNamePart(d.sFileName)); });
 }
 
 std::vector<std::vector<std::size_t>> duplicateSerials(const project::ItemList& items)

@@ -165,7 +165,7 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
     for (std::size_t i = 0; i < items.size(); ++i) {
         // Two items on one page file would each take a new name for it: the
         // second rename would find the file gone.
-        const auto [first, fresh] = owner.emplace(asciiLower(items[i]->sFileName), i);
+        const auto [first, fresh] = owner.emplace(text::asciiLower(items[i]->sFileName), i);
         if (!fresh)
             throw SheafError(sj("2 つの項目が同じページファイルを使っているため、番号を振り直せません。何も変更せずに中止します:\n") +
                              items[i]->sFileName + sj("\n番号 ") + std::to_string(first->second) + " " +
@@ -174,7 +174,7 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string& from = items[i]->sFileName;
         const std::string to = fs::joinPath(fs::folderPart(from), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
-        if (asciiLower(to) != asciiLower(from) && fs::exists(to) && owner.count(asciiLower(to)) == 0)
+        if (text::asciiLower(to) != text::asciiLower(from) && fs::exists(to) && owner.count(text::asciiLower(to)) == 0)
             throw SheafError(sj("新しいファイル名のファイルがすでにあります。ほかのファイルを上書きしないよう、何も変更せずに中止します:\n") + to);
         if (to != from && fs::isFile(from))
             plan.push_back({from, fs::joinPath(fs::folderPart(from), ".sheafrenum-" + std::to_string(i) + "-" + fs::fileNamePart(from)), to});
@@ -262,7 +262,7 @@ std::optional<InputError> checkSplitInput(const std::string& file, const std::st
 std::vector<std::string> splitFile(const std::string& file, const std::string& keyword, const std::string& prefix)
 {
     const std::string text = fs::readFile(file, sj("分割するファイルを読み込めませんでした"));
-    const std::vector<std::string> lines = splitLines(text); // lines end at CR, LF or CR LF
+    const std::vector<std::string> lines = text::splitLines(text); // lines end at CR, LF or CR LF
     std::vector<std::string> written;
     const std::string folder = fs::folderPart(file);
     std::int64_t number = 1;
@@ -315,7 +315,7 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
     // the page folder spells its files otherwise than the items do.
     std::set<std::pair<dev_t, ino_t>> usedFiles;
     for (const auto& item : items) {
-        used.insert(asciiLower(item->sFileName));
+        used.insert(text::asciiLower(item->sFileName));
         if (const auto id = fs::fileId(item->sFileName))
             usedFiles.emplace(static_cast<dev_t>(id->device), static_cast<ino_t>(id->inode));
     }
@@ -353,7 +353,7 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
     std::vector<std::size_t> positions; // of each move among the candidates
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string path = fs::joinPath(folder, names[i]);
-        if (used.count(asciiLower(path)) != 0)
+        if (used.count(text::asciiLower(path)) != 0)
             continue;
         const std::string target = fs::joinPath(backup, names[i]);
         if (fs::exists(target)) {
@@ -389,10 +389,10 @@ std::size_t adjustTag2(const std::string& projectPath, const std::string& refere
         throw InputRefused({sj("最初のファイルの項目数が 2 番目のファイルより同じか少ない"), InputField::None, Severity::Warning});
     std::unordered_set<std::string> used;
     for (const auto& item : reference)
-        used.insert(asciiLower(item->sFileName));
+        used.insert(text::asciiLower(item->sFileName));
     std::size_t tagged = 0;
     for (auto& item : items) {
-        item->bTag2 = used.count(asciiLower(item->sFileName)) ? 1 : 0;
+        item->bTag2 = used.count(text::asciiLower(item->sFileName)) ? 1 : 0;
         tagged += item->bTag2;
     }
     try {

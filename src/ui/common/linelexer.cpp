@@ -129,7 +129,7 @@ std::vector<LineLexer::Span> LineLexer::linkSpans(std::string_view s)
 
 LineLexer::Style LineLexer::styleFor(const std::string& line) const
 {
-    if (m_searchOn && m_search.size() >= 2 && findNoCase(line, m_search) != std::string::npos)
+    if (m_searchOn && m_search.size() >= 2 && text::findNoCase(line, m_search) != std::string::npos)
         return Search;
     if (!m_headingRules)
         return Default;
@@ -137,7 +137,7 @@ LineLexer::Style LineLexer::styleFor(const std::string& line) const
         return AtMark;
     if (line.size() <= 16)
         for (const auto& word : m_keywords)
-            if (equalsNoCase(line, word))
+            if (text::equalsNoCase(line, word))
                 return Keyword;
     return Default;
 }

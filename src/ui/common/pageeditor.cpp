@@ -62,9 +62,9 @@ void PageEditor::selectBytes(std::size_t begin, std::size_t end)
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(from), to); // scrolls the caret into view
 }
 
-std::vector<std::string> PageEditor::pageLines() const { return splitLines(pageBytes()); }
+std::vector<std::string> PageEditor::pageLines() const { return text::splitLines(pageBytes()); }
 
-void PageEditor::setPageLines(const std::vector<std::string>& lines) { setPageBytes(joinLines(lines)); }
+void PageEditor::setPageLines(const std::vector<std::string>& lines) { setPageBytes(text::joinLines(lines)); }
 
 std::string PageEditor::firstLine() const
 {

@@ -193,7 +193,7 @@ std::size_t SearchCommands::FindNextTreeItem(std::size_t start, const std::strin
         return 0;
     for (std::size_t i = start; i < outline.size(); ++i) {
         // Letters without regard to case; a match never starts inside a character.
-        if (findNoCase(outline.nodeAt(i)->data->sTitle, text) != std::string::npos) {
+        if (text::findNoCase(outline.nodeAt(i)->data->sTitle, text) != std::string::npos) {
             m_window.selectNode(outline.nodeAt(i));
             return i + 1;
         }

@@ -206,8 +206,8 @@ void PrintSetupDialog::btnPrintClick()
         QStringList lines;
         // Tabs become blanks at the editor's tab stops: a table prints as it shows.
         const int tabWidth = settings::editorTabColumns(settings::IniFile(m_iniPath).readInteger("Customize", "TextTabWidth", 0));
-        for (const auto& line : splitLines(bytes))
-            lines << qs(expandTabs(line, tabWidth));
+        for (const auto& line : text::splitLines(bytes))
+            lines << qs(text::expandTabs(line, tabWidth));
         // Without a chosen printer and without any printer on the system, the
         // user picks one (or a PDF file) first.
         if (!m_printerChosen && QPrinterInfo::availablePrinterNames().isEmpty() && m_printer->outputFileName().isEmpty() &&

@@ -181,7 +181,7 @@ void UtilityWindow::sortByColumn(int column)
     entries.reserve(static_cast<std::size_t>(m_list->topLevelItemCount()));
     while (m_list->topLevelItemCount() > 0) {
         QTreeWidgetItem* item = m_list->takeTopLevelItem(0);
-        entries.push_back({localeSortKey(sj(item->text(column)), LetterCase::Ignore), item});
+        entries.push_back({text::localeSortKey(sj(item->text(column)), text::LetterCase::Ignore), item});
     }
     const bool descending = m_descending[static_cast<std::size_t>(column)];
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
