@@ -5,7 +5,7 @@
 // every setting: for comparing the converter's output before and after a change.
 #include "projectgen.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/project/project.h"
 

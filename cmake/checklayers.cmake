@@ -1,7 +1,8 @@
 # Stops the build when a source includes a header it may not use.
 #   cmake -DSOURCE=<repo>/src -P cmake/checklayers.cmake
 # Core folders stand in levels: a folder includes its own headers and those of
-# folders on lower levels, never a higher or a sibling one. The core includes
+# folders on lower levels, never a higher or a sibling one; core/error.h may
+# be included from anywhere. The core includes
 # no Qt header and nothing of ui or app; ui includes nothing of app.
 set(levels
   "text"
@@ -24,9 +25,14 @@ endforeach()
 set(faults "")
 file(GLOB_RECURSE sources RELATIVE ${SOURCE} ${SOURCE}/core/*.h ${SOURCE}/core/*.cpp ${SOURCE}/ui/*.h ${SOURCE}/ui/*.cpp)
 foreach(source IN LISTS sources)
-  string(REGEX MATCH "^([a-z]+)/([a-z]+)/" _ "${source}")
+  string(REGEX MATCH "^([a-z]+)/(([a-z]+)/)?" _ "${source}")
   set(layer ${CMAKE_MATCH_1})
-  set(folder ${CMAKE_MATCH_2})
+  set(folder ${CMAKE_MATCH_3})
+  # The files at the root of core (error.h: what every layer throws) stand
+  # with text, which their messages are made of.
+  if(layer STREQUAL "core" AND NOT folder)
+    set(folder text)
+  endif()
   if(layer STREQUAL "core" AND NOT DEFINED level_of_${folder})
     list(APPEND faults "${source}: core/${folder} has no level in cmake/checklayers.cmake")
     continue()

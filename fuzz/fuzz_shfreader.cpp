@@ -1,6 +1,6 @@
 // Any bytes as a project file, in both layouts: no crash, no huge allocation,
 // no read past the data; a complete read must build an outline or fail cleanly.
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/project/treebuilder.h"
 #include "core/project/outline.h"
 #include "core/project/projectfile.h"

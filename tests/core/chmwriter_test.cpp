@@ -5,7 +5,7 @@
 #include "core/chm/chmwriter.h"
 #include "core/chm/directoryrepair.h"
 #include "core/chm/helpprojectreader.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/text/sjis.h"
 #include "support/tempdir.h"
 

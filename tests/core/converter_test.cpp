@@ -1,4 +1,4 @@
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/html/htmlescape.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"

@@ -1,6 +1,6 @@
 // The help project files, byte for byte, and the compile that proves its result.
 #include "core/chm/chmwriter.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/text/sjis.h"
 #include "core/chm/chmfile.h"
 #include "core/help/helpcompiler.h"

@@ -1,4 +1,4 @@
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/settings/formposition.h"
 #include "core/settings/inifile.h"
 #include "core/settings/settingspath.h"

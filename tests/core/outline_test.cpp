@@ -1,4 +1,4 @@
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/project/treebuilder.h"
 #include "core/project/outline.h"
 #include "support/projectbuilder.h"

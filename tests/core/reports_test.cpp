@@ -1,5 +1,5 @@
 // The size report and the three text outputs, byte for byte.
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/text/sjis.h"
 #include "core/project/treebuilder.h"

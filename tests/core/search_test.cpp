@@ -1,5 +1,5 @@
 // The text search's matching rules, the ranges, and the file replacer.
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/text/sjis.h"
 #include "core/project/treebuilder.h"
 #include "core/search/searchpages.h"

@@ -1,4 +1,4 @@
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/paths.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"

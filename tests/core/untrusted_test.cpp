@@ -2,7 +2,7 @@
 // around a run that a neighbour or a kill leaves: a crafted journal, links in
 // place of the program's own files, temporaries of live and dead writers, and
 // pages built to be slow.
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/text/sjis.h"
 #include "core/publish/batchstate.h"

@@ -1,5 +1,5 @@
 // The page file commands of the main window.
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/settings/inifile.h"
 #include "core/project/pagefilecommands.h"
 #include "ui/tools/filesizereport.h"

@@ -1,6 +1,6 @@
 #include "app/sheaf/cliio.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/text/sjis.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
 #include "core/publish/linkcheck.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/project/pagefiles.h"
 #include "core/project/project.h"
 #include "core/project/projectfile.h"

@@ -16,7 +16,7 @@
 #include "core/publish/webhelp.h"
 #include "core/settings/inifile.h"
 #include "core/settings/settingspath.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/text/utf8.h"
 
 namespace sheaf::cli {

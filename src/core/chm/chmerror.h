@@ -3,7 +3,7 @@
 // fails throws ChmDamage (where in the file, what is wrong); the reader turns
 // it into a ChmError whose message names the file, as every other message of
 // the system does.
-#include "core/text/error.h"
+#include "core/error.h"
 
 #include <cstdint>
 #include <string>

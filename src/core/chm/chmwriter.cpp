@@ -4,7 +4,7 @@
 #include "core/chm/fulltextindex.h"
 #include "core/chm/helpprojectreader.h"
 #include "core/chm/lzx.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
 #include "core/text/sjis.h"

@@ -4,7 +4,7 @@
 #include "core/chm/fulltextpostings.h"
 #include "core/chm/fulltextterms.h"
 #include "core/chm/fulltexttree.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/text/sjis.h"
 #include "core/html/htmltext.h"
 

@@ -3,7 +3,7 @@
 // writer leaves behind.
 #include "core/fs/fsutil.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsdetail.h"
 #include "core/text/sjis.h"
 

@@ -1,6 +1,6 @@
 #include "core/fs/preparedfile.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsdetail.h"
 #include "core/fs/fsutil.h"
 

@@ -7,7 +7,7 @@
 #include "core/chm/chmreader.h"
 #include "core/chm/chmwriter.h"
 #include "core/chm/directoryrepair.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsdetail.h"
 #include "core/chm/chmfile.h"
 #include "core/help/compilerprocess.h"

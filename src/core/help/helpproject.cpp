@@ -2,7 +2,7 @@
 #include "core/html/htmlescape.h"
 
 #include "core/text/collate.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
 #include "core/text/sjis.h"

@@ -2,7 +2,7 @@
 
 #include "core/html/htmlescape.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/text/sjis.h"
 #include "core/html/htmlpatterns.h"
 

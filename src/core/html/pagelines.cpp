@@ -1,6 +1,6 @@
 #include "core/html/pagelines.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "core/html/preblocks.h"
 #include "core/html/htmlescape.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"
 #include "core/html/htmlpatterns.h"

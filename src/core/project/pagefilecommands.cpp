@@ -1,7 +1,7 @@
 #include "core/project/pagefilecommands.h"
 
 #include "core/text/collate.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
 #include "core/text/sjis.h"

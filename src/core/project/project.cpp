@@ -1,6 +1,6 @@
 #include "core/project/project.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include <algorithm>
 #include <cerrno>
 #include "core/fs/fsutil.h"

@@ -1,6 +1,6 @@
 #include "core/project/projectlock.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"

@@ -1,6 +1,6 @@
 #include "core/project/treebuilder.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/project/outline.h"
 
 #include <vector>

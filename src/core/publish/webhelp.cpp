@@ -1,6 +1,6 @@
 #include "core/publish/webhelp.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
 #include "core/text/sjis.h"

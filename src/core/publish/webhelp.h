@@ -5,7 +5,7 @@
 // project's .hhc and .hhk), a search over the page texts (webindex.h), and
 // the topic in a frame; the topics are the converted pages (Shift-JIS, with
 // what webTopicCopy adds), the pages around them are UTF-8.
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/project/filedata.h"
 
 #include <cstddef>

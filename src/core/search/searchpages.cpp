@@ -1,7 +1,7 @@
 #include "core/search/searchpages.h"
 
 #include "core/text/casefold.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"

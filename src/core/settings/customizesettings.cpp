@@ -1,6 +1,6 @@
 #include "core/settings/customizesettings.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/settings/inifile.h"
 #include "core/fs/paths.h"

@@ -1,6 +1,6 @@
 #include "core/settings/formposition.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/text/sjis.h"
 
 #include <charconv>

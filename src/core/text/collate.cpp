@@ -1,6 +1,6 @@
 #include "core/text/collate.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/text/sjis.h"
 
 #include <unicode/coll.h>

@@ -3,7 +3,7 @@
 // renumbering, splitting a text file, moving unused files away, and tag 2.
 // Each checks its inputs first (the message of the first failed check) and
 // never leaves a project whose items point at the wrong pages.
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/project/filedata.h"
 #include "core/project/fileidentity.h"
 

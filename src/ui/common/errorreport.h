@@ -1,7 +1,7 @@
 #pragma once
 // The one way the windows show a failure (the rule is in core's error.h): an
 // exception's message decoded by errorMessage(), in an error box.
-#include "core/text/error.h"
+#include "core/error.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "ui/common/htmlhelp.h"
 
 #include "core/chm/chmerror.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/helpsearchpane.h"
 #include "ui/common/interaction.h"

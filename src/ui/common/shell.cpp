@@ -2,7 +2,7 @@
 
 #include "ui/common/desktopentries.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "ui/common/interaction.h"
 #include "ui/common/qtext.h"
 #include "core/text/sjis.h"

@@ -1,6 +1,6 @@
 #include "ui/common/windowposition.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "ui/common/errorreport.h"
 #include "core/settings/formposition.h"
 #include "core/settings/inifile.h"

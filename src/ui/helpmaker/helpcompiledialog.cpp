@@ -2,7 +2,7 @@
 
 #include "ui/common/buttonrow.h"
 #include "ui/common/busycursor.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "ui/common/errorreport.h"
 #include "core/fs/fsutil.h"
 #include "ui/common/htmlhelp.h"

@@ -3,7 +3,7 @@
 #include "ui/common/aboutbox.h"
 #include "ui/common/busycursor.h"
 #include "ui/common/diskchange.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "ui/common/errorreport.h"
 #include "core/fs/fsutil.h"
 #include "ui/common/icons.h"

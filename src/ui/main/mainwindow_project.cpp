@@ -5,7 +5,7 @@
 
 #include "ui/common/busycursor.h"
 #include "ui/common/diskchange.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "ui/common/interaction.h"
 #include "ui/common/outlinemodel.h"

@@ -2,7 +2,7 @@
 #include "ui/common/errorreport.h"
 
 #include "ui/common/busycursor.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "ui/common/interaction.h"
 #include "ui/common/progressbar.h"

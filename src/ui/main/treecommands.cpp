@@ -3,7 +3,7 @@
 #include "ui/common/errorreport.h"
 #include "ui/main/mainwindow.h"
 
-#include "core/text/error.h"
+#include "core/error.h"
 #include "ui/common/interaction.h"
 #include "ui/common/outlinemodel.h"
 #include "ui/common/qtext.h"

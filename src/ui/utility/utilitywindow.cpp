@@ -3,7 +3,7 @@
 #include "ui/common/busycursor.h"
 #include "core/text/collate.h"
 #include "ui/common/diskchange.h"
-#include "core/text/error.h"
+#include "core/error.h"
 #include "ui/common/errorreport.h"
 #include "core/fs/fsutil.h"
 #include "ui/common/interaction.h"
