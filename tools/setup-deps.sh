@@ -5,7 +5,8 @@
 #                                     benchmarks, and running the programs
 #   setup-deps.sh test [PACKAGE...]   what only the tests use: headless Chromium,
 #                                     a virtual display, clang for the fuzz
-#                                     targets, Perl for the tool runner, poppler
+#                                     targets and clang-format for the format
+#                                     check, Perl for the tool runner, poppler
 #                                     for printed pages
 #   setup-deps.sh [PACKAGE...]        both
 # Runs apt-get as root, or through sudo.
@@ -20,7 +21,7 @@ build_packages=(
 )
 
 test_packages=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   poppler-utils perl
   xvfb xauth chromium
 )
