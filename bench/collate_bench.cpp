@@ -1,10 +1,10 @@
 // The locale order on 100,000 keywords (mixed Latin, kana and kanji, some
 // repeated in another letter case): the help index's sort, the sort of lines,
 // and a plain byte sort of the same texts as the floor.
-#include "core/text/collate.h"
-#include "core/text/sjis.h"
 #include "core/editing/linecommands.h"
 #include "core/help/helpproject.h"
+#include "core/text/collate.h"
+#include "core/text/sjis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +19,8 @@ constexpr std::size_t kKeywords = 100000;
 
 std::vector<std::string> makeKeywords()
 {
-    const char* const stems[] = {"印刷", "設定", "プレビュー", "ファイル", "Outline", "page", "ヘルプ", "検索",
-                                 "HTML", "置換", "しおり", "Tag", "番号", "ツール", "ﾃｷｽﾄ", "ＡＢＣ"};
+    const char* const stems[] = { "印刷", "設定", "プレビュー", "ファイル", "Outline", "page", "ヘルプ", "検索", "HTML",
+        "置換", "しおり", "Tag", "番号", "ツール", "ﾃｷｽﾄ", "ＡＢＣ" };
     std::mt19937 rng(42);
     std::vector<std::string> out;
     out.reserve(kKeywords);
@@ -65,7 +65,8 @@ void pairwiseCompareSort(benchmark::State& state)
     // Without keys: every comparison decodes both texts again.
     for (auto _ : state) {
         std::vector<std::string> v = keywords();
-        std::stable_sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) { return text::localeCompare(a, b) < 0; });
+        std::stable_sort(v.begin(), v.end(),
+            [](const std::string& a, const std::string& b) { return text::localeCompare(a, b) < 0; });
         benchmark::DoNotOptimize(v);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kKeywords));

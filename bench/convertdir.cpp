@@ -58,7 +58,8 @@ int main(int argc, char** argv)
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         best = std::max(best, static_cast<double>(bytes) / s / 1e6);
     }
-    std::printf("sheaf: %.0f MB/s, %.1f ms a round (%zu pages, %zu bytes of Shift-JIS, %zu bytes of HTML, %zu failed, best of %d rounds)\n",
-                best, static_cast<double>(bytes) / best / 1e3, pages.size(), bytes, htmlBytes, failed, rounds);
+    std::printf(
+        "sheaf: %.0f MB/s, %.1f ms a round (%zu pages, %zu bytes of Shift-JIS, %zu bytes of HTML, %zu failed, best of %d rounds)\n",
+        best, static_cast<double>(bytes) / best / 1e3, pages.size(), bytes, htmlBytes, failed, rounds);
     return 0;
 }

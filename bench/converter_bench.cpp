@@ -5,11 +5,11 @@
 
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
-#include "core/text/sjis.h"
-#include "core/text/text.h"
-#include "core/publish/batch.h"
 #include "core/html/texttohtml.h"
 #include "core/project/project.h"
+#include "core/publish/batch.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +64,7 @@ void BM_ConvertOneMegabyteLine(benchmark::State& state)
     std::string line;
     while (line.size() < (1 << 20))
         line += "<a href=\"P0000001.htm\">link</a> text & <b>bold</b> <images/a.gif> ";
-    const std::vector<std::string> page{"T", line};
+    const std::vector<std::string> page { "T", line };
     html::TextToHtml converter("/nonexistent/settings.ini");
     std::vector<std::string> result;
     for (auto _ : state) {
@@ -107,11 +107,12 @@ void BM_BatchProject(benchmark::State& state)
         if (r.converted != kPages)
             state.SkipWithError("conversion failed");
     }
-    state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pages_per_s"]
+        = benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_BatchProject)
-    ->ArgNames({"threads", "folder"})
-    ->ArgsProduct({{1, 2}, {0, 1, 2}})
+    ->ArgNames({ "threads", "folder" })
+    ->ArgsProduct({ { 1, 2 }, { 0, 1, 2 } })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -132,7 +133,9 @@ void ioFloor(benchmark::State& state, Floor floor)
         std::filesystem::create_directories(fs::toNative(folder));
         if (floor == Floor::Overwrite)
             for (std::size_t i = 0; i < p.outline.size(); ++i)
-                std::ofstream(fs::toNative(fs::HtmlFileName(folder, p.outline.nodeAt(i)->data->sFileName)), std::ios::binary) << "old";
+                std::ofstream(
+                    fs::toNative(fs::HtmlFileName(folder, p.outline.nodeAt(i)->data->sFileName)), std::ios::binary)
+                    << "old";
         ::sync();
         state.ResumeTiming();
         for (std::size_t i = 0; i < p.outline.size(); ++i) {
@@ -148,11 +151,21 @@ void ioFloor(benchmark::State& state, Floor floor)
         std::filesystem::remove_all(fs::toNative(folder));
         state.ResumeTiming();
     }
-    state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pages_per_s"]
+        = benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate);
 }
-void BM_IoFloorFreshFolder(benchmark::State& state) { ioFloor(state, Floor::Fresh); }
-void BM_IoFloorAtomicReplace(benchmark::State& state) { ioFloor(state, Floor::Atomic); }
-void BM_IoFloorOverwrite(benchmark::State& state) { ioFloor(state, Floor::Overwrite); }
+void BM_IoFloorFreshFolder(benchmark::State& state)
+{
+    ioFloor(state, Floor::Fresh);
+}
+void BM_IoFloorAtomicReplace(benchmark::State& state)
+{
+    ioFloor(state, Floor::Atomic);
+}
+void BM_IoFloorOverwrite(benchmark::State& state)
+{
+    ioFloor(state, Floor::Overwrite);
+}
 BENCHMARK(BM_IoFloorFreshFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IoFloorAtomicReplace)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IoFloorOverwrite)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -165,8 +178,12 @@ std::string largePage(std::size_t bytes, bool preformatted)
 {
     const auto sj = [](const char* s) { return sjis::sj(s); };
     const std::string kinds[] = {
-        sj("本文の行です。テキスト"), sj("・項目 <b>太字</b> です"), sj("1. 手順を行う"),
-        sj("A & B < C の比較"),       sj("名前\t値"),              sj("<a href=\"P0000001.htm\">リンク</a>"),
+        sj("本文の行です。テキスト"),
+        sj("・項目 <b>太字</b> です"),
+        sj("1. 手順を行う"),
+        sj("A & B < C の比較"),
+        sj("名前\t値"),
+        sj("<a href=\"P0000001.htm\">リンク</a>"),
     };
     std::string page = sj("大きなページ") + "\r\n" + (preformatted ? "<pre>\r\n" : "");
     for (std::size_t i = 0; page.size() < bytes; ++i)
@@ -203,16 +220,22 @@ void BM_LargePageMemory(benchmark::State& state)
         if (child == 0)
             ::_exit(publish::convertAll(p.outline, p.paths, handler).converted == 1 ? 0 : 1);
         int status = 0;
-        struct rusage usage {};
+        struct rusage usage { };
         ::wait4(child, &status, 0, &usage);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("conversion failed");
-        ratio = (static_cast<double>(usage.ru_maxrss) * 1024 - static_cast<double>(before)) / static_cast<double>(pageBytes);
+        ratio = (static_cast<double>(usage.ru_maxrss) * 1024 - static_cast<double>(before))
+            / static_cast<double>(pageBytes);
     }
     state.counters["page_MiB"] = static_cast<double>(pageBytes) / (1 << 20);
     state.counters["peak_per_page"] = ratio;
 }
-BENCHMARK(BM_LargePageMemory)->Args({200, 0})->Args({200, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargePageMemory)
+    ->Args({ 200, 0 })
+    ->Args({ 200, 1 })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -10,8 +10,8 @@
 #include "core/project/project.h"
 
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 int main(int argc, char** argv)
@@ -24,8 +24,8 @@ int main(int argc, char** argv)
     const bool pages = argc > 4 && std::string(argv[4]) == "--pages";
     const std::size_t bytes = argc > 5 ? std::strtoul(argv[5], nullptr, 10) : 2048;
     try {
-        const std::string path = sheaf::bench::generateProject(sheaf::fs::fromNative(argv[1]), argv[2],
-                                                               std::strtoul(argv[3], nullptr, 10), pages || fuzz, bytes);
+        const std::string path = sheaf::bench::generateProject(
+            sheaf::fs::fromNative(argv[1]), argv[2], std::strtoul(argv[3], nullptr, 10), pages || fuzz, bytes);
         if (fuzz) {
             const auto seed = static_cast<std::uint32_t>(argc > 5 ? std::strtoul(argv[5], nullptr, 10) : 1);
             sheaf::project::Project project;
@@ -33,7 +33,8 @@ int main(int argc, char** argv)
             for (std::size_t i = 0; i < project.outline.size(); ++i)
                 std::ofstream(sheaf::fs::toNative(project.outline.nodeAt(i)->data->sFileName), std::ios::binary)
                     << sheaf::bench::generateFuzzPage(seed * 100003u + static_cast<std::uint32_t>(i));
-            std::ofstream(sheaf::fs::toNative(project.paths.htmlIniPath), std::ios::binary) << sheaf::bench::fuzzSettings();
+            std::ofstream(sheaf::fs::toNative(project.paths.htmlIniPath), std::ios::binary)
+                << sheaf::bench::fuzzSettings();
         }
         std::printf("%s\n", sheaf::fs::toNative(path).c_str());
     } catch (const sheaf::SheafError& e) {

@@ -43,7 +43,7 @@ bool readWhole(const std::string& path, std::string& buf)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st { };
     ::fstat(fd, &st);
     buf.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;

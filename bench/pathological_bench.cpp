@@ -6,12 +6,12 @@
 // --links`) and the text search (`sheaf search`). Each is fitted to O(n): a
 // scan that reads the rest of the page again at every piece shows as O(n^2)
 // and takes seconds at 1 MB instead of milliseconds.
-#include "core/text/sjis.h"
-#include "core/html/texttohtml.h"
 #include "core/html/htmllinks.h"
 #include "core/html/htmltext.h"
+#include "core/html/texttohtml.h"
 #include "core/publish/webtopic.h"
 #include "core/search/searchpages.h"
+#include "core/text/sjis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,7 @@ using namespace sheaf;
 
 namespace {
 
-const char* const kPieces[] = {"&", "<", "<script>", "<!--", "<script></script>"};
+const char* const kPieces[] = { "&", "<", "<script>", "<!--", "<script></script>" };
 
 std::string page(const std::string& piece, std::size_t bytes)
 {
@@ -89,8 +89,8 @@ void searchText(benchmark::State& state, const std::string& piece)
 int main(int argc, char** argv)
 {
     using Scan = void (*)(benchmark::State&, const std::string&);
-    const std::pair<const char*, Scan> scans[] = {
-        {"html", convertPage}, {"text", extractText}, {"web", topicCopy}, {"links", scanLinks}, {"search", searchText}};
+    const std::pair<const char*, Scan> scans[] = { { "html", convertPage }, { "text", extractText },
+        { "web", topicCopy }, { "links", scanLinks }, { "search", searchText } };
     for (const auto& [name, scan] : scans)
         for (const char* piece : kPieces)
             benchmark::RegisterBenchmark((std::string(name) + "/" + piece).c_str(), scan, std::string(piece))

@@ -1,9 +1,9 @@
 // Writing, reading and building the outline of a 100,000-item project.
 #include "projectgen.h"
 
-#include "core/project/treebuilder.h"
 #include "core/project/outline.h"
 #include "core/project/projectfile.h"
+#include "core/project/treebuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +30,10 @@ project::PROJECTHEADER header()
     return h;
 }
 
-void reportMemory(benchmark::State& state) { state.counters["peak_rss_MiB"] = bench::peakRssMiB(); }
+void reportMemory(benchmark::State& state)
+{
+    state.counters["peak_rss_MiB"] = bench::peakRssMiB();
+}
 
 void BM_WriteProject(benchmark::State& state)
 {

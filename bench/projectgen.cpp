@@ -2,12 +2,12 @@
 
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
-#include "core/text/sjis.h"
-#include "core/project/treebuilder.h"
 #include "core/project/outline.h"
 #include "core/project/pagefiles.h"
 #include "core/project/project.h"
 #include "core/project/projectfile.h"
+#include "core/project/treebuilder.h"
+#include "core/text/sjis.h"
 
 #include <sys/resource.h>
 
@@ -20,9 +20,8 @@ namespace sheaf::bench {
 
 project::ItemList generateItems(std::size_t count, const std::string& pageFolder)
 {
-    static const std::string titles[] = {sjis::sj("はじめに"), sjis::sj("インストールの手順"),
-                                         sjis::sj("画面の構成と操作"), sjis::sj("よくある質問"),
-                                         sjis::sj("付録：設定ファイルの項目")};
+    static const std::string titles[] = { sjis::sj("はじめに"), sjis::sj("インストールの手順"),
+        sjis::sj("画面の構成と操作"), sjis::sj("よくある質問"), sjis::sj("付録：設定ファイルの項目") };
     project::ItemList items;
     items.reserve(count);
     int level = 0;
@@ -49,11 +48,12 @@ project::ItemList generateItems(std::size_t count, const std::string& pageFolder
 std::string generatePage(std::size_t index, std::size_t count, std::size_t bytes)
 {
     const auto sj = [](const char* s) { return sjis::sj(s); };
-    const std::string link = "P" + std::string(7 - std::to_string((index + 1) % count + 1).size(), '0') +
-                             std::to_string((index + 1) % count + 1) + ".htm";
+    const std::string link = "P" + std::string(7 - std::to_string((index + 1) % count + 1).size(), '0')
+        + std::to_string((index + 1) % count + 1) + ".htm";
     std::string page = sj("ページ ") + std::to_string(index + 1) + sj(" の見出し") + "\r\n";
     const std::string blocks[] = {
-        sj("この段落は日本語の本文です。<b>太字</b>や <a href=\"") + link + sj("\">次のページ</a> へのリンクを含みます。") + "\r\n",
+        sj("この段落は日本語の本文です。<b>太字</b>や <a href=\"") + link
+            + sj("\">次のページ</a> へのリンクを含みます。") + "\r\n",
         sj("操作の概要＠") + "\r\n",
         sj("・一つ目の項目") + "\r\n" + sj("・二つ目の項目 & 記号 <x>") + "\r\n",
         sj("1. 手順の一つ目") + "\r\n" + sj("2. 手順の二つ目") + "\r\n",
@@ -69,8 +69,8 @@ std::string generatePage(std::size_t index, std::size_t count, std::size_t bytes
     return page;
 }
 
-std::string generateProject(const std::string& dir, const std::string& name, std::size_t count, bool withPages,
-                            std::size_t pageBytes)
+std::string generateProject(
+    const std::string& dir, const std::string& name, std::size_t count, bool withPages, std::size_t pageBytes)
 {
     const std::string projectPath = fs::joinPath(dir, name + ".shf3");
     const project::ProjectPaths paths = project::SetProjectPaths(projectPath);
@@ -103,7 +103,7 @@ ScratchFolder::~ScratchFolder()
 
 double peakRssMiB()
 {
-    rusage u{};
+    rusage u {};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
@@ -123,25 +123,115 @@ std::string generateFuzzPage(std::uint32_t seed)
     };
     const auto sj = [](const char* s) { return sjis::sj(s); };
     const std::string pieces[] = {
-        "a", "text ", " ", "  ", "\t", "\t\t", "&", "<", ">", "\"", ".", "1.", "12.3.", "1.5", "..", "#", "+", "=", "/",
-        "<b>", "</b>", "<i>", "</i>", "<h1>", "</h1>", "<h6>", "</h6>", "<code>", "</code>", "<br>", "<hr>", "</font>",
-        "</a>", "<B>", "<a href=\"P0000002.htm\">",
-        "<a href=x.htm>", "<a href=\"q?x=1\">", "<a href =\" a/b:c.d~e@f#g_h\">", "<font color=red>",
-        "<font size=\"+1\" color=\"#ff0000\">", "<font >", "<images/a.gif>", "<\"b.png\">", "< c d.jpg >", "<x.bmp>",
-        "<images/a.gif", ".gif", ".png>", "<img.jpg\">", "\x01", "\x02", "\x01h1\x02", "\x07", "\x08", "\x07" "b" "\x08",
-        "@~#", "@~#0", "@+1+@", "@+2+@", "=====", "======", "-----", "------", sj("・"), sj("注："), sj("＠"), sj("　"), sj("ソ"),
-        sj("表"), sj("能"), sj("予"), sj("十"), sj("日本語の文"), sj("ｱｲｳ"), "\x81", "\x81\x40", "\x82", "\x97",
-        "<", "<h", "<h2>Intro</h2>", "<hr>x", "x<pre><br>", "x</pre><br>", "SEARCH", "search", "Keyword", "key",
+        "a",
+        "text ",
+        " ",
+        "  ",
+        "\t",
+        "\t\t",
+        "&",
+        "<",
+        ">",
+        "\"",
+        ".",
+        "1.",
+        "12.3.",
+        "1.5",
+        "..",
+        "#",
+        "+",
+        "=",
+        "/",
+        "<b>",
+        "</b>",
+        "<i>",
+        "</i>",
+        "<h1>",
+        "</h1>",
+        "<h6>",
+        "</h6>",
+        "<code>",
+        "</code>",
+        "<br>",
+        "<hr>",
+        "</font>",
+        "</a>",
+        "<B>",
+        "<a href=\"P0000002.htm\">",
+        "<a href=x.htm>",
+        "<a href=\"q?x=1\">",
+        "<a href =\" a/b:c.d~e@f#g_h\">",
+        "<font color=red>",
+        "<font size=\"+1\" color=\"#ff0000\">",
+        "<font >",
+        "<images/a.gif>",
+        "<\"b.png\">",
+        "< c d.jpg >",
+        "<x.bmp>",
+        "<images/a.gif",
+        ".gif",
+        ".png>",
+        "<img.jpg\">",
+        "\x01",
+        "\x02",
+        "\x01h1\x02",
+        "\x07",
+        "\x08",
+        "\x07"
+        "b"
+        "\x08",
+        "@~#",
+        "@~#0",
+        "@+1+@",
+        "@+2+@",
+        "=====",
+        "======",
+        "-----",
+        "------",
+        sj("・"),
+        sj("注："),
+        sj("＠"),
+        sj("　"),
+        sj("ソ"),
+        sj("表"),
+        sj("能"),
+        sj("予"),
+        sj("十"),
+        sj("日本語の文"),
+        sj("ｱｲｳ"),
+        "\x81",
+        "\x81\x40",
+        "\x82",
+        "\x97",
+        "<",
+        "<h",
+        "<h2>Intro</h2>",
+        "<hr>x",
+        "x<pre><br>",
+        "x</pre><br>",
+        "SEARCH",
+        "search",
+        "Keyword",
+        "key",
     };
     const std::size_t pieceCount = sizeof pieces / sizeof pieces[0];
     // Pieces that make a page fail (unpaired block markers, stray token
     // bytes) come rarely, so that most pages convert.
-    const std::string rare[] = {"<pre>", "</pre>", "<PRE>", "<pre class=x>", "</pre>x", "\x15", "\x16", "\x17",
-                                "\x15" "0" "\x15", "\x16" "1" "\x16", "\x17" "x" "\x17", "@~#1", "@~#x", "<pre><br>", "</pre><br>"};
-    const std::string breaks[] = {"\r\n", "\r\n", "\r\n", "\n", "\r"};
-    const std::string starts[] = {"", "", "", "", sj("・"), "1. ", "2.", sj("注："), "=====", "======", "-----",
-                                  "<pre>", "</pre>", "<PRE>", "@~#", " ", "\t", sj("　"), ".5"};
-    const std::string ends[] = {"", "", "", "", sj("＠"), " ", "\t", ">", sj("　")};
+    const std::string rare[] = { "<pre>", "</pre>", "<PRE>", "<pre class=x>", "</pre>x", "\x15", "\x16", "\x17",
+        "\x15"
+        "0"
+        "\x15",
+        "\x16"
+        "1"
+        "\x16",
+        "\x17"
+        "x"
+        "\x17",
+        "@~#1", "@~#x", "<pre><br>", "</pre><br>" };
+    const std::string breaks[] = { "\r\n", "\r\n", "\r\n", "\n", "\r" };
+    const std::string starts[] = { "", "", "", "", sj("・"), "1. ", "2.", sj("注："), "=====", "======", "-----",
+        "<pre>", "</pre>", "<PRE>", "@~#", " ", "\t", sj("　"), ".5" };
+    const std::string ends[] = { "", "", "", "", sj("＠"), " ", "\t", ">", sj("　") };
     std::string page;
     const std::uint32_t lines = 1 + next(40);
     for (std::uint32_t l = 0; l < lines; ++l) {

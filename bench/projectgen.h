@@ -14,8 +14,8 @@ project::ItemList generateItems(std::size_t count, const std::string& pageFolder
 
 // Writes dir/name.shf3 with count items and, when withPages, their page files
 // of about pageBytes each in mixed markup. Answers the project path.
-std::string generateProject(const std::string& dir, const std::string& name, std::size_t count, bool withPages,
-                            std::size_t pageBytes = 2048);
+std::string generateProject(
+    const std::string& dir, const std::string& name, std::size_t count, bool withPages, std::size_t pageBytes = 2048);
 
 // One page of about the given size in Shift-JIS, CR LF, using every markup rule.
 std::string generatePage(std::size_t index, std::size_t count, std::size_t bytes);

@@ -6,15 +6,15 @@
 // bench/webhelp-chromium.sh.
 #include "projectgen.h"
 
-#include "core/text/sjis.h"
 #include "core/chm/chmfile.h"
 #include "core/help/helpcompiler.h"
 #include "core/help/helpproject.h"
-#include "core/publish/batch.h"
 #include "core/project/project.h"
 #include "core/project/projectfile.h"
+#include "core/publish/batch.h"
 #include "core/publish/helpsearch.h"
 #include "core/publish/webhelp.h"
+#include "core/text/sjis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,8 +71,8 @@ void BM_OpenHelpFile(benchmark::State& state)
     for (auto _ : state) {
         chm::ChmFile chm;
         chm.open(path);
-        benchmark::DoNotOptimize(chm::parseSitemap(*chm.read(chm.contentsFile())).size() +
-                                 chm::parseSitemap(*chm.read(chm.indexFile())).size());
+        benchmark::DoNotOptimize(chm::parseSitemap(*chm.read(chm.contentsFile())).size()
+            + chm::parseSitemap(*chm.read(chm.indexFile())).size());
     }
 }
 BENCHMARK(BM_OpenHelpFile)->Unit(benchmark::kMillisecond);
@@ -100,10 +100,22 @@ void query(benchmark::State& state, const char* words)
         hits = search.search(q).size();
     state.counters["hits"] = static_cast<double>(hits);
 }
-void BM_QueryEverywhere(benchmark::State& s) { query(s, "見出し"); }
-void BM_QueryTwoWords(benchmark::State& s) { query(s, "見出し 項目"); }
-void BM_QueryAbsent(benchmark::State& s) { query(s, "存在しない語"); }
-void BM_QueryLatinFolded(benchmark::State& s) { query(s, "HREF"); }
+void BM_QueryEverywhere(benchmark::State& s)
+{
+    query(s, "見出し");
+}
+void BM_QueryTwoWords(benchmark::State& s)
+{
+    query(s, "見出し 項目");
+}
+void BM_QueryAbsent(benchmark::State& s)
+{
+    query(s, "存在しない語");
+}
+void BM_QueryLatinFolded(benchmark::State& s)
+{
+    query(s, "HREF");
+}
 BENCHMARK(BM_QueryEverywhere)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryTwoWords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryAbsent)->Unit(benchmark::kMillisecond);

@@ -4,11 +4,11 @@
 #include "projectgen.h"
 
 #include "core/fs/fsutil.h"
-#include "core/text/sjis.h"
-#include "core/project/treebuilder.h"
 #include "core/project/outline.h"
 #include "core/project/projectfile.h"
+#include "core/project/treebuilder.h"
 #include "core/search/searchpages.h"
+#include "core/text/sjis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +52,7 @@ SearchProject& project()
 }
 
 const std::string kAbsent = "zq-not-in-any-page";
-const std::string kFolded = "HREF=\"P0009";   // in a few pages, found only without regard to case
+const std::string kFolded = "HREF=\"P0009"; // in a few pages, found only without regard to case
 const std::string kEverywhere = sjis::sj("見出し"); // in every page
 
 void searchPages(benchmark::State& state, const std::string& text, bool matchCase)
@@ -68,8 +68,8 @@ void searchPages(benchmark::State& state, const std::string& text, bool matchCas
 void grepPages(benchmark::State& state, const std::string& text, bool ignoreCase)
 {
     SearchProject& p = project();
-    std::vector<char*> argv{const_cast<char*>("grep"), const_cast<char*>(ignoreCase ? "-liF" : "-lF"),
-                            const_cast<char*>("--"), const_cast<char*>(text.c_str())};
+    std::vector<char*> argv { const_cast<char*>("grep"), const_cast<char*>(ignoreCase ? "-liF" : "-lF"),
+        const_cast<char*>("--"), const_cast<char*>(text.c_str()) };
     for (auto& f : p.files)
         argv.push_back(f.data());
     argv.push_back(nullptr);
@@ -89,12 +89,30 @@ void grepPages(benchmark::State& state, const std::string& text, bool ignoreCase
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 20 * 1024 * 1024);
 }
 
-void BM_SearchAbsent(benchmark::State& s) { searchPages(s, kAbsent, true); }
-void BM_GrepAbsent(benchmark::State& s) { grepPages(s, kAbsent, false); }
-void BM_SearchFoldedAscii(benchmark::State& s) { searchPages(s, kFolded, false); }
-void BM_GrepFoldedAscii(benchmark::State& s) { grepPages(s, kFolded, true); }
-void BM_SearchEverywhere(benchmark::State& s) { searchPages(s, kEverywhere, true); }
-void BM_GrepEverywhere(benchmark::State& s) { grepPages(s, kEverywhere, false); }
+void BM_SearchAbsent(benchmark::State& s)
+{
+    searchPages(s, kAbsent, true);
+}
+void BM_GrepAbsent(benchmark::State& s)
+{
+    grepPages(s, kAbsent, false);
+}
+void BM_SearchFoldedAscii(benchmark::State& s)
+{
+    searchPages(s, kFolded, false);
+}
+void BM_GrepFoldedAscii(benchmark::State& s)
+{
+    grepPages(s, kFolded, true);
+}
+void BM_SearchEverywhere(benchmark::State& s)
+{
+    searchPages(s, kEverywhere, true);
+}
+void BM_GrepEverywhere(benchmark::State& s)
+{
+    grepPages(s, kEverywhere, false);
+}
 
 void BM_ReplaceOnePercent(benchmark::State& state)
 {
@@ -104,7 +122,7 @@ void BM_ReplaceOnePercent(benchmark::State& state)
     for (auto _ : state) {
         // Back and forth, so that every run finds the text in the same pages.
         const auto r = search::ReplacePages(p.outline, 0, p.outline.size() - 1, forward ? "MARKER-ONE" : "MARKER-TWO",
-                                            forward ? "MARKER-TWO" : "MARKER-ONE", true);
+            forward ? "MARKER-TWO" : "MARKER-ONE", true);
         rewritten = r.rewritten.size();
         forward = !forward;
     }

@@ -44,7 +44,10 @@ public:
     int choose(QWidget*, ui::MessageKind, const QString&, const QStringList&, int d) override { return d; }
     QString openFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
     bool setupPrinter(QWidget*, QPrinter&) override { return false; }
-    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
     QString saveFile(QWidget*, const QString&, const QString&, const QString&, const QString&, const QString&) override
     {
         return {};
@@ -61,7 +64,7 @@ public:
 
 std::unique_ptr<ui::MainWindow> openWindow()
 {
-    auto w = std::make_unique<ui::MainWindow>(QStringList{QString::fromStdString(fixture().project)});
+    auto w = std::make_unique<ui::MainWindow>(QStringList { QString::fromStdString(fixture().project) });
     w->show();
     QApplication::processEvents();
     return w;
@@ -92,16 +95,28 @@ void runCommand(benchmark::State& state, std::initializer_list<const char*> acti
     }
 }
 
-void BM_ShowNextItem(benchmark::State& state) { runCommand(state, {"actEditShowDown"}, 0); }
+void BM_ShowNextItem(benchmark::State& state)
+{
+    runCommand(state, { "actEditShowDown" }, 0);
+}
 BENCHMARK(BM_ShowNextItem)->Unit(benchmark::kMicrosecond);
 
-void BM_MoveDownAndUp(benchmark::State& state) { runCommand(state, {"actEditDown", "actEditUp"}, kItems / 2); }
+void BM_MoveDownAndUp(benchmark::State& state)
+{
+    runCommand(state, { "actEditDown", "actEditUp" }, kItems / 2);
+}
 BENCHMARK(BM_MoveDownAndUp)->Unit(benchmark::kMicrosecond);
 
-void BM_AddAndDeleteItem(benchmark::State& state) { runCommand(state, {"actEditAdd", "actEditDelete"}, kItems / 2); }
+void BM_AddAndDeleteItem(benchmark::State& state)
+{
+    runCommand(state, { "actEditAdd", "actEditDelete" }, kItems / 2);
+}
 BENCHMARK(BM_AddAndDeleteItem)->Unit(benchmark::kMicrosecond);
 
-void BM_SaveProject(benchmark::State& state) { runCommand(state, {"actFileSaveAll"}, 0); }
+void BM_SaveProject(benchmark::State& state)
+{
+    runCommand(state, { "actFileSaveAll" }, 0);
+}
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string fingerprint = "fuzz";
     std::string text(reinterpret_cast<const char*>(data), size);
     const sheaf::publish::BatchState state = sheaf::publish::BatchState::parse(text, fingerprint);
-    sheaf::fs::FileStamp stamp{1, 2, 3, 4};
-    for (const char* name : {"P0000001.htm", "a.htm", ""}) {
+    sheaf::fs::FileStamp stamp { 1, 2, 3, 4 };
+    for (const char* name : { "P0000001.htm", "a.htm", "" }) {
         (void)state.knows(name);
         (void)state.upToDate(name, "/p/a.txt", stamp, stamp);
     }

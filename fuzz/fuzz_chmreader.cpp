@@ -3,8 +3,8 @@
 // too), parse the contents and index site maps. A damaged file may only end
 // in ChmError; no crash, no endless loop, no allocation beyond what the file
 // can hold.
-#include "core/chm/chmreader.h"
 #include "core/chm/chmfile.h"
+#include "core/chm/chmreader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Any page bytes with any settings file: the converter either converts or
 // fails with a message; no crash, no hang, no read out of bounds.
 #include "core/error.h"
-#include "core/text/text.h"
 #include "core/html/texttohtml.h"
+#include "core/text/text.h"
 
 #include <unistd.h>
 

@@ -11,12 +11,12 @@ namespace {
 
 bool same(const sheaf::project::ChangeJournal& a, const sheaf::project::ChangeJournal& b)
 {
-    if (a.direction != b.direction || a.entries.size() != b.entries.size() || a.projectFile != b.projectFile ||
-        a.projectBytes != b.projectBytes || a.legacyToRemove != b.legacyToRemove)
+    if (a.direction != b.direction || a.entries.size() != b.entries.size() || a.projectFile != b.projectFile
+        || a.projectBytes != b.projectBytes || a.legacyToRemove != b.legacyToRemove)
         return false;
     for (std::size_t i = 0; i < a.entries.size(); ++i)
-        if (a.entries[i].from != b.entries[i].from || a.entries[i].temporary != b.entries[i].temporary ||
-            a.entries[i].to != b.entries[i].to)
+        if (a.entries[i].from != b.entries[i].from || a.entries[i].temporary != b.entries[i].temporary
+            || a.entries[i].to != b.entries[i].to)
             return false;
     return true;
 }

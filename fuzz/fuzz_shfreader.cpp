@@ -1,9 +1,9 @@
 // Any bytes as a project file, in both layouts: no crash, no huge allocation,
 // no read past the data; a complete read must build an outline or fail cleanly.
 #include "core/error.h"
-#include "core/project/treebuilder.h"
 #include "core/project/outline.h"
 #include "core/project/projectfile.h"
+#include "core/project/treebuilder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    for (bool current : {true, false}) {
+    for (bool current : { true, false }) {
         sheaf::project::ItemList items;
         sheaf::project::ProjectReader reader(items, "fuzz.shf3");
         reader.ReadData(bytes, current);

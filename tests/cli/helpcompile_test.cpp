@@ -1,8 +1,8 @@
 // `sheaf help` as a user runs it, its help file read back by readers written
 // elsewhere (chmlib's tools, 7-Zip, pychm); a big file listed whole; a kill
 // in the middle of a compile.
-#include "core/text/sjis.h"
 #include "core/project/projectfile.h"
+#include "core/text/sjis.h"
 #include "support/projectbuilder.h"
 #include "support/sheafrun.h"
 #include "support/tempdir.h"
@@ -33,7 +33,8 @@ struct ShellRun {
 // A shell command line in dir; its stdout (stderr follows it).
 ShellRun shell(const TempDir& dir, const std::string& command)
 {
-    const std::string cmd = "cd " + shellQuote(dir.path()) + " && (" + command + ") >" + shellQuote(dir.file(".out")) + " 2>&1";
+    const std::string cmd
+        = "cd " + shellQuote(dir.path()) + " && (" + command + ") >" + shellQuote(dir.file(".out")) + " 2>&1";
     const int raw = std::system(cmd.c_str());
     return { WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readBytes(dir.file(".out")) };
 }

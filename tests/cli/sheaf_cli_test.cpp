@@ -1,8 +1,8 @@
 // Runs the sheaf command as a user or a script would.
-#include "core/text/sjis.h"
-#include "core/project/treebuilder.h"
 #include "core/project/outline.h"
 #include "core/project/projectfile.h"
+#include "core/project/treebuilder.h"
+#include "core/text/sjis.h"
 #include "support/lockholder.h"
 #include "support/projectbuilder.h"
 #include "support/sheafrun.h"
@@ -58,21 +58,25 @@ void writeProject(const std::string& path, const std::vector<ItemShape>& shapes,
 TEST(SheafCommand, newListTreeCheck)
 {
     TempDir dir;
-    CommandResult r = sheafCommand(dir, {"new", "Manual", "--dir", "doc"});
+    CommandResult r = sheafCommand(dir, { "new", "Manual", "--dir", "doc" });
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dir.file("doc/Manual.shf3") + "\n");
     EXPECT_TRUE(stdfs::exists(dir.file("doc/Manual/P0000001.txt")));
 
-    r = sheafCommand(dir, {"list", "doc/Manual.shf3"});
+    r = sheafCommand(dir, { "list", "doc/Manual.shf3" });
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("P0000001\t    0\t       2\t0\t0\t0\t0\t           8\tP0000001.txt\t" + dir.file("doc/Manual") + "\t", 0), 0u) << r.out;
+    EXPECT_EQ(
+        r.out.rfind(
+            "P0000001\t    0\t       2\t0\t0\t0\t0\t           8\tP0000001.txt\t" + dir.file("doc/Manual") + "\t", 0),
+        0u)
+        << r.out;
     EXPECT_TRUE(r.err.empty());
 
-    r = sheafCommand(dir, {"tree", "doc/Manual.shf3"});
+    r = sheafCommand(dir, { "tree", "doc/Manual.shf3" });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "P0000001\n");
 
-    r = sheafCommand(dir, {"check", "doc/Manual.shf3"});
+    r = sheafCommand(dir, { "check", "doc/Manual.shf3" });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "ファイル名の重複はありませんでした。\nシリアル番号の重複はありませんでした。\n");
 }
@@ -80,31 +84,32 @@ TEST(SheafCommand, newListTreeCheck)
 TEST(SheafCommand, treeShowsDepthsAndStopsAtALevelJump)
 {
     TempDir dir;
-    writeProject(dir.file("t.shf3"), {{0, "a"}, {1, "b"}, {2, "c"}, {0, sjis::sj("日本語")}}, dir.file("t"));
-    CommandResult r = sheafCommand(dir, {"tree", "t.shf3"});
+    writeProject(dir.file("t.shf3"), { { 0, "a" }, { 1, "b" }, { 2, "c" }, { 0, sjis::sj("日本語") } }, dir.file("t"));
+    CommandResult r = sheafCommand(dir, { "tree", "t.shf3" });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "a\n\tb\n\t\tc\n日本語\n");
 
-    writeProject(dir.file("bad.shf3"), {{0, "a"}, {2, "b"}}, dir.file("bad"));
-    r = sheafCommand(dir, {"tree", "bad.shf3"});
+    writeProject(dir.file("bad.shf3"), { { 0, "a" }, { 2, "b" } }, dir.file("bad"));
+    r = sheafCommand(dir, { "tree", "bad.shf3" });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "a\n");
     EXPECT_EQ(r.err, "Execute:Execute error\n");
 
     // The help project's contents follow the tree: a level jump is refused
     // before anything is written.
-    r = sheafCommand(dir, {"help", "--no-compile", "bad.shf3"});
+    r = sheafCommand(dir, { "help", "--no-compile", "bad.shf3" });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "2 番目の項目「b」のレベル 2 は前の項目のレベル 0 より 2 つ以上深いため、目次を作成できません。"
-                     "項目のレベルを直してください。\n");
+    EXPECT_EQ(r.err,
+        "2 番目の項目「b」のレベル 2 は前の項目のレベル 0 より 2 つ以上深いため、目次を作成できません。"
+        "項目のレベルを直してください。\n");
     EXPECT_FALSE(stdfs::exists(dir.file("bad.hhc")));
 }
 
 TEST(SheafCommand, checkListsDuplicates)
 {
     TempDir dir;
-    writeProject(dir.file("d.shf3"), {{0, "a"}, {0, "b"}, {0, "a"}}, dir.file("d"));
-    CommandResult r = sheafCommand(dir, {"check", "d.shf3"});
+    writeProject(dir.file("d.shf3"), { { 0, "a" }, { 0, "b" }, { 0, "a" } }, dir.file("d"));
+    CommandResult r = sheafCommand(dir, { "check", "d.shf3" });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "ファイル名の重複があります。\n\ta.txt: 番号 0, 2\nシリアル番号の重複はありませんでした。\n");
 }
@@ -112,19 +117,20 @@ TEST(SheafCommand, checkListsDuplicates)
 TEST(SheafCommand, listReportsMissingAndRelocatedPages)
 {
     TempDir dir;
-    writeProject(dir.file("m.shf3"), {{0, "one"}, {0, "two"}, {0, "three"}}, "C:\\elsewhere\\m");
+    writeProject(dir.file("m.shf3"), { { 0, "one" }, { 0, "two" }, { 0, "three" } }, "C:\\elsewhere\\m");
     writeBytes(dir.file("m/two.txt"), "two");
-    CommandResult r = sheafCommand(dir, {"list", "m.shf3"});
+    CommandResult r = sheafCommand(dir, { "list", "m.shf3" });
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("two.txt\t" + dir.file("m") + "\t"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "番号 1 のファイルはページフォルダの two.txt を使います（保存すると新しいパスが記録されます）\n"
-                     "番号 2 のファイルがありません\n");
+    EXPECT_EQ(r.err,
+        "番号 1 のファイルはページフォルダの two.txt を使います（保存すると新しいパスが記録されます）\n"
+        "番号 2 のファイルがありません\n");
 }
 
 TEST(SheafCommand, badInputEndsWithAMessageNeverAHangOrAnAbort)
 {
     TempDir dir;
-    writeProject(dir.file("good.shf3"), {{0, "a"}, {0, "b"}, {0, "c"}}, dir.file("good"));
+    writeProject(dir.file("good.shf3"), { { 0, "a" }, { 0, "b" }, { 0, "c" } }, dir.file("good"));
     const std::string good = readBytes(dir.file("good.shf3"));
     writeBytes(dir.file("empty.shf3"), "");
     writeBytes(dir.file("random.shf3"), "\x93\xfa\x96\x7b\x8c\xea\x00\xff\x13\x37 not a project");
@@ -145,39 +151,39 @@ TEST(SheafCommand, badInputEndsWithAMessageNeverAHangOrAnAbort)
         std::string err; // a part of what stderr says
     };
     const Case cases[] = {
-        {"no command", {}, 2, "usage: sheaf"},
-        {"unknown command", {"frobnicate", "x"}, 2, "sheaf: unknown command 'frobnicate'\n"},
-        {"missing project argument", {"list"}, 2, "sheaf list: missing operand: expected PROJECT\n"},
-        {"two projects", {"tree", "good.shf3", "good.shf3"}, 2, "sheaf tree: unexpected operand 'good.shf3'\n"},
-        {"an option-like operand is a usage error for list", {"list", "-lead.shf3"}, 2,
-         "sheaf list: unknown option '-lead.shf3'"},
-        {"and for html alike", {"html", "-lead.shf3"}, 2, "sheaf html: unknown option '-lead.shf3'"},
-        {"after -- it is an operand", {"tree", "--", "-lead.shf3"}, 0, ""},
-        {"after -- for html too", {"html", "--yes", "--", "-lead.shf3"}, 1, "a.txt が存在しません。"},
-        {"missing file", {"tree", "none.shf3"}, 1, "指定の SHF ファイルをオープンできませんでした\n"},
-        {"missing file, html", {"html", "none.shf3"}, 1, "ファイルまたはフォルダが存在しません"},
-        {"not a project file", {"list", "x.txt"}, 1, "指定の SHF3 ファイルは正しいファイルではありません。\n"},
-        {"empty file", {"tree", "empty.shf3"}, 1, "ヘッダーが壊れているか、途中で切れています"},
-        {"empty file, html", {"html", "empty.shf3"}, 1, "正しい Sheaf3 用ファイルではありません"},
-        {"random bytes", {"check", "random.shf3"}, 1, "指定の SHF3 ファイルは正しいファイルではありません。"},
-        {"truncated records", {"tree", "cut.shf3"}, 1, "2 / 3 項目まで読み込みました"},
-        {"truncated header", {"list", "header.shf3"}, 1, "ヘッダーが壊れているか、途中で切れています"},
-        {"truncated, html shows the reader's message first", {"html", "--yes", "cut.shf3"}, 1,
-         "指定の SHF ファイルをオープンできませんでした\n"},
-        {"a directory", {"tree", "folder.shf3"}, 1, "ディレクトリです"},
-        {"a directory, html", {"html", "folder.shf3"}, 1, "ディレクトリです"},
-        {"a FIFO does not hang", {"list", "pipe.shf3"}, 1, "FIFO"},
-        {"a FIFO does not hang the tree", {"tree", "pipe.shf3"}, 1, "FIFO"},
-        {"a FIFO does not hang html", {"html", "pipe.shf3"}, 1, "FIFO"},
-        {"/dev/zero is not read", {"tree", "/dev/zero"}, 1, "デバイスです"},
-        {"a link to /dev/zero", {"html", "zero.shf3"}, 1, "デバイスです"},
-        {"a symlink loop", {"tree", "loop1.shf3"}, 1, "シンボリックリンクが循環しています"},
-        {"new: empty name", {"new", ""}, 1, "プロジェクト名として使えない名前です"},
-        {"new: dot", {"new", "."}, 1, "プロジェクト名として使えない名前です"},
-        {"new: dot dot", {"new", ".."}, 1, "プロジェクト名として使えない名前です"},
-        {"new: backslash", {"new", "a\\b"}, 1, "プロジェクト名として使えない名前です"},
-        {"new: slash", {"new", "sub/b"}, 1, "プロジェクト名として使えない名前です"},
-        {"new: an existing project is never replaced", {"new", "good"}, 1, "すでにあります"},
+        { "no command", {}, 2, "usage: sheaf" },
+        { "unknown command", { "frobnicate", "x" }, 2, "sheaf: unknown command 'frobnicate'\n" },
+        { "missing project argument", { "list" }, 2, "sheaf list: missing operand: expected PROJECT\n" },
+        { "two projects", { "tree", "good.shf3", "good.shf3" }, 2, "sheaf tree: unexpected operand 'good.shf3'\n" },
+        { "an option-like operand is a usage error for list", { "list", "-lead.shf3" }, 2,
+            "sheaf list: unknown option '-lead.shf3'" },
+        { "and for html alike", { "html", "-lead.shf3" }, 2, "sheaf html: unknown option '-lead.shf3'" },
+        { "after -- it is an operand", { "tree", "--", "-lead.shf3" }, 0, "" },
+        { "after -- for html too", { "html", "--yes", "--", "-lead.shf3" }, 1, "a.txt が存在しません。" },
+        { "missing file", { "tree", "none.shf3" }, 1, "指定の SHF ファイルをオープンできませんでした\n" },
+        { "missing file, html", { "html", "none.shf3" }, 1, "ファイルまたはフォルダが存在しません" },
+        { "not a project file", { "list", "x.txt" }, 1, "指定の SHF3 ファイルは正しいファイルではありません。\n" },
+        { "empty file", { "tree", "empty.shf3" }, 1, "ヘッダーが壊れているか、途中で切れています" },
+        { "empty file, html", { "html", "empty.shf3" }, 1, "正しい Sheaf3 用ファイルではありません" },
+        { "random bytes", { "check", "random.shf3" }, 1, "指定の SHF3 ファイルは正しいファイルではありません。" },
+        { "truncated records", { "tree", "cut.shf3" }, 1, "2 / 3 項目まで読み込みました" },
+        { "truncated header", { "list", "header.shf3" }, 1, "ヘッダーが壊れているか、途中で切れています" },
+        { "truncated, html shows the reader's message first", { "html", "--yes", "cut.shf3" }, 1,
+            "指定の SHF ファイルをオープンできませんでした\n" },
+        { "a directory", { "tree", "folder.shf3" }, 1, "ディレクトリです" },
+        { "a directory, html", { "html", "folder.shf3" }, 1, "ディレクトリです" },
+        { "a FIFO does not hang", { "list", "pipe.shf3" }, 1, "FIFO" },
+        { "a FIFO does not hang the tree", { "tree", "pipe.shf3" }, 1, "FIFO" },
+        { "a FIFO does not hang html", { "html", "pipe.shf3" }, 1, "FIFO" },
+        { "/dev/zero is not read", { "tree", "/dev/zero" }, 1, "デバイスです" },
+        { "a link to /dev/zero", { "html", "zero.shf3" }, 1, "デバイスです" },
+        { "a symlink loop", { "tree", "loop1.shf3" }, 1, "シンボリックリンクが循環しています" },
+        { "new: empty name", { "new", "" }, 1, "プロジェクト名として使えない名前です" },
+        { "new: dot", { "new", "." }, 1, "プロジェクト名として使えない名前です" },
+        { "new: dot dot", { "new", ".." }, 1, "プロジェクト名として使えない名前です" },
+        { "new: backslash", { "new", "a\\b" }, 1, "プロジェクト名として使えない名前です" },
+        { "new: slash", { "new", "sub/b" }, 1, "プロジェクト名として使えない名前です" },
+        { "new: an existing project is never replaced", { "new", "good" }, 1, "すでにあります" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +192,7 @@ TEST(SheafCommand, badInputEndsWithAMessageNeverAHangOrAnAbort)
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
     EXPECT_EQ(readBytes(dir.file("good.shf3")), good) << "nothing touched";
-    for (const char* made : {".shf3", "..shf3", "b.shf3", "a\\b.shf3", "empty", "cut", "folder", "pipe"})
+    for (const char* made : { ".shf3", "..shf3", "b.shf3", "a\\b.shf3", "empty", "cut", "folder", "pipe" })
         EXPECT_FALSE(stdfs::exists(dir.file(made))) << made;
     EXPECT_FALSE(stdfs::exists(dir.file("good/P0000001.txt")));
 }
@@ -194,11 +200,11 @@ TEST(SheafCommand, badInputEndsWithAMessageNeverAHangOrAnAbort)
 TEST(SheafCommand, newKeepsTheNameAndVersionIsPrinted)
 {
     TempDir dir;
-    CommandResult r = sheafCommand(dir, {"new", "dots.in.name", "--dir", "d"});
+    CommandResult r = sheafCommand(dir, { "new", "dots.in.name", "--dir", "d" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dir.file("d/dots.in.name.shf3") + "\n");
     EXPECT_TRUE(stdfs::is_regular_file(dir.file("d/dots.in.name/P0000001.txt")));
-    r = sheafCommand(dir, {"--version"});
+    r = sheafCommand(dir, { "--version" });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string("sheaf ") + SHEAF_VERSION + "\n");
 }
@@ -206,19 +212,19 @@ TEST(SheafCommand, newKeepsTheNameAndVersionIsPrinted)
 TEST(SheafCommand, helpGoesToStdoutAndEachCommandHasItsOwn)
 {
     TempDir dir;
-    for (const char* help : {"--help", "-h"}) {
-        CommandResult r = sheafCommand(dir, {help});
+    for (const char* help : { "--help", "-h" }) {
+        CommandResult r = sheafCommand(dir, { help });
         EXPECT_EQ(r.status, 0) << help;
         EXPECT_EQ(r.out.rfind("usage: sheaf COMMAND", 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");
-        for (const char* command : {"new", "list", "tree", "check", "html", "help", "search", "replace", "renumber",
-                                    "split", "clean", "tag2", "size", "output"})
+        for (const char* command : { "new", "list", "tree", "check", "html", "help", "search", "replace", "renumber",
+                 "split", "clean", "tag2", "size", "output" })
             EXPECT_NE(r.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     }
     // A command's help is its own, and needs none of its operands or
     // required options; "help" is a command too.
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"list", "--help"}, {"renumber", "-h"}, {"--help", "renumber"}, {"help", "--help"}, {"search", "x", "-h"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> { { "list", "--help" },
+             { "renumber", "-h" }, { "--help", "renumber" }, { "help", "--help" }, { "search", "x", "-h" } }) {
         CommandResult r = sheafCommand(dir, args);
         const std::string command = args[0] == "--help" ? args[1] : args[0];
         EXPECT_EQ(r.status, 0) << command;
@@ -227,20 +233,20 @@ TEST(SheafCommand, helpGoesToStdoutAndEachCommandHasItsOwn)
         EXPECT_NE(r.out.find("-h, --help"), std::string::npos);
         EXPECT_EQ(r.err, "");
     }
-    EXPECT_NE(sheafCommand(dir, {"renumber", "--help"}).out.find("--prefix P"), std::string::npos);
+    EXPECT_NE(sheafCommand(dir, { "renumber", "--help" }).out.find("--prefix P"), std::string::npos);
     EXPECT_FALSE(stdfs::exists(dir.file("x"))) << "help does not run the command";
 }
 
 TEST(SheafCommand, optionsTakeTheirValueEitherWayAndUsageErrorsNameTheFault)
 {
     TempDir dir;
-    CommandResult r = sheafCommand(dir, {"new", "--dir=a b", "One"});
+    CommandResult r = sheafCommand(dir, { "new", "--dir=a b", "One" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dir.file("a b/One.shf3") + "\n");
-    r = sheafCommand(dir, {"new", "Two", "--dir", "--odd"});
+    r = sheafCommand(dir, { "new", "Two", "--dir", "--odd" });
     EXPECT_EQ(r.status, 0) << "a value may begin with a dash: " << r.err;
     EXPECT_TRUE(stdfs::exists(dir.file("--odd/Two.shf3")));
-    r = sheafCommand(dir, {"search", "--under=0", "a b/One.shf3", "--case", "P0000001"});
+    r = sheafCommand(dir, { "search", "--under=0", "a b/One.shf3", "--case", "P0000001" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "(0000) P0000001\n");
 
@@ -252,20 +258,21 @@ TEST(SheafCommand, optionsTakeTheirValueEitherWayAndUsageErrorsNameTheFault)
         return command + ": " + message + "\nTry '" + command + " --help' for more information.\n";
     };
     const Case cases[] = {
-        {{"--bogus"}, error("sheaf", "unknown option '--bogus'")},
-        {{"--help", "frob"}, error("sheaf", "unknown command 'frob'")},
-        {{"--version", "x"}, error("sheaf", "unexpected operand 'x'")},
-        {{"list", "--bogus=1", "x.shf3"}, error("sheaf list", "unknown option '--bogus'")},
-        {{"list", "x.shf3", "-q"}, error("sheaf list", "unknown option '-q' (an operand that begins with '-' goes after '--')")},
-        {{"html", "--yes=no", "x.shf3"}, error("sheaf html", "option '--yes' takes no value")},
-        {{"new", "x", "--dir"}, error("sheaf new", "option '--dir' needs a value (DIR)")},
-        {{"renumber", "x.shf3", "--start", "2"}, error("sheaf renumber", "missing option '--prefix P'")},
-        {{"split", "x.txt", "--prefix=p"}, error("sheaf split", "missing option '--keyword K'")},
-        {{"split", "x.txt", "--pre=p"}, error("sheaf split", "missing option '--keyword K'")}, // an abbreviation
-        {{"search", "x.shf3", "t", "--under", "z"}, error("sheaf search", "--under wants an item number, not 'z'")},
-        {{"search", "x.shf3", ""}, error("sheaf search", "the text to search for is empty")},
-        {{"output", "pages", "x.shf3"}, error("sheaf output", "unknown output 'pages' (titles, all or paths)")},
-        {{"tag2", "x.shf3"}, error("sheaf tag2", "missing operand: expected PROJECT REFERENCE")},
+        { { "--bogus" }, error("sheaf", "unknown option '--bogus'") },
+        { { "--help", "frob" }, error("sheaf", "unknown command 'frob'") },
+        { { "--version", "x" }, error("sheaf", "unexpected operand 'x'") },
+        { { "list", "--bogus=1", "x.shf3" }, error("sheaf list", "unknown option '--bogus'") },
+        { { "list", "x.shf3", "-q" },
+            error("sheaf list", "unknown option '-q' (an operand that begins with '-' goes after '--')") },
+        { { "html", "--yes=no", "x.shf3" }, error("sheaf html", "option '--yes' takes no value") },
+        { { "new", "x", "--dir" }, error("sheaf new", "option '--dir' needs a value (DIR)") },
+        { { "renumber", "x.shf3", "--start", "2" }, error("sheaf renumber", "missing option '--prefix P'") },
+        { { "split", "x.txt", "--prefix=p" }, error("sheaf split", "missing option '--keyword K'") },
+        { { "split", "x.txt", "--pre=p" }, error("sheaf split", "missing option '--keyword K'") }, // an abbreviation
+        { { "search", "x.shf3", "t", "--under", "z" }, error("sheaf search", "--under wants an item number, not 'z'") },
+        { { "search", "x.shf3", "" }, error("sheaf search", "the text to search for is empty") },
+        { { "output", "pages", "x.shf3" }, error("sheaf output", "unknown output 'pages' (titles, all or paths)") },
+        { { "tag2", "x.shf3" }, error("sheaf tag2", "missing operand: expected PROJECT REFERENCE") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -279,9 +286,9 @@ TEST(SheafCommand, optionsTakeTheirValueEitherWayAndUsageErrorsNameTheFault)
 TEST(SheafCommand, aWriteLimitGivesTheMessageNotADeath)
 {
     TempDir dir;
-    writeProject(dir.file("big.shf3"), {{0, "a"}}, dir.file("big"));
+    writeProject(dir.file("big.shf3"), { { 0, "a" } }, dir.file("big"));
     writeBytes(dir.file("big/a.txt"), "Title\r\n" + std::string(200000, 'x') + "\r\n");
-    const CommandResult r = shellCommand(dir, "ulimit -f 16 &&", {"html", "--yes", "big.shf3"});
+    const CommandResult r = shellCommand(dir, "ulimit -f 16 &&", { "html", "--yes", "big.shf3" });
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("ファイルサイズの上限を超えました"), std::string::npos) << r.err;
     EXPECT_FALSE(stdfs::exists(dir.file("html/a.htm")));
@@ -290,7 +297,7 @@ TEST(SheafCommand, aWriteLimitGivesTheMessageNotADeath)
         EXPECT_FALSE(e.is_regular_file() && e.path().filename() != ".sheaf-html-state")
             << "no temporary file is left: " << e.path();
     // The page the limit stopped is converted by the next run.
-    const CommandResult again = sheafCommand(dir, {"html", "--yes", "big.shf3"});
+    const CommandResult again = sheafCommand(dir, { "html", "--yes", "big.shf3" });
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(stdfs::exists(dir.file("html/a.htm")));
 }
@@ -298,17 +305,18 @@ TEST(SheafCommand, aWriteLimitGivesTheMessageNotADeath)
 TEST(SheafCommand, htmlConvertsTheProject)
 {
     TempDir dir;
-    writeProject(dir.file("h.shf3"), {{0, "a"}, {1, "b"}, {0, "c"}}, dir.file("h"));
+    writeProject(dir.file("h.shf3"), { { 0, "a" }, { 1, "b" }, { 0, "c" } }, dir.file("h"));
     writeBytes(dir.file("h/a.txt"), "Alpha\r\n" + sjis::sj("・項目") + "\r\n");
     writeBytes(dir.file("h/b.txt"), "Beta\r\n");
 
-    CommandResult r = sheafCommand(dir, {"html", "h.shf3"});
+    CommandResult r = sheafCommand(dir, { "html", "h.shf3" });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "HTML 化用初期化ファイルが存在しません。\n処理を続行しますか？\n"
-                     "既定の設定で続けるには --yes を付けてください。\n");
+    EXPECT_EQ(r.err,
+        "HTML 化用初期化ファイルが存在しません。\n処理を続行しますか？\n"
+        "既定の設定で続けるには --yes を付けてください。\n");
     EXPECT_FALSE(stdfs::exists(dir.file("html/a.htm")));
 
-    r = sheafCommand(dir, {"html", "h.shf3", "--yes"});
+    r = sheafCommand(dir, { "html", "h.shf3", "--yes" });
     EXPECT_EQ(r.status, 1) << "a page is missing";
     EXPECT_EQ(r.err, "c.txt が存在しません。\n");
     EXPECT_EQ(r.out, "HTML 化: 変換 2、タグ１で省略 0、ファイルなし 1\n");
@@ -316,9 +324,10 @@ TEST(SheafCommand, htmlConvertsTheProject)
 
     writeBytes(dir.file("h/c.txt"), "Gamma\r\n<pre>\r\n");
     writeBytes(dir.file("h.ini"), "[HtmlFontSize]\r\nFirstLineSize=1\r\n");
-    r = sheafCommand(dir, {"html", "h.shf3"});
+    r = sheafCommand(dir, { "html", "h.shf3" });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "1 : c.txt まで処理したところでエラーが発生しました\n<pre> と </pre> との対応関係が一致しません。\n");
+    EXPECT_EQ(
+        r.err, "1 : c.txt まで処理したところでエラーが発生しました\n<pre> と </pre> との対応関係が一致しません。\n");
     EXPECT_NE(readBytes(dir.file("html/b.htm")).find("<h1>Beta</h1>"), std::string::npos);
     EXPECT_FALSE(stdfs::exists(dir.file("html/c.htm")));
 }
@@ -350,7 +359,7 @@ CommandResult htmlOnTerminal(const TempDir& dir, const std::string& project, con
     ::close(master);
     int raw = 0;
     ::waitpid(pid, &raw, 0);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, shown, ""};
+    return { WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, shown, "" };
 }
 
 } // namespace
@@ -365,20 +374,21 @@ TEST(SheafCommand, htmlAsksOnATerminalOnly)
         int status;
     };
     const Case cases[] = {
-        {"y goes on", "y\n", 0},
-        {"yes in capitals goes on", "YES\n", 0},
-        {"an empty line is the default No", "\n", 1},
-        {"n stops", "n\n", 1},
-        {"end of input stops", "\x04", 1},
+        { "y goes on", "y\n", 0 },
+        { "yes in capitals goes on", "YES\n", 0 },
+        { "an empty line is the default No", "\n", 1 },
+        { "n stops", "n\n", 1 },
+        { "end of input stops", "\x04", 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        writeProject(dir.file("h.shf3"), {{0, "a"}}, dir.file("h"));
+        writeProject(dir.file("h.shf3"), { { 0, "a" } }, dir.file("h"));
         writeBytes(dir.file("h/a.txt"), "Alpha\r\n");
         const CommandResult r = htmlOnTerminal(dir, "h.shf3", c.answer);
         EXPECT_EQ(r.status, c.status) << r.out;
-        EXPECT_NE(r.out.find("HTML 化用初期化ファイルが存在しません。\r\n処理を続行しますか？ [y/N] "), std::string::npos)
+        EXPECT_NE(
+            r.out.find("HTML 化用初期化ファイルが存在しません。\r\n処理を続行しますか？ [y/N] "), std::string::npos)
             << r.out;
         EXPECT_EQ(r.out.find("--yes"), std::string::npos) << "no hint for a script on a terminal";
         EXPECT_EQ(stdfs::exists(dir.file("html/a.htm")), c.status == 0);
@@ -390,34 +400,34 @@ TEST(SheafCommand, helpWritesCompilesAndProvesTheHelpFile)
     TempDir dir;
     stdfs::copy(std::string(SHEAF_EXAMPLES) + "/sample", dir.path(), stdfs::copy_options::recursive);
     ::setenv("SHEAF3_HOME", dir.file("settings").c_str(), 1);
-    CommandResult r = sheafCommand(dir, {"help", "Sheaf3Manual.shf3"});
+    CommandResult r = sheafCommand(dir, { "help", "Sheaf3Manual.shf3" });
     EXPECT_EQ(r.status, 1) << "no HTML pages yet";
     EXPECT_NE(r.err.find("1 番目のファイルに対応する HTML ファイルがありません。"), std::string::npos) << r.err;
     EXPECT_FALSE(stdfs::exists(dir.file("Sheaf3Manual.hhp")));
 
-    ASSERT_EQ(sheafCommand(dir, {"html", "--yes", "Sheaf3Manual.shf3"}).status, 0);
-    r = sheafCommand(dir, {"help", "--no-compile", "Sheaf3Manual.shf3"});
+    ASSERT_EQ(sheafCommand(dir, { "html", "--yes", "Sheaf3Manual.shf3" }).status, 0);
+    r = sheafCommand(dir, { "help", "--no-compile", "Sheaf3Manual.shf3" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dir.file("Sheaf3Manual.hhp") + "\n");
 
     const std::string liar = dir.file("chmcmd");
     writeBytes(liar, "#!/bin/sh\nexit 0\n");
     stdfs::permissions(liar, stdfs::perms::owner_all);
-    r = sheafCommand(dir, {"help", "--compiler", "chmcmd", "Sheaf3Manual.shf3"});
+    r = sheafCommand(dir, { "help", "--compiler", "chmcmd", "Sheaf3Manual.shf3" });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("ヘルプファイルが作成されませんでした"), std::string::npos) << r.err;
-    r = sheafCommand(dir, {"help", "--compiler", "/bin/sh", "Sheaf3Manual.shf3"});
+    r = sheafCommand(dir, { "help", "--compiler", "/bin/sh", "Sheaf3Manual.shf3" });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "指定のコンパイラ sh はヘルプコンパイラ (chmcmd) ではありません。\n");
 
     // Another program holds the project: keywords are not written unless forced.
     LockHolder other(dir.file("Sheaf3Manual.shf3"));
     const std::string before = readBytes(dir.file("Sheaf3Manual.shf3"));
-    r = sheafCommand(dir, {"help", "--set-keywords", "Sheaf3Manual.shf3"});
+    r = sheafCommand(dir, { "help", "--set-keywords", "Sheaf3Manual.shf3" });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("プロセス " + std::to_string(other.pid())), std::string::npos) << r.err;
     EXPECT_EQ(readBytes(dir.file("Sheaf3Manual.shf3")), before);
-    r = sheafCommand(dir, {"help", "--set-keywords", "--force", "Sheaf3Manual.shf3"});
+    r = sheafCommand(dir, { "help", "--set-keywords", "--force", "Sheaf3Manual.shf3" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dir.file("Sheaf3Manual.chm") + "\n");
     EXPECT_EQ(readBytes(dir.file("Sheaf3Manual.shf3")).substr(0, 300), before.substr(0, 300)) << "the header is kept";
@@ -429,33 +439,33 @@ TEST(SheafCommand, helpWritesCompilesAndProvesTheHelpFile)
 TEST(SheafCommand, searchAndReplace)
 {
     TempDir dir;
-    writeProject(dir.file("s.shf3"), {{0, "a"}, {1, "b"}, {0, "c"}}, dir.file("s"));
+    writeProject(dir.file("s.shf3"), { { 0, "a" }, { 1, "b" }, { 0, "c" } }, dir.file("s"));
     writeBytes(dir.file("s/a.txt"), "Alpha\r\nfind Me\r\n");
     writeBytes(dir.file("s/b.txt"), sjis::sj("Beta\r\n日本語 me\r\n"));
     writeBytes(dir.file("s/c.txt"), "Gamma\r\n");
 
-    CommandResult r = sheafCommand(dir, {"search", "s.shf3", "me"});
+    CommandResult r = sheafCommand(dir, { "search", "s.shf3", "me" });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "(0000) a\n(0001) b\n");
-    r = sheafCommand(dir, {"search", "s.shf3", "me", "--case"});
+    r = sheafCommand(dir, { "search", "s.shf3", "me", "--case" });
     EXPECT_EQ(r.out, "(0001) b\n");
-    r = sheafCommand(dir, {"search", "s.shf3", "日本語", "--under", "1"});
+    r = sheafCommand(dir, { "search", "s.shf3", "日本語", "--under", "1" });
     EXPECT_EQ(r.out, "(0001) b\n");
-    r = sheafCommand(dir, {"search", "s.shf3", "Alpha", "--under", "1"});
+    r = sheafCommand(dir, { "search", "s.shf3", "Alpha", "--under", "1" });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "") << "nothing found is not a failure to report";
-    EXPECT_EQ(sheafCommand(dir, {"search", "s.shf3"}).status, 2);
-    EXPECT_EQ(sheafCommand(dir, {"search", "s.shf3", "x", "--under", "z"}).status, 2);
+    EXPECT_EQ(sheafCommand(dir, { "search", "s.shf3" }).status, 2);
+    EXPECT_EQ(sheafCommand(dir, { "search", "s.shf3", "x", "--under", "z" }).status, 2);
 
     // Only a page that holds the text in exact case is rewritten, in both modes.
-    r = sheafCommand(dir, {"replace", "s.shf3", "me", "you"});
+    r = sheafCommand(dir, { "replace", "s.shf3", "me", "you" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dir.file("s/b.txt") + "\n");
     EXPECT_EQ(readBytes(dir.file("s/a.txt")), "Alpha\r\nfind Me\r\n");
-    r = sheafCommand(dir, {"replace", "s.shf3", "a", "A"});
+    r = sheafCommand(dir, { "replace", "s.shf3", "a", "A" });
     EXPECT_EQ(r.out, dir.file("s/a.txt") + "\n" + dir.file("s/b.txt") + "\n" + dir.file("s/c.txt") + "\n");
     ::chmod(dir.file("s/a.txt").c_str(), 0444);
-    r = sheafCommand(dir, {"replace", "s.shf3", "A", "a", "--case"});
+    r = sheafCommand(dir, { "replace", "s.shf3", "A", "a", "--case" });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, dir.file("s/b.txt") + "\n" + dir.file("s/c.txt") + "\n") << "the other pages are still done";
     EXPECT_NE(r.err.find(dir.file("s/a.txt")), std::string::npos) << r.err;
@@ -470,25 +480,26 @@ TEST(SheafCommand, htmlConvertsNothingWithASettingsFileItCannotRead)
         std::function<void(const std::string&)> make;
     };
     const Case cases[] = {
-        {"a folder of that name", [](const std::string& p) { stdfs::create_directory(p); }},
-        {"a named pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }},
-        {"no read permission",
-         [](const std::string& p) {
-             writeBytes(p, "[Header]\r\n0=<meta name=x>\r\n");
-             ::chmod(p.c_str(), 0200);
-         }},
+        { "a folder of that name", [](const std::string& p) { stdfs::create_directory(p); } },
+        { "a named pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); } },
+        { "no read permission",
+            [](const std::string& p) {
+                writeBytes(p, "[Header]\r\n0=<meta name=x>\r\n");
+                ::chmod(p.c_str(), 0200);
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (std::string(c.name) == "no read permission" && ::geteuid() == 0)
             continue; // root reads it anyway
         TempDir dir;
-        writeProject(dir.file("h.shf3"), {{0, "a"}}, dir.file("h"));
+        writeProject(dir.file("h.shf3"), { { 0, "a" } }, dir.file("h"));
         writeBytes(dir.file("h/a.txt"), "Alpha\r\n");
         c.make(dir.file("h.ini"));
-        const CommandResult r = sheafCommand(dir, {"html", "h.shf3", "--yes"});
+        const CommandResult r = sheafCommand(dir, { "html", "h.shf3", "--yes" });
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.rfind("HTML 化用初期化ファイルを読み込めません。\n" + dir.file("h.ini") + "\n", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("HTML 化用初期化ファイルを読み込めません。\n" + dir.file("h.ini") + "\n", 0), 0u)
+            << r.err;
         EXPECT_FALSE(stdfs::exists(dir.file("html/a.htm")));
     }
 }
@@ -496,22 +507,22 @@ TEST(SheafCommand, htmlConvertsNothingWithASettingsFileItCannotRead)
 TEST(SheafCommand, sizeAndOutputs)
 {
     TempDir dir;
-    writeProject(dir.file("o.shf3"), {{0, "a"}, {1, "b"}, {0, "cc"}}, dir.file("o"));
+    writeProject(dir.file("o.shf3"), { { 0, "a" }, { 1, "b" }, { 0, "cc" } }, dir.file("o"));
     writeBytes(dir.file("o/a.txt"), std::string(1500, 'x'));
     writeBytes(dir.file("o/b.txt"), "b");
     writeBytes(dir.file("o/cc.txt"), "c");
-    CommandResult r = sheafCommand(dir, {"size", "o.shf3"});
+    CommandResult r = sheafCommand(dir, { "size", "o.shf3" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "a     \t     1,501\ncc    \t         1\n \n合計バイト数\t\t1,502\n");
-    r = sheafCommand(dir, {"size", "o.shf3", "--save", "size.txt"});
-    EXPECT_EQ(readBytes(dir.file("size.txt")), "a     \t     1,501\r\ncc    \t         1\r\n \r\n" +
-                                                   sjis::sj("合計バイト数") + "\t\t1,502\r\n");
-    r = sheafCommand(dir, {"output", "titles", "o.shf3"});
+    r = sheafCommand(dir, { "size", "o.shf3", "--save", "size.txt" });
+    EXPECT_EQ(readBytes(dir.file("size.txt")),
+        "a     \t     1,501\r\ncc    \t         1\r\n \r\n" + sjis::sj("合計バイト数") + "\t\t1,502\r\n");
+    r = sheafCommand(dir, { "output", "titles", "o.shf3" });
     EXPECT_EQ(r.out, dir.file("o_Node.txt") + "\n");
     EXPECT_EQ(readBytes(dir.file("o_Node.txt")), "a\r\n\tb\r\ncc\r\n");
-    EXPECT_EQ(sheafCommand(dir, {"output", "pages", "o.shf3"}).status, 2);
+    EXPECT_EQ(sheafCommand(dir, { "output", "pages", "o.shf3" }).status, 2);
     stdfs::remove(dir.file("o/b.txt"));
-    r = sheafCommand(dir, {"output", "all", "o.shf3"});
+    r = sheafCommand(dir, { "output", "all", "o.shf3" });
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(stdfs::exists(dir.file("o_All.txt")));
 }
@@ -519,24 +530,25 @@ TEST(SheafCommand, sizeAndOutputs)
 TEST(SheafCommand, checkLinksFindsLinksLeftByARenumbering)
 {
     TempDir dir;
-    writeProject(dir.file("h.shf3"), {{0, "a"}, {1, "b"}, {0, "c"}}, dir.file("h"));
+    writeProject(dir.file("h.shf3"), { { 0, "a" }, { 1, "b" }, { 0, "c" } }, dir.file("h"));
     writeBytes(dir.file("h/a.txt"), "Alpha\r\n<a href=\"b.htm\">Beta</a>\r\n");
     writeBytes(dir.file("h/b.txt"), "Beta\r\n<a href=\"a.htm#none\">Alpha</a>\r\n");
     writeBytes(dir.file("h/c.txt"), "Gamma\r\n<a href=\"http://example.org/\">out</a>\r\n");
-    ASSERT_EQ(sheafCommand(dir, {"html", "--yes", "h.shf3"}).status, 0);
+    ASSERT_EQ(sheafCommand(dir, { "html", "--yes", "h.shf3" }).status, 0);
 
-    CommandResult r = sheafCommand(dir, {"check", "h.shf3"});
+    CommandResult r = sheafCommand(dir, { "check", "h.shf3" });
     EXPECT_EQ(r.status, 0) << "without --links the pages are not read";
-    r = sheafCommand(dir, {"check", "--links", "h.shf3"});
+    r = sheafCommand(dir, { "check", "--links", "h.shf3" });
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("リンク切れがあります。\n\tb.htm\ta.htm#none\tアンカーがありません\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("リンク切れがあります。\n\tb.htm\ta.htm#none\tアンカーがありません\n"), std::string::npos)
+        << r.out;
 
     // The pages get new names; their texts still link to the old ones, whose
     // HTML files are still in the html folder.
     writeBytes(dir.file("h/b.txt"), "Beta\r\n");
-    ASSERT_EQ(sheafCommand(dir, {"renumber", "h.shf3", "--prefix", "n"}).status, 0);
-    ASSERT_EQ(sheafCommand(dir, {"html", "--yes", "h.shf3"}).status, 0);
-    r = sheafCommand(dir, {"check", "h.shf3", "--links"});
+    ASSERT_EQ(sheafCommand(dir, { "renumber", "h.shf3", "--prefix", "n" }).status, 0);
+    ASSERT_EQ(sheafCommand(dir, { "html", "--yes", "h.shf3" }).status, 0);
+    r = sheafCommand(dir, { "check", "h.shf3", "--links" });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\tn0000001.htm\tb.htm\tプロジェクトにないページです\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("example.org"), std::string::npos) << "external links are not checked";
@@ -548,16 +560,16 @@ TEST(SheafCommand, checkLinksFindsLinksLeftByARenumbering)
 TEST(SheafCommand, changingCommandsTakeTheProjectLock)
 {
     TempDir dir;
-    writeProject(dir.file("s.shf3"), {{0, "a"}, {0, "b"}, {0, "c"}}, dir.file("s"));
-    writeProject(dir.file("r.shf3"), {{0, "a"}}, dir.file("s"));
-    for (const char* page : {"a", "b", "c"})
+    writeProject(dir.file("s.shf3"), { { 0, "a" }, { 0, "b" }, { 0, "c" } }, dir.file("s"));
+    writeProject(dir.file("r.shf3"), { { 0, "a" } }, dir.file("s"));
+    for (const char* page : { "a", "b", "c" })
         writeBytes(dir.file(std::string("s/") + page + ".txt"), "text\r\n");
-    const std::vector<std::vector<std::string>> commands{
-        {"replace", "s.shf3", "text", "word"},
-        {"renumber", "s.shf3", "--prefix", "Q"},
-        {"clean", "s.shf3", "s"},
-        {"tag2", "s.shf3", "r.shf3"},
-        {"help", "s.shf3", "--set-keywords", "--no-compile"},
+    const std::vector<std::vector<std::string>> commands {
+        { "replace", "s.shf3", "text", "word" },
+        { "renumber", "s.shf3", "--prefix", "Q" },
+        { "clean", "s.shf3", "s" },
+        { "tag2", "s.shf3", "r.shf3" },
+        { "help", "s.shf3", "--set-keywords", "--no-compile" },
     };
     LockHolder other(dir.file("s.shf3"));
     ASSERT_TRUE(other.taken());
@@ -570,14 +582,14 @@ TEST(SheafCommand, changingCommandsTakeTheProjectLock)
     EXPECT_EQ(readBytes(dir.file("s.shf3")), project);
     EXPECT_EQ(readBytes(dir.file("s/a.txt")), "text\r\n");
 
-    CommandResult r = sheafCommand(dir, {"replace", "s.shf3", "text", "word", "--force"});
+    CommandResult r = sheafCommand(dir, { "replace", "s.shf3", "text", "word", "--force" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readBytes(dir.file("s/a.txt")), "word\r\n");
 
     // Temporaries of a killed writer go when the next writer takes the lock.
     other.stop();
     writeBytes(dir.file("s/.sheaf~abcdef~a.txt"), "half a page");
-    r = sheafCommand(dir, {"replace", "s.shf3", "word", "text"});
+    r = sheafCommand(dir, { "replace", "s.shf3", "word", "text" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(stdfs::exists(dir.file("s/.sheaf~abcdef~a.txt")));
     EXPECT_FALSE(stdfs::exists(dir.file("s.shf3.lock"))) << "released at the end";
@@ -590,33 +602,35 @@ TEST(SheafCommand, twoWritersAtOnceLoseNoEdit)
     TempDir dir;
     std::vector<ItemShape> shapes;
     for (int i = 0; i < 200; ++i)
-        shapes.push_back({0, "p" + std::to_string(i)});
+        shapes.push_back({ 0, "p" + std::to_string(i) });
     writeProject(dir.file("s.shf3"), shapes, dir.file("s"));
     for (const auto& s : shapes)
         writeBytes(dir.file("s/" + s.title + ".txt"), "aaa bbb\r\n");
-    const std::string cmd = "cd " + shellQuote(dir.path()) + " && (" + shellQuote(SHEAF_BIN) + " replace s.shf3 aaa AAA >/dev/null 2>&1; echo $? > a.rc) & (" +
-                            shellQuote(SHEAF_BIN) + " replace s.shf3 bbb BBB >/dev/null 2>&1; echo $? > b.rc) & wait";
+    const std::string cmd = "cd " + shellQuote(dir.path()) + " && (" + shellQuote(SHEAF_BIN)
+        + " replace s.shf3 aaa AAA >/dev/null 2>&1; echo $? > a.rc) & (" + shellQuote(SHEAF_BIN)
+        + " replace s.shf3 bbb BBB >/dev/null 2>&1; echo $? > b.rc) & wait";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const bool a = readBytes(dir.file("a.rc")) == "0\n";
     const bool b = readBytes(dir.file("b.rc")) == "0\n";
     EXPECT_TRUE(a || b);
     for (const auto& s : shapes)
-        EXPECT_EQ(readBytes(dir.file("s/" + s.title + ".txt")), std::string(a ? "AAA" : "aaa") + (b ? " BBB" : " bbb") + "\r\n")
+        EXPECT_EQ(readBytes(dir.file("s/" + s.title + ".txt")),
+            std::string(a ? "AAA" : "aaa") + (b ? " BBB" : " bbb") + "\r\n")
             << s.title;
 }
 
 TEST(SheafCommand, nothingIsWrittenOutsideTheFoldersNamed)
 {
     TempDir dir;
-    writeProject(dir.file("s.shf3"), {{0, "a"}}, dir.file("s"));
+    writeProject(dir.file("s.shf3"), { { 0, "a" } }, dir.file("s"));
     writeBytes(dir.file("s/a.txt"), "text\r\n");
     writeBytes(dir.file("in.txt"), "@@one\r\n@@two\r\n");
-    EXPECT_EQ(sheafCommand(dir, {"renumber", "s.shf3", "--prefix", "../"}).status, 1);
-    EXPECT_EQ(sheafCommand(dir, {"split", "in.txt", "--keyword", "@@", "--prefix", "../x"}).status, 1);
-    EXPECT_EQ(sheafCommand(dir, {"clean", "s.shf3", ""}).status, 1);
+    EXPECT_EQ(sheafCommand(dir, { "renumber", "s.shf3", "--prefix", "../" }).status, 1);
+    EXPECT_EQ(sheafCommand(dir, { "split", "in.txt", "--keyword", "@@", "--prefix", "../x" }).status, 1);
+    EXPECT_EQ(sheafCommand(dir, { "clean", "s.shf3", "" }).status, 1);
     EXPECT_TRUE(stdfs::exists(dir.file("s/a.txt")));
     EXPECT_FALSE(stdfs::exists(stdfs::path(dir.path()).parent_path() / "x0001.txt"));
-    CommandResult r = sheafCommand(dir, {"clean", "s.shf3", "."});
+    CommandResult r = sheafCommand(dir, { "clean", "s.shf3", "." });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(stdfs::exists(dir.file("s.shf3")));
 }
@@ -627,14 +641,14 @@ TEST(SheafCommand, storedWindowsPathsAreResolvedByTheMaintenanceCommands)
 {
     TempDir dir;
     stdfs::copy(std::string(SHEAF_EXAMPLES) + "/sample", dir.path(), stdfs::copy_options::recursive);
-    CommandResult r = sheafCommand(dir, {"renumber", "Sheaf3Manual.shf3", "--prefix", "Q"});
+    CommandResult r = sheafCommand(dir, { "renumber", "Sheaf3Manual.shf3", "--prefix", "Q" });
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(stdfs::exists(dir.file("Sheaf3Manual/Q0000012.txt")));
     EXPECT_FALSE(stdfs::exists(dir.file("Sheaf3Manual/P0000001.txt")));
-    r = sheafCommand(dir, {"list", "Sheaf3Manual.shf3"});
+    r = sheafCommand(dir, { "list", "Sheaf3Manual.shf3" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "") << "no page is missing, none relocated";
-    r = sheafCommand(dir, {"clean", "Sheaf3Manual.shf3", "Sheaf3Manual"});
+    r = sheafCommand(dir, { "clean", "Sheaf3Manual.shf3", "Sheaf3Manual" });
     EXPECT_EQ(r.out, "") << "no page is unneeded";
 }
 
@@ -642,15 +656,15 @@ TEST(SheafCommand, storedWindowsPathsAreResolvedByTheMaintenanceCommands)
 TEST(SheafCommand, htmlHoldsTheHtmlFolder)
 {
     TempDir dir;
-    writeProject(dir.file("s.shf3"), {{0, "a"}}, dir.file("s"));
+    writeProject(dir.file("s.shf3"), { { 0, "a" } }, dir.file("s"));
     writeBytes(dir.file("s/a.txt"), "text\r\n");
     stdfs::create_directories(dir.file("html"));
     LockHolder running(dir.file("html/.sheaf-html")); // its lock file is html/.sheaf-html.lock
-    const CommandResult r = sheafCommand(dir, {"html", "s.shf3", "--yes"});
+    const CommandResult r = sheafCommand(dir, { "html", "s.shf3", "--yes" });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("HTML フォルダ"), std::string::npos) << r.err;
     running.stop();
-    EXPECT_EQ(sheafCommand(dir, {"html", "s.shf3", "--yes"}).status, 0);
+    EXPECT_EQ(sheafCommand(dir, { "html", "s.shf3", "--yes" }).status, 0);
 }
 
 TEST(SheafCommand, helpsearchFindsJapaneseWordsInAFileCompiledByChmcmd)
@@ -658,24 +672,24 @@ TEST(SheafCommand, helpsearchFindsJapaneseWordsInAFileCompiledByChmcmd)
     TempDir dir;
     stdfs::copy(std::string(SHEAF_EXAMPLES) + "/sample", dir.path(), stdfs::copy_options::recursive);
     ::setenv("SHEAF3_HOME", dir.file("settings").c_str(), 1);
-    ASSERT_EQ(sheafCommand(dir, {"html", "--yes", "Sheaf3Manual.shf3"}).status, 0);
-    const CommandResult compiled = sheafCommand(dir, {"help", "Sheaf3Manual.shf3"});
+    ASSERT_EQ(sheafCommand(dir, { "html", "--yes", "Sheaf3Manual.shf3" }).status, 0);
+    const CommandResult compiled = sheafCommand(dir, { "help", "Sheaf3Manual.shf3" });
     ASSERT_EQ(compiled.status, 0) << compiled.err;
 
-    CommandResult r = sheafCommand(dir, {"helpsearch", "Sheaf3Manual.chm", "ツリー"});
+    CommandResult r = sheafCommand(dir, { "helpsearch", "Sheaf3Manual.chm", "ツリー" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "ツリーの編集\thtml/P0000005.htm\n") << "a title hit ranks first";
-    const std::string both = sheafCommand(dir, {"helpsearch", "Sheaf3Manual.chm", "ツリー", "ページ"}).out;
+    const std::string both = sheafCommand(dir, { "helpsearch", "Sheaf3Manual.chm", "ツリー", "ページ" }).out;
     EXPECT_NE(r.out.find("はじめに\thtml/P0000002.htm\n"), std::string::npos) << r.out;
     EXPECT_LE(std::count(both.begin(), both.end(), '\n'), std::count(r.out.begin(), r.out.end(), '\n'));
-    EXPECT_EQ(sheafCommand(dir, {"helpsearch", "Sheaf3Manual.chm", "html"}).out,
-              sheafCommand(dir, {"helpsearch", "Sheaf3Manual.chm", "HTML"}).out);
+    EXPECT_EQ(sheafCommand(dir, { "helpsearch", "Sheaf3Manual.chm", "html" }).out,
+        sheafCommand(dir, { "helpsearch", "Sheaf3Manual.chm", "HTML" }).out);
 
-    r = sheafCommand(dir, {"helpsearch", "Sheaf3Manual.chm", "ツリー", "存在しない語"});
+    r = sheafCommand(dir, { "helpsearch", "Sheaf3Manual.chm", "ツリー", "存在しない語" });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    r = sheafCommand(dir, {"helpsearch", "none.chm", "x"});
+    r = sheafCommand(dir, { "helpsearch", "none.chm", "x" });
     EXPECT_EQ(r.status, 2) << "1 is for nothing found";
     EXPECT_NE(r.err.find("ヘルプファイルを開けません"), std::string::npos);
-    EXPECT_EQ(sheafCommand(dir, {"helpsearch", "Sheaf3Manual.chm"}).status, 2) << "a word is required";
+    EXPECT_EQ(sheafCommand(dir, { "helpsearch", "Sheaf3Manual.chm" }).status, 2) << "a word is required";
 }

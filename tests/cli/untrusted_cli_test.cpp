@@ -1,8 +1,8 @@
 // The sheaf command on a project folder received from someone else, on
 // folders spelt in other ways, next to other runs and after killed ones.
-#include "core/text/sjis.h"
 #include "core/project/journal.h"
 #include "core/project/projectfile.h"
+#include "core/text/sjis.h"
 #include "support/lockholder.h"
 #include "support/projectbuilder.h"
 #include "support/sheafrun.h"
@@ -28,11 +28,11 @@ CommandResult sheafCommand(const TempDir& dir, const std::vector<std::string>& a
 // dir/s.shf3 with items a and b, their pages in dir/s and, converted, in dir/html.
 void makeConvertedProject(const TempDir& dir)
 {
-    project::ItemList items = makeItems({{0, "a"}, {1, "b"}}, dir.file("s"));
+    project::ItemList items = makeItems({ { 0, "a" }, { 1, "b" } }, dir.file("s"));
     writeProjectFile(dir.file("s.shf3"), items);
     writeBytes(dir.file("s/a.txt"), "Alpha\r\n");
     writeBytes(dir.file("s/b.txt"), "Beta\r\n");
-    const CommandResult r = sheafCommand(dir, {"html", "s.shf3", "--yes"});
+    const CommandResult r = sheafCommand(dir, { "html", "s.shf3", "--yes" });
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
@@ -57,12 +57,12 @@ TEST(UntrustedProject, aJournalFromElsewhereTouchesNothingOutside)
     writeBytes(home.file(".profile"), "my profile");
     project::ChangeJournal j;
     j.direction = project::ChangeJournal::Direction::RollForward;
-    j.entries.push_back({home.file("notes.txt"), {}, home.file("moved.txt")});
+    j.entries.push_back({ home.file("notes.txt"), {}, home.file("moved.txt") });
     j.projectFile = home.file(".profile");
     j.projectBytes = "rm -rf ~";
     j.write(dir.file("s.shf3"));
 
-    const CommandResult r = sheafCommand(dir, {"list", "s.shf3"});
+    const CommandResult r = sheafCommand(dir, { "list", "s.shf3" });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("何も変更せずに"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(home.file("notes.txt")), std::string::npos) << "names what it refused: " << r.err;
@@ -82,7 +82,7 @@ TEST(UntrustedProject, theHtmlStateIsNeverWrittenThroughALink)
     stdfs::remove(dir.file("html/.sheaf-html-state"));
     stdfs::create_symlink(home.file("thesis.txt"), dir.file("html/.sheaf-html-state"));
     writeBytes(dir.file("s/a.txt"), "Alpha changed\r\n");
-    const CommandResult r = sheafCommand(dir, {"html", "s.shf3", "--yes"});
+    const CommandResult r = sheafCommand(dir, { "html", "s.shf3", "--yes" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readBytes(home.file("thesis.txt")), "years of work");
     EXPECT_FALSE(stdfs::is_symlink(dir.file("html/.sheaf-html-state")));
@@ -92,12 +92,12 @@ TEST(UntrustedProject, theHtmlStateIsNeverWrittenThroughALink)
 // use stay, only the unused file goes to Backup.
 TEST(UntrustedProject, cleanKnowsThePageFolderHoweverItIsSpelt)
 {
-    for (const std::string spelling : {"./s/.", "s/./", "link", "./link/."}) {
+    for (const std::string spelling : { "./s/.", "s/./", "link", "./link/." }) {
         TempDir dir;
         makeConvertedProject(dir);
         stdfs::create_directory_symlink(dir.file("s"), dir.file("link"));
         writeBytes(dir.file("s/old.txt"), "unused");
-        const CommandResult r = sheafCommand(dir, {"clean", "s.shf3", spelling});
+        const CommandResult r = sheafCommand(dir, { "clean", "s.shf3", spelling });
         EXPECT_EQ(r.status, 0) << spelling << ": " << r.err;
         EXPECT_TRUE(stdfs::exists(dir.file("s/a.txt"))) << spelling;
         EXPECT_TRUE(stdfs::exists(dir.file("s/b.txt"))) << spelling;
@@ -114,8 +114,8 @@ TEST(UntrustedProject, webAndNewRefuseFoldersTheyMustNotWriteInto)
     makeConvertedProject(dir);
     stdfs::create_directory_symlink(dir.file("html"), dir.file("htmllink"));
     const std::string page = readBytes(dir.file("html/a.htm"));
-    for (const std::string out : {".", "./", "s", "./s/.", "html", "./html/.", "htmllink", ""}) {
-        const CommandResult r = sheafCommand(dir, {"web", "s.shf3", "--out", out});
+    for (const std::string out : { ".", "./", "s", "./s/.", "html", "./html/.", "htmllink", "" }) {
+        const CommandResult r = sheafCommand(dir, { "web", "s.shf3", "--out", out });
         EXPECT_EQ(r.status, 1) << "--out '" << out << "'";
         EXPECT_NE(r.err.find("出力先"), std::string::npos) << out << ": " << r.err;
     }
@@ -123,10 +123,10 @@ TEST(UntrustedProject, webAndNewRefuseFoldersTheyMustNotWriteInto)
     EXPECT_FALSE(stdfs::exists(dir.file("index.html")));
     EXPECT_FALSE(stdfs::exists(dir.file("html/html")));
 
-    const CommandResult r = sheafCommand(dir, {"new", "n", "--dir", ""});
+    const CommandResult r = sheafCommand(dir, { "new", "n", "--dir", "" });
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(stdfs::exists(dir.file("n.shf3")));
-    EXPECT_EQ(sheafCommand(dir, {"web", "s.shf3", "--out", "site"}).status, 0);
+    EXPECT_EQ(sheafCommand(dir, { "web", "s.shf3", "--out", "site" }).status, 0);
 }
 
 // Links in the images folder: one out of the project (a private folder) is
@@ -145,7 +145,7 @@ TEST(UntrustedProject, webCopiesOnlyTheImagesFolder)
     stdfs::create_directory_symlink("/", dir.file("html/images/root"));
     stdfs::create_symlink(dir.file("html/images/logo.png"), dir.file("html/images/alias.png"));
 
-    const CommandResult r = sheafCommand(dir, {"web", "s.shf3"});
+    const CommandResult r = sheafCommand(dir, { "web", "s.shf3" });
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readBytes(dir.file("web/html/images/logo.png")), "png");
     EXPECT_EQ(readBytes(dir.file("web/html/images/sub/pic.png")), "pic");
@@ -154,7 +154,7 @@ TEST(UntrustedProject, webCopiesOnlyTheImagesFolder)
     EXPECT_FALSE(stdfs::exists(dir.file("web/html/images/key.png")));
     EXPECT_FALSE(stdfs::exists(dir.file("web/html/images/root")));
     EXPECT_FALSE(stdfs::exists(dir.file("web/html/images/sub/loop/sub")));
-    for (const char* reported : {"images/ssh", "images/key.png", "images/root"})
+    for (const char* reported : { "images/ssh", "images/key.png", "images/root" })
         EXPECT_NE(r.err.find(reported), std::string::npos) << reported << ": " << r.err;
 }
 
@@ -164,18 +164,18 @@ TEST(UntrustedProject, temporariesOfKilledRunsGoThoseOfLiveOnesStay)
 {
     TempDir dir;
     makeConvertedProject(dir);
-    ASSERT_EQ(sheafCommand(dir, {"web", "s.shf3"}).status, 0);
+    ASSERT_EQ(sheafCommand(dir, { "web", "s.shf3" }).status, 0);
     const std::string dead = "~@" + std::to_string(deadPid()) + "~";
-    for (const char* f : {"web/.sheaf~Abc123", "web/html/.sheaf~Abc124"})
+    for (const char* f : { "web/.sheaf~Abc123", "web/html/.sheaf~Abc124" })
         writeBytes(dir.file(f + dead + "x.htm"), "half");
-    ASSERT_EQ(sheafCommand(dir, {"web", "s.shf3"}).status, 0);
+    ASSERT_EQ(sheafCommand(dir, { "web", "s.shf3" }).status, 0);
     EXPECT_FALSE(stdfs::exists(dir.file("web/.sheaf~Abc123" + dead + "x.htm")));
     EXPECT_FALSE(stdfs::exists(dir.file("web/html/.sheaf~Abc124" + dead + "x.htm")));
 
     LockHolder converting(dir.file("html/.sheaf-html")); // a live conversion's process
     const std::string live = dir.file("html/.sheaf~Abc125~@" + std::to_string(converting.pid()) + "~a.htm");
     writeBytes(live, "being written");
-    const CommandResult r = sheafCommand(dir, {"replace", "s.shf3", "Alpha", "Omega"});
+    const CommandResult r = sheafCommand(dir, { "replace", "s.shf3", "Alpha", "Omega" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(stdfs::exists(live));
 }
@@ -189,17 +189,17 @@ TEST(UntrustedProject, helpHoldsItsFilesAndChecksBeforeItWrites)
     {
         LockHolder building(dir.file("s.hhp"));
         ASSERT_TRUE(building.taken());
-        const CommandResult r = sheafCommand(dir, {"help", "s.shf3", "--no-compile"});
+        const CommandResult r = sheafCommand(dir, { "help", "s.shf3", "--no-compile" });
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("プロセス " + std::to_string(building.pid())), std::string::npos) << r.err;
     }
     stdfs::remove(dir.file("html/b.htm"));
     const std::string before = readBytes(dir.file("s.shf3"));
-    const CommandResult r = sheafCommand(dir, {"help", "s.shf3", "--set-keywords", "--no-compile"});
+    const CommandResult r = sheafCommand(dir, { "help", "s.shf3", "--set-keywords", "--no-compile" });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readBytes(dir.file("s.shf3")), before);
-    ASSERT_EQ(sheafCommand(dir, {"html", "s.shf3", "--yes"}).status, 0);
-    EXPECT_EQ(sheafCommand(dir, {"help", "s.shf3", "--set-keywords", "--no-compile"}).status, 0);
+    ASSERT_EQ(sheafCommand(dir, { "html", "s.shf3", "--yes" }).status, 0);
+    EXPECT_EQ(sheafCommand(dir, { "help", "s.shf3", "--set-keywords", "--no-compile" }).status, 0);
     EXPECT_NE(readBytes(dir.file("s.shf3")), before);
 }
 
@@ -209,7 +209,7 @@ TEST(UntrustedProject, aLockFileThatIsAFifoIsNamedSo)
     TempDir dir;
     makeConvertedProject(dir);
     ASSERT_EQ(::mkfifo(dir.file("s.shf3.lock").c_str(), 0644), 0);
-    const CommandResult r = sheafCommand(dir, {"replace", "s.shf3", "Alpha", "Omega"});
+    const CommandResult r = sheafCommand(dir, { "replace", "s.shf3", "Alpha", "Omega" });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("ロックファイルを作成できませんでした"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("FIFO"), std::string::npos) << r.err;

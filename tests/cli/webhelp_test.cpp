@@ -2,9 +2,9 @@
 // pages hold search traps, then the site opened from disk in headless
 // Chromium, driven by real key presses and clicks (tests/webhelp/drive.js,
 // puppeteer-core) and checked with axe-core.
-#include "core/text/sjis.h"
-#include "core/project/project.h"
 #include "core/html/htmltext.h"
+#include "core/project/project.h"
+#include "core/text/sjis.h"
 #include "support/sheafrun.h"
 #include "support/tempdir.h"
 
@@ -38,12 +38,14 @@ struct TrapPage {
     const char* text; // UTF-8; written as the page after its title line
 };
 const TrapPage kTraps[] = {
-    {"P0000002.txt", "install", "ダイヤとヴァイヤーとレイの話。the world. Also d.s and ld so. C+ and ++ and c.\n"
-                                     "/etc/apt/ と sources.list と /srv。see. g. ok.g 設定\n"},
-    {"P0000003.txt", "install", "レイヤーを重ねる。ld.so.conf を読む。C++ と c++。\n"
-                                     "/etc/apt/sources.list.d/ に置く。E.G. apt の設定。鍵\n"},
-    {"P0000006.txt", "page", "ツリー 編集 の話と ＳＨＥＡＦ と sheaf と ｶﾀｶﾅ。e.g. apt だけ。\n"},
-    {"P0000007.txt", "html", "ツリーの編集はここではしない。HTML 化。ｓｈｅａｆ\n"},
+    { "P0000002.txt", "install",
+        "ダイヤとヴァイヤーとレイの話。the world. Also d.s and ld so. C+ and ++ and c.\n"
+        "/etc/apt/ と sources.list と /srv。see. g. ok.g 設定\n" },
+    { "P0000003.txt", "install",
+        "レイヤーを重ねる。ld.so.conf を読む。C++ と c++。\n"
+        "/etc/apt/sources.list.d/ に置く。E.G. apt の設定。鍵\n" },
+    { "P0000006.txt", "page", "ツリー 編集 の話と ＳＨＥＡＦ と sheaf と ｶﾀｶﾅ。e.g. apt だけ。\n" },
+    { "P0000007.txt", "html", "ツリーの編集はここではしない。HTML 化。ｓｈｅａｆ\n" },
 };
 const char* const kLongTitle = "とても長い題名とても長い題名とても長い題名とても長い題名とても長い題名とても長い題名"
                                "とても長い題名とても長い題名とても長い題名とても長い題名とても長い題名";
@@ -59,8 +61,8 @@ protected:
         ::setenv("SHEAF3_HOME", dir.file("settings").c_str(), 1);
         project::Project project;
         project.open(dir.file("Sheaf3Manual.shf3"));
-        const char* keywords[] = {"about", "", "", "editor", "tree", "", "", "find", "help", "utility", "constructor",
-                                  "keys"};
+        const char* keywords[]
+            = { "about", "", "", "editor", "tree", "", "", "find", "help", "utility", "constructor", "keys" };
         for (std::size_t i = 0; i < project.outline.size(); ++i) {
             project::FILEDATA& item = *project.outline.nodeAt(i)->data;
             const std::string file = item.sFileName.substr(item.sFileName.size() - 12);
@@ -79,14 +81,14 @@ protected:
                 item.sTitle = sjis::sj(kLongTitle);
         }
         project.save();
-        ASSERT_EQ(sheaf({"html", "--yes", "Sheaf3Manual.shf3"}), 0);
-        ASSERT_EQ(sheaf({"web", "Sheaf3Manual.shf3"}), 0) << readBytes(dir.file(".err"));
+        ASSERT_EQ(sheaf({ "html", "--yes", "Sheaf3Manual.shf3" }), 0);
+        ASSERT_EQ(sheaf({ "web", "Sheaf3Manual.shf3" }), 0) << readBytes(dir.file(".err"));
     }
 
     bool haveBrowser()
     {
-        const bool ok = run("test -x /usr/bin/chromium && command -v node >/dev/null") == 0 &&
-                        stdfs::exists(nodeModules + "/puppeteer-core") && stdfs::exists(nodeModules + "/axe-core");
+        const bool ok = run("test -x /usr/bin/chromium && command -v node >/dev/null") == 0
+            && stdfs::exists(nodeModules + "/puppeteer-core") && stdfs::exists(nodeModules + "/axe-core");
         // CI installs them (tools/setup-deps.sh, tools/webhelp-test-deps.sh); there the tests must run.
         if (!ok && std::getenv("CI"))
             ADD_FAILURE() << "chromium, node or " << nodeModules << " missing: run tools/webhelp-test-deps.sh";
@@ -105,8 +107,8 @@ protected:
     // ("hits" and "hits<TAB>query" alike); the last line of a key wins.
     std::map<std::string, std::string> drive(const std::vector<std::string>& args)
     {
-        std::string cmd = "NODE_PATH=" + shellQuote(nodeModules) + " timeout 300 node " +
-                          shellQuote(std::string(SHEAF_WEBHELP_SCRIPTS) + "/drive.js");
+        std::string cmd = "NODE_PATH=" + shellQuote(nodeModules) + " timeout 300 node "
+            + shellQuote(std::string(SHEAF_WEBHELP_SCRIPTS) + "/drive.js");
         for (const auto& a : args)
             cmd += " " + shellQuote(a);
         EXPECT_EQ(run(cmd + " >" + shellQuote(dir.file(".drive")) + " 2>" + shellQuote(dir.file(".drive-err"))), 0)
@@ -130,7 +132,8 @@ protected:
         for (std::size_t i = 0; i < project.outline.size(); ++i) {
             const project::FILEDATA& item = *project.outline.nodeAt(i)->data;
             const std::string name = stdfs::path(item.sFileName).stem().string() + ".htm";
-            std::u16string title = sjis::toUtf16(item.sTitle), text = html::extractText(readBytes(dir.file("html/" + name))).text;
+            std::u16string title = sjis::toUtf16(item.sTitle),
+                           text = html::extractText(readBytes(dir.file("html/" + name))).text;
             html::foldCase(title);
             html::foldCase(text);
             if (std::all_of(terms.begin(), terms.end(), [&](const std::u16string& t) {
@@ -179,13 +182,14 @@ TEST_F(WebHelp, theSiteIsWrittenBesideTheProjectOrIntoTheFolderGiven)
     EXPECT_GT(stdfs::file_size(dir.file("web/search/index-0.js")), 0u);
     EXPECT_GT(stdfs::file_size(dir.file("web/search/text-0.js")), 0u);
 
-    ASSERT_EQ(sheaf({"web", "Sheaf3Manual.shf3", "--out", "site"}), 0);
+    ASSERT_EQ(sheaf({ "web", "Sheaf3Manual.shf3", "--out", "site" }), 0);
     EXPECT_TRUE(stdfs::exists(dir.file("site/index.html")));
     EXPECT_TRUE(stdfs::exists(dir.file("site/html/P0000012.htm")));
 
     stdfs::remove(dir.file("html/P0000003.htm"));
-    EXPECT_EQ(sheaf({"web", "Sheaf3Manual.shf3"}), 1);
-    EXPECT_NE(readBytes(dir.file(".err")).find("3 番目のファイルに対応する HTML ファイルがありません。"), std::string::npos);
+    EXPECT_EQ(sheaf({ "web", "Sheaf3Manual.shf3" }), 1);
+    EXPECT_NE(
+        readBytes(dir.file(".err")).find("3 番目のファイルに対応する HTML ファイルがありません。"), std::string::npos);
     EXPECT_NE(readBytes(dir.file(".err")).find("先に sheaf html Sheaf3Manual.shf3 でページを HTML 化してください。"),
         std::string::npos)
         << "the way to convert the pages is named";
@@ -203,24 +207,24 @@ TEST_F(WebHelp, searchListsExactlyThePagesHoldingEveryWord)
         std::vector<const char*> terms; // folded below
     };
     const std::vector<Case> cases = {
-        {"レイヤー", {"レイヤー"}},
-        {"ld.so", {"ld.so"}},
-        {"C++", {"c++"}},
-        {"/etc/apt/sources.list", {"/etc/apt/sources.list"}},
-        {"e.g.", {"e.g."}},
-        {"鍵", {"鍵"}},
-        {"の", {"の"}},
-        {"apt 設定", {"apt", "設定"}},
-        {"ツリー　編集", {"ツリー", "編集"}},
-        {"\"ツリー 編集\"", {"ツリー 編集"}},
-        {"ＳＨＥＡＦ", {"ｓｈｅａｆ"}},
-        {"Sheaf", {"sheaf"}},
-        {"ｶﾀｶﾅ", {"ｶﾀｶﾅ"}},
-        {"存在しない語", {"存在しない語"}},
-        {"constructor", {"constructor"}},
-        {"__proto__ sheaf", {"__proto__", "sheaf"}},
+        { "レイヤー", { "レイヤー" } },
+        { "ld.so", { "ld.so" } },
+        { "C++", { "c++" } },
+        { "/etc/apt/sources.list", { "/etc/apt/sources.list" } },
+        { "e.g.", { "e.g." } },
+        { "鍵", { "鍵" } },
+        { "の", { "の" } },
+        { "apt 設定", { "apt", "設定" } },
+        { "ツリー　編集", { "ツリー", "編集" } },
+        { "\"ツリー 編集\"", { "ツリー 編集" } },
+        { "ＳＨＥＡＦ", { "ｓｈｅａｆ" } },
+        { "Sheaf", { "sheaf" } },
+        { "ｶﾀｶﾅ", { "ｶﾀｶﾅ" } },
+        { "存在しない語", { "存在しない語" } },
+        { "constructor", { "constructor" } },
+        { "__proto__ sheaf", { "__proto__", "sheaf" } },
     };
-    std::vector<std::string> args = {"search", dir.file("web")};
+    std::vector<std::string> args = { "search", dir.file("web") };
     for (const Case& c : cases)
         args.push_back(c.query);
     auto seen = drive(args);
@@ -233,15 +237,15 @@ TEST_F(WebHelp, searchListsExactlyThePagesHoldingEveryWord)
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, expected) << c.query;
         EXPECT_EQ(seen[std::string("count\t") + c.query],
-                  expected.empty() ? "見つかりませんでした" : std::to_string(expected.size()) + " 件")
+            expected.empty() ? "見つかりませんでした" : std::to_string(expected.size()) + " 件")
             << c.query;
     }
     // The traps hold, and the counted oracle is not empty-handed.
-    EXPECT_EQ(words(seen["hits\tレイヤー"]), std::vector<std::string>{"P0000003.htm"});
-    EXPECT_EQ(words(seen["hits\tld.so"]), std::vector<std::string>{"P0000003.htm"});
-    EXPECT_EQ(words(seen["hits\t\"ツリー 編集\""]), std::vector<std::string>{"P0000006.htm"});
+    EXPECT_EQ(words(seen["hits\tレイヤー"]), std::vector<std::string> { "P0000003.htm" });
+    EXPECT_EQ(words(seen["hits\tld.so"]), std::vector<std::string> { "P0000003.htm" });
+    EXPECT_EQ(words(seen["hits\t\"ツリー 編集\""]), std::vector<std::string> { "P0000006.htm" });
     // Title hits first; every result shows its words marked.
-    auto tree = drive({"search", dir.file("web"), "ツリー"});
+    auto tree = drive({ "search", dir.file("web"), "ツリー" });
     ASSERT_FALSE(words(tree["hits\tツリー"]).empty());
     EXPECT_EQ(words(tree["hits\tツリー"]).front(), "P0000005.htm") << "ツリーの編集 holds the word in its title";
     for (const std::string& mark : words(tree["marks\tツリー"]))
@@ -257,7 +261,7 @@ TEST_F(WebHelp, theQueryIsKeptInTheAddressAndMarkedInTheTopic)
 {
     if (!haveBrowser())
         GTEST_SKIP() << "chromium, node or puppeteer-core missing";
-    auto seen = drive({"typing", dir.file("web"), "レイヤー"});
+    auto seen = drive({ "typing", dir.file("web"), "レイヤー" });
     EXPECT_EQ(seen["scriptsBeforeSearch"], "0");
     EXPECT_EQ(seen["address"], "?q=レイヤー");
     EXPECT_EQ(seen["hits"], "P0000003.htm");
@@ -267,7 +271,7 @@ TEST_F(WebHelp, theQueryIsKeptInTheAddressAndMarkedInTheTopic)
 
     // A site missing its search data says so instead of finding nothing.
     stdfs::remove(dir.file("web/search/text-0.js"));
-    auto broken = drive({"search", dir.file("web"), "レイヤー"});
+    auto broken = drive({ "search", dir.file("web"), "レイヤー" });
     EXPECT_EQ(broken["count\tレイヤー"], "検索データを読み込めませんでした");
 }
 
@@ -277,7 +281,7 @@ TEST_F(WebHelp, onAPhoneTheContentsFoldIntoAButton)
 {
     if (!haveBrowser())
         GTEST_SKIP() << "chromium, node or puppeteer-core missing";
-    auto seen = drive({"phone", dir.file("web"), "P0000010.htm"});
+    auto seen = drive({ "phone", dir.file("web"), "P0000010.htm" });
     EXPECT_EQ(seen["viewport"], "width=device-width, initial-scale=1");
     EXPECT_EQ(seen["widthClosed"], "390 390");
     EXPECT_EQ(seen["sideClosed"], "false");
@@ -296,14 +300,14 @@ TEST_F(WebHelp, eachTopicIsOneHistoryEntry)
 {
     if (!haveBrowser())
         GTEST_SKIP() << "chromium, node or puppeteer-core missing";
-    auto seen = drive({"history", dir.file("web"), "P0000003.htm", "P0000005.htm", "P0000008.htm"});
+    auto seen = drive({ "history", dir.file("web"), "P0000003.htm", "P0000005.htm", "P0000008.htm" });
     std::istringstream in(seen["*"]);
     std::vector<std::string> backs;
     for (std::string line; std::getline(in, line);)
         if (line.rfind("back\t", 0) == 0)
             backs.push_back(line.substr(5));
-    EXPECT_EQ(backs, (std::vector<std::string>{"P0000005.htm\tP0000005.htm", "P0000003.htm\tP0000003.htm",
-                                               "\tP0000001.htm"}));
+    EXPECT_EQ(backs,
+        (std::vector<std::string> { "P0000005.htm\tP0000005.htm", "P0000003.htm\tP0000003.htm", "\tP0000001.htm" }));
     EXPECT_EQ(seen["followed"], "P0000002.htm\tP0000002.htm");
     EXPECT_EQ(seen["backFromLink"], "P0000001.htm\tP0000001.htm");
     EXPECT_EQ(seen["unknown"], "ページ「NoSuchPage.htm」はこのヘルプにありません。\ttrue");
@@ -316,7 +320,7 @@ TEST_F(WebHelp, theKeywordFilterAndTheTreeAnswerRealKeys)
 {
     if (!haveBrowser())
         GTEST_SKIP() << "chromium, node or puppeteer-core missing";
-    auto seen = drive({"keywords", dir.file("web"), "he"});
+    auto seen = drive({ "keywords", dir.file("web"), "he" });
     EXPECT_EQ(seen["firstTab"], "skip-link");
     EXPECT_EQ(seen["afterSkip"], "topic") << "the skip link moves to the topic";
     EXPECT_EQ(seen["match"], "help");
@@ -343,8 +347,8 @@ TEST_F(WebHelp, axeFindsNothingCriticalOrSerious)
 {
     if (!haveBrowser())
         GTEST_SKIP() << "chromium, node or puppeteer-core missing";
-    auto seen = drive({"axe", dir.file("web/index.html"), "file://" + dir.file("web/index.html") + "?q=%E9%8D%B5",
-                       dir.file("web/html/P0000005.htm"), dir.file("web/html/P0000003.htm")});
+    auto seen = drive({ "axe", dir.file("web/index.html"), "file://" + dir.file("web/index.html") + "?q=%E9%8D%B5",
+        dir.file("web/html/P0000005.htm"), dir.file("web/html/P0000003.htm") });
     std::istringstream in(seen["*"]);
     int pagesChecked = 0;
     for (std::string line; std::getline(in, line);) {

@@ -1,8 +1,8 @@
-#include "core/text/sjis.h"
-#include "core/publish/batch.h"
-#include "core/project/treebuilder.h"
 #include "core/project/outline.h"
 #include "core/project/project.h"
+#include "core/project/treebuilder.h"
+#include "core/publish/batch.h"
+#include "core/text/sjis.h"
 #include "support/projectbuilder.h"
 #include "support/tempdir.h"
 
@@ -59,11 +59,11 @@ struct BatchFixture {
 
 TEST(BatchConversion, missingSettingsAreAskedFirst)
 {
-    BatchFixture f({{0, "a"}}, {"A\r\n"});
+    BatchFixture f({ { 0, "a" } }, { "A\r\n" });
     publish::BatchResult r = f.run(false, true);
     EXPECT_TRUE(r.cancelled);
     EXPECT_FALSE(f.html("a"));
-    EXPECT_EQ(f.asked, std::vector<std::string>{"settings"});
+    EXPECT_EQ(f.asked, std::vector<std::string> { "settings" });
 
     r = f.run(true, true);
     EXPECT_EQ(r.converted, 1u);
@@ -78,10 +78,10 @@ TEST(BatchConversion, missingSettingsAreAskedFirst)
 
 TEST(BatchConversion, missingPagesTag1AndProgress)
 {
-    BatchFixture f({{0, "a"}, {1, "b"}, {1, "c"}, {0, "d"}}, {"A", "", "C", "D"});
+    BatchFixture f({ { 0, "a" }, { 1, "b" }, { 1, "c" }, { 0, "d" } }, { "A", "", "C", "D" });
     f.items[2]->bTag1 = 1;
     publish::BatchResult r = f.run(true, true);
-    EXPECT_EQ(f.asked, (std::vector<std::string>{"settings", "b.txt"}));
+    EXPECT_EQ(f.asked, (std::vector<std::string> { "settings", "b.txt" }));
     EXPECT_EQ(r.converted, 2u);
     EXPECT_EQ(r.missing, 1u);
     EXPECT_EQ(r.skippedTag1, 1u);
@@ -90,7 +90,7 @@ TEST(BatchConversion, missingPagesTag1AndProgress)
     EXPECT_TRUE(f.html("a") && f.html("d"));
     EXPECT_FALSE(f.html("c"));
 
-    BatchFixture g({{0, "a"}, {0, "b"}, {0, "c"}}, {"A", "", "C"});
+    BatchFixture g({ { 0, "a" }, { 0, "b" }, { 0, "c" } }, { "A", "", "C" });
     r = g.run(true, false);
     EXPECT_TRUE(r.aborted);
     EXPECT_TRUE(g.html("a"));
@@ -99,7 +99,7 @@ TEST(BatchConversion, missingPagesTag1AndProgress)
 
 TEST(BatchConversion, allTag1ConvertsNothing)
 {
-    BatchFixture f({{0, "a"}, {0, "b"}}, {"A", "B"});
+    BatchFixture f({ { 0, "a" }, { 0, "b" } }, { "A", "B" });
     f.items[0]->bTag1 = f.items[1]->bTag1 = 1;
     const publish::BatchResult r = f.run(true, true);
     EXPECT_EQ(r.converted, 0u);
@@ -108,8 +108,7 @@ TEST(BatchConversion, allTag1ConvertsNothing)
 
 TEST(BatchConversion, aFailureEndsTheRunAndNamesTheLastConvertedNode)
 {
-    BatchFixture f({{0, "a"}, {0, "b"}, {0, "c"}, {0, "d"}},
-                   {"A", "B", "C\r\n<pre>\r\n", "D"});
+    BatchFixture f({ { 0, "a" }, { 0, "b" }, { 0, "c" }, { 0, "d" } }, { "A", "B", "C\r\n<pre>\r\n", "D" });
     const publish::BatchResult r = f.run(true, true);
     ASSERT_TRUE(r.failure.has_value());
     EXPECT_EQ(*r.failure, "1 : c.txt" + sjis::sj(" まで処理したところでエラーが発生しました"));
@@ -119,12 +118,12 @@ TEST(BatchConversion, aFailureEndsTheRunAndNamesTheLastConvertedNode)
     EXPECT_FALSE(f.html("d"));
 
     EXPECT_EQ(publish::batchFailureMessage(0, "C:\\x\\P0000009.txt"),
-              "0 : P0000009.txt" + sjis::sj(" まで処理したところでエラーが発生しました"));
+        "0 : P0000009.txt" + sjis::sj(" まで処理したところでエラーが発生しました"));
 }
 
 TEST(LinkInsertion, firstTitleInTreeOrderWithoutRegardToCase)
 {
-    project::ItemList items = makeItems({{0, "Intro"}, {0, "Setup"}, {1, "setup"}}, "/p");
+    project::ItemList items = makeItems({ { 0, "Intro" }, { 0, "Setup" }, { 1, "setup" } }, "/p");
     items[1]->sFileName = "C:\\doc\\m\\P0000007.txt";
     project::Outline outline;
     project::TreeBuilder(outline).Execute(items);
@@ -138,10 +137,11 @@ TEST(BatchConversion, parallelOutputIsByteIdenticalAndStopsInOrder)
     std::vector<ItemShape> shapes;
     std::vector<std::string> pages;
     for (int i = 0; i < 60; ++i) {
-        shapes.push_back({i % 3 == 2 ? 1 : 0, "p" + std::to_string(i)});
+        shapes.push_back({ i % 3 == 2 ? 1 : 0, "p" + std::to_string(i) });
         std::string page = "Page " + std::to_string(i) + "\r\n";
         for (int k = 0; k <= i % 7; ++k)
-            page += sjis::sj("・項目 <b>太字</b> & <a href=\"p1.htm\">link</a>\r\n1. 手順\r\n名前\t値\r\n注：メモ\r\n\r\n");
+            page += sjis::sj(
+                "・項目 <b>太字</b> & <a href=\"p1.htm\">link</a>\r\n1. 手順\r\n名前\t値\r\n注：メモ\r\n\r\n");
         pages.push_back(page);
     }
     BatchFixture serial(shapes, pages);
@@ -185,7 +185,7 @@ TEST(BatchConversion, parallelOutputIsByteIdenticalAndStopsInOrder)
 
 TEST(BatchConversion, aSecondRunRewritesOnlyThePagesWhoseHtmlChanged)
 {
-    BatchFixture f({{0, "a"}, {0, "b"}}, {"A\r\ntext\r\n", "B\r\ntext\r\n"});
+    BatchFixture f({ { 0, "a" }, { 0, "b" } }, { "A\r\ntext\r\n", "B\r\ntext\r\n" });
     ASSERT_EQ(f.run(true, true).converted, 2u);
     const std::string a = f.paths.htmlFolder + "/a.htm", b = f.paths.htmlFolder + "/b.htm";
     const auto old = stdfs::last_write_time(a) - std::chrono::hours(1);
@@ -227,8 +227,8 @@ void age(const BatchFixture& f)
 
 TEST(BatchConversion, aRerunSkipsPagesAsTheLastRunLeftThemAndConvertsAnyChange)
 {
-    const std::vector<ItemShape> shapes{{0, "a"}, {0, "b"}, {0, "c"}};
-    const std::vector<std::string> pages{"A\r\n<b>x</b>\r\n", "B\r\nsearch me\r\n", "C\r\n"};
+    const std::vector<ItemShape> shapes { { 0, "a" }, { 0, "b" }, { 0, "c" } };
+    const std::vector<std::string> pages { "A\r\n<b>x</b>\r\n", "B\r\nsearch me\r\n", "C\r\n" };
     struct Case {
         const char* change;
         std::function<void(BatchFixture&)> apply;
@@ -237,33 +237,46 @@ TEST(BatchConversion, aRerunSkipsPagesAsTheLastRunLeftThemAndConvertsAnyChange)
     const auto later = [](const std::string& path) {
         stdfs::last_write_time(path, stdfs::last_write_time(path) + std::chrono::seconds(1));
     };
-    const std::vector<Case> cases{
-        {"nothing", [](BatchFixture&) {}, 3},
-        {"a page rewritten, same size", [&](BatchFixture& f) {
-             writeBytes(f.items[0]->sFileName, "A\r\n<i>y</i>\r\n");
-             stdfs::last_write_time(f.items[0]->sFileName, stdfs::file_time_type::clock::now() - std::chrono::minutes(5));
-         }, 2},
-        {"a page's time only", [&](BatchFixture& f) { later(f.items[1]->sFileName); }, 2},
-        {"an HTML file edited by hand", [&](BatchFixture& f) {
-             const std::string path = f.paths.htmlFolder + "/c.htm";
-             const auto time = stdfs::last_write_time(path);
-             std::string html = readBytes(path);
-             html[0] = 'X';
-             writeBytes(path, html);
-             stdfs::last_write_time(path, time);
-         }, 2},
-        {"an HTML file removed", [](BatchFixture& f) { stdfs::remove(f.paths.htmlFolder + "/a.htm"); }, 2},
-        {"the settings changed", [](BatchFixture& f) { writeBytes(f.paths.htmlIniPath, "[Search]\r\n1=search\r\n[Replace]\r\n1=found\r\n"); }, 0},
-        {"the state cut short", [](BatchFixture& f) {
-             const std::string path = f.paths.htmlFolder + "/.sheaf-html-state";
-             writeBytes(path, readBytes(path).substr(0, 20));
-         }, 0},
-        {"the state of another page", [](BatchFixture& f) {
-             const std::string path = f.paths.htmlFolder + "/.sheaf-html-state";
-             std::string state = readBytes(path);
-             state.replace(state.find("b.htm"), 5, "x.htm");
-             writeBytes(path, state);
-         }, 2},
+    const std::vector<Case> cases {
+        { "nothing", [](BatchFixture&) {}, 3 },
+        { "a page rewritten, same size",
+            [&](BatchFixture& f) {
+                writeBytes(f.items[0]->sFileName, "A\r\n<i>y</i>\r\n");
+                stdfs::last_write_time(
+                    f.items[0]->sFileName, stdfs::file_time_type::clock::now() - std::chrono::minutes(5));
+            },
+            2 },
+        { "a page's time only", [&](BatchFixture& f) { later(f.items[1]->sFileName); }, 2 },
+        { "an HTML file edited by hand",
+            [&](BatchFixture& f) {
+                const std::string path = f.paths.htmlFolder + "/c.htm";
+                const auto time = stdfs::last_write_time(path);
+                std::string html = readBytes(path);
+                html[0] = 'X';
+                writeBytes(path, html);
+                stdfs::last_write_time(path, time);
+            },
+            2 },
+        { "an HTML file removed", [](BatchFixture& f) { stdfs::remove(f.paths.htmlFolder + "/a.htm"); }, 2 },
+        { "the settings changed",
+            [](BatchFixture& f) {
+                writeBytes(f.paths.htmlIniPath, "[Search]\r\n1=search\r\n[Replace]\r\n1=found\r\n");
+            },
+            0 },
+        { "the state cut short",
+            [](BatchFixture& f) {
+                const std::string path = f.paths.htmlFolder + "/.sheaf-html-state";
+                writeBytes(path, readBytes(path).substr(0, 20));
+            },
+            0 },
+        { "the state of another page",
+            [](BatchFixture& f) {
+                const std::string path = f.paths.htmlFolder + "/.sheaf-html-state";
+                std::string state = readBytes(path);
+                state.replace(state.find("b.htm"), 5, "x.htm");
+                writeBytes(path, state);
+            },
+            2 },
     };
     for (const Case& c : cases) {
         BatchFixture f(shapes, pages);
@@ -288,12 +301,12 @@ TEST(BatchConversion, pagesJustWrittenOrSharingAnHtmlFileAreNeverTakenAsUpToDate
 {
     // Written this very moment: another write within the file system's time
     // resolution could keep the stamp.
-    BatchFixture fresh({{0, "a"}}, {"A\r\n"});
+    BatchFixture fresh({ { 0, "a" } }, { "A\r\n" });
     fresh.run(true, true);
     EXPECT_EQ(fresh.run(true, true).upToDate, 0u);
 
     // Two folders' pages of one name write one HTML file: the last decides.
-    BatchFixture twice({{0, "a"}, {0, "b"}}, {"A\r\n", ""});
+    BatchFixture twice({ { 0, "a" }, { 0, "b" } }, { "A\r\n", "" });
     stdfs::create_directories(twice.paths.pageFolder + "/other");
     twice.items[1]->sFileName = twice.paths.pageFolder + "/other/a.txt";
     writeBytes(twice.items[1]->sFileName, "Other\r\n");

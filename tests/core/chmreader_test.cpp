@@ -1,12 +1,12 @@
 // The reader of compiled help files: it agrees with chmlib on real files
 // (chmcmd's, the manual, a generated 5,000-page help file), and a file
 // damaged in any structure is an error naming the place, never a crash.
+#include "core/chm/chmfile.h"
 #include "core/chm/chmreader.h"
 #include "core/chm/lzx.h"
-#include "core/text/sjis.h"
-#include "core/chm/chmfile.h"
 #include "core/help/helpcompiler.h"
 #include "core/help/helpproject.h"
+#include "core/text/sjis.h"
 #include "support/chmbuilder.h"
 #include "support/chmoracle.h"
 #include "support/tempdir.h"

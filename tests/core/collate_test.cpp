@@ -1,9 +1,9 @@
 // The locale order that every sorted list shares, and the lists that use it.
-#include "core/text/collate.h"
-#include "core/text/sjis.h"
 #include "core/editing/linecommands.h"
 #include "core/help/helpproject.h"
 #include "core/project/pagefilecommands.h"
+#include "core/text/collate.h"
+#include "core/text/sjis.h"
 #include "core/tools/toolsettings.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +24,11 @@ std::vector<std::string> sjAll(std::initializer_list<const char*> texts)
 struct OrderCase {
     const char* name;
     text::LetterCase letterCase;
-    std::vector<std::string> input;    // UTF-8
+    std::vector<std::string> input; // UTF-8
     std::vector<std::string> expected; // UTF-8, stable order of equal texts
 };
 
-class LocaleOrder : public ::testing::TestWithParam<OrderCase> {};
+class LocaleOrder : public ::testing::TestWithParam<OrderCase> { };
 
 TEST_P(LocaleOrder, sortsAsTheJapaneseLocale)
 {
@@ -42,19 +42,21 @@ TEST_P(LocaleOrder, sortsAsTheJapaneseLocale)
 }
 
 const OrderCase kOrderCases[] = {
-    {"lettersBeforeCase", text::LetterCase::Ignore, {"Banana", "apple", "cherry", "Apricot"}, {"apple", "Apricot", "Banana", "cherry"}},
-    {"caseTiesKeepTheirOrder", text::LetterCase::Ignore, {"abc", "ABC", "b", "Abc"}, {"abc", "ABC", "Abc", "b"}},
-    {"caseToldApartLowerFirst", text::LetterCase::Respect, {"Apple", "b", "apple", "APPLE"}, {"apple", "Apple", "APPLE", "b"}},
-    {"fullWidthLettersAmongHalfWidth", text::LetterCase::Ignore, {"c", "Ｂ", "a"}, {"a", "Ｂ", "c"}},
-    {"hiraganaAndKatakanaInterleave", text::LetterCase::Ignore, {"う", "イ", "あ"}, {"あ", "イ", "う"}},
-    {"latinThenKanaThenKanji", text::LetterCase::Ignore, {"漢字", "かな", "abc"}, {"abc", "かな", "漢字"}},
+    { "lettersBeforeCase", text::LetterCase::Ignore, { "Banana", "apple", "cherry", "Apricot" },
+        { "apple", "Apricot", "Banana", "cherry" } },
+    { "caseTiesKeepTheirOrder", text::LetterCase::Ignore, { "abc", "ABC", "b", "Abc" }, { "abc", "ABC", "Abc", "b" } },
+    { "caseToldApartLowerFirst", text::LetterCase::Respect, { "Apple", "b", "apple", "APPLE" },
+        { "apple", "Apple", "APPLE", "b" } },
+    { "fullWidthLettersAmongHalfWidth", text::LetterCase::Ignore, { "c", "Ｂ", "a" }, { "a", "Ｂ", "c" } },
+    { "hiraganaAndKatakanaInterleave", text::LetterCase::Ignore, { "う", "イ", "あ" }, { "あ", "イ", "う" } },
+    { "latinThenKanaThenKanji", text::LetterCase::Ignore, { "漢字", "かな", "abc" }, { "abc", "かな", "漢字" } },
     // ソ is 83 5C: a byte fold would read its trail byte as a backslash.
-    {"trailBytesAreNotLetters", text::LetterCase::Ignore, {"ソz", "ソA", "ゼ"}, {"ゼ", "ソA", "ソz"}},
-    {"prefixFirst", text::LetterCase::Ignore, {"abc", "ab", ""}, {"", "ab", "abc"}},
+    { "trailBytesAreNotLetters", text::LetterCase::Ignore, { "ソz", "ソA", "ゼ" }, { "ゼ", "ソA", "ソz" } },
+    { "prefixFirst", text::LetterCase::Ignore, { "abc", "ab", "" }, { "", "ab", "abc" } },
 };
 
 INSTANTIATE_TEST_SUITE_P(Collate, LocaleOrder, ::testing::ValuesIn(kOrderCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Collate, compareKeyAndOrderAgree)
 {
@@ -67,18 +69,18 @@ TEST(Collate, compareKeyAndOrderAgree)
     const std::string broken("\x80\xFF\x81", 3);
     EXPECT_EQ(text::localeCompare(broken, broken), 0);
     EXPECT_NE(text::localeCompare(broken, "a"), 0);
-    const std::vector<std::string_view> texts{"b", "a", "B"};
-    EXPECT_EQ(text::localeOrder(texts), (std::vector<std::size_t>{1, 0, 2}));
+    const std::vector<std::string_view> texts { "b", "a", "B" };
+    EXPECT_EQ(text::localeOrder(texts), (std::vector<std::size_t> { 1, 0, 2 }));
 }
 
 TEST(Collate, everyTextListUsesIt)
 {
-    const auto expected = sjAll({"apple", "Apricot", "Banana", "cherry"});
-    EXPECT_EQ(editing::sortLines(sjAll({"Banana", "apple", "cherry", "Apricot"}), false), expected);
-    EXPECT_EQ(editing::sortLines(sjAll({"Banana", "apple", "cherry", "Apricot"}), true),
-              std::vector<std::string>(expected.rbegin(), expected.rend()));
-    EXPECT_EQ(project::sortedNoCase(sjAll({"/d/Banana.txt", "/d/apple.txt", "/d/Apricot.txt"})),
-              sjAll({"/d/apple.txt", "/d/Apricot.txt", "/d/Banana.txt"}));
+    const auto expected = sjAll({ "apple", "Apricot", "Banana", "cherry" });
+    EXPECT_EQ(editing::sortLines(sjAll({ "Banana", "apple", "cherry", "Apricot" }), false), expected);
+    EXPECT_EQ(editing::sortLines(sjAll({ "Banana", "apple", "cherry", "Apricot" }), true),
+        std::vector<std::string>(expected.rbegin(), expected.rend()));
+    EXPECT_EQ(project::sortedNoCase(sjAll({ "/d/Banana.txt", "/d/apple.txt", "/d/Apricot.txt" })),
+        sjAll({ "/d/apple.txt", "/d/Apricot.txt", "/d/Banana.txt" }));
 
     std::vector<tools::APPSDATA> scripts(3);
     scripts[0].Name = "Banana.pl";
@@ -93,7 +95,7 @@ TEST(Collate, everyTextListUsesIt)
 TEST(Collate, theHelpIndexOrder)
 {
     project::ItemList items;
-    for (const char* k : {"Banana", "apple", "cherry", "Apricot", "Apple", "apple"}) {
+    for (const char* k : { "Banana", "apple", "cherry", "Apricot", "Apple", "apple" }) {
         items.push_back(std::make_unique<project::FILEDATA>());
         items.back()->sKeyword1 = k;
     }
@@ -102,7 +104,7 @@ TEST(Collate, theHelpIndexOrder)
         order.push_back(e.position);
     // Equal keywords keep their tree order; "apple" and "Apple" stay apart so
     // that each keyword's items stay together under one index entry.
-    EXPECT_EQ(order, (std::vector<std::size_t>{1, 5, 4, 3, 0, 2}));
+    EXPECT_EQ(order, (std::vector<std::size_t> { 1, 5, 4, 3, 0, 2 }));
 }
 
 } // namespace

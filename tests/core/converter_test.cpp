@@ -1,11 +1,11 @@
 #include "core/error.h"
 #include "core/html/htmlescape.h"
-#include "core/text/sjis.h"
-#include "core/text/text.h"
 #include "core/html/htmlpatterns.h"
 #include "core/html/inlinetags.h"
 #include "core/html/linerules.h"
 #include "core/html/texttohtml.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +42,8 @@ std::string decodeExampleText(const std::string& utf8)
         pending.clear();
     };
     while (i < s.size()) {
-        if (s.compare(i, 2, "\\x") == 0 && i + 4 <= s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 3]))) {
+        if (s.compare(i, 2, "\\x") == 0 && i + 4 <= s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 2]))
+            && std::isxdigit(static_cast<unsigned char>(s[i + 3]))) {
             flush();
             out.push_back(static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16)));
             i += 4;
@@ -69,7 +69,7 @@ std::vector<Example> readExamples(const std::string& file)
         ++number;
         if (!inside && line.rfind(fence + " example", 0) == 0) {
             inside = true;
-            current = Example{line.substr(fence.size() + 9), number, {}, {}, {}};
+            current = Example { line.substr(fence.size() + 9), number, {}, {}, {} };
             parts.assign(1, "");
         } else if (inside && line == fence) {
             inside = false;
@@ -87,7 +87,10 @@ std::vector<Example> readExamples(const std::string& file)
     return examples;
 }
 
-std::vector<std::string> lines(const std::string& text) { return text::splitLines(decodeExampleText(text)); }
+std::vector<std::string> lines(const std::string& text)
+{
+    return text::splitLines(decodeExampleText(text));
+}
 
 // The lines after the title heading up to "</body>".
 std::vector<std::string> bodyOf(const std::vector<std::string>& html)
@@ -96,7 +99,7 @@ std::vector<std::string> bodyOf(const std::vector<std::string>& html)
     auto end = std::find(html.begin(), html.end(), "</body>");
     if (begin == html.end() || end == html.end() || end < begin + 2)
         return {};
-    return {begin + 2, end};
+    return { begin + 2, end };
 }
 
 std::string show(const std::vector<std::string>& v)
@@ -138,20 +141,26 @@ void runExamples(const std::string& file)
 
 } // namespace
 
-TEST(Converter, examples) { runExamples("examples.txt"); }
-TEST(Converter, regressions) { runExamples("regressions.txt"); }
+TEST(Converter, examples)
+{
+    runExamples("examples.txt");
+}
+TEST(Converter, regressions)
+{
+    runExamples("regressions.txt");
+}
 
 TEST(Converter, pageStoresAreClearedBetweenPages)
 {
     TextToHtml converter("/nonexistent/p.ini");
     std::vector<std::string> result;
-    converter.ConvertLines({"T", "<pre>", "x", "</pre>", "<a href=\"a.htm\">a</a>"}, result);
+    converter.ConvertLines({ "T", "<pre>", "x", "</pre>", "<a href=\"a.htm\">a</a>" }, result);
     EXPECT_EQ(converter.preBlocks().size(), 1u);
     EXPECT_EQ(converter.embeddedTags().size(), 1u);
     converter.ClearPageStores();
     EXPECT_TRUE(converter.preBlocks().empty());
     EXPECT_TRUE(converter.embeddedTags().empty());
-    converter.ConvertLines({"T", "<pre>", "y", "</pre>"}, result);
+    converter.ConvertLines({ "T", "<pre>", "y", "</pre>" }, result);
     EXPECT_EQ(std::count(result.begin(), result.end(), "y"), 1);
 }
 
@@ -159,9 +168,9 @@ TEST(Converter, blocksComeOutAlikeWhateverTheirShareOfThePage)
 {
     // Blocks that are most of the page stay where they are, others are
     // lifted into a list of their own; the HTML must not tell the two apart.
-    const std::vector<std::string> block{"<pre>", "a < b", "<a href=\"x.htm\">x</a> &", "</pre>"};
+    const std::vector<std::string> block { "<pre>", "a < b", "<a href=\"x.htm\">x</a> &", "</pre>" };
     const auto convert = [&](std::size_t linesAround, bool pagesBetween) {
-        std::vector<std::string> page{"T"};
+        std::vector<std::string> page { "T" };
         for (std::size_t i = 0; i < linesAround; ++i)
             page.push_back("line " + std::to_string(i));
         page.insert(page.end(), block.begin(), block.end());
@@ -171,15 +180,15 @@ TEST(Converter, blocksComeOutAlikeWhateverTheirShareOfThePage)
         TextToHtml converter("/nonexistent/p.ini");
         std::vector<std::string> result;
         if (pagesBetween) // stores of an earlier page not cleared: the numbers go on
-            converter.ConvertLines({"T", "<pre>", "earlier", "</pre>"}, result);
+            converter.ConvertLines({ "T", "<pre>", "earlier", "</pre>" }, result);
         converter.ConvertLines(page, result);
         const auto from = std::find(result.begin(), result.end(), "<pre>");
         return std::vector<std::string>(from, from + 8);
     };
-    const std::vector<std::string> expected{"<pre>", "a &lt; b", "<a href=\"x.htm\">x</a> &amp;", "</pre>",
-                                            "<pre>", "a &lt; b", "<a href=\"x.htm\">x</a> &amp;", "</pre>"};
-    for (const std::size_t around : {0u, 1u, 10u})
-        for (const bool between : {false, true})
+    const std::vector<std::string> expected { "<pre>", "a &lt; b", "<a href=\"x.htm\">x</a> &amp;", "</pre>", "<pre>",
+        "a &lt; b", "<a href=\"x.htm\">x</a> &amp;", "</pre>" };
+    for (const std::size_t around : { 0u, 1u, 10u })
+        for (const bool between : { false, true })
             EXPECT_EQ(convert(around, between), expected) << around << " lines around, earlier page " << between;
 }
 
@@ -206,17 +215,27 @@ TEST(Converter, lineClassification)
         LineStyle style;
     };
     const Case cases[] = {
-        {"", LineStyle::Empty},          {"a\tb", LineStyle::TableRow},   {"<h2>abcd>", LineStyle::RawHeading},
-        {"<h2>abc>", LineStyle::Plain},  {"======", LineStyle::Rule},     {"=====", LineStyle::Plain},
-        {"@~#1", LineStyle::Placeholder}, {"@~#", LineStyle::Plain},      {"\x81\x45x", LineStyle::Bullet},
-        {"\x81\x45", LineStyle::Bullet}, {"1.", LineStyle::Numbered},     {"1/2.x", LineStyle::Numbered},
-        {".1.", LineStyle::Plain},       {"1.5", LineStyle::Plain},       {"a1.", LineStyle::Plain},
+        { "", LineStyle::Empty },
+        { "a\tb", LineStyle::TableRow },
+        { "<h2>abcd>", LineStyle::RawHeading },
+        { "<h2>abc>", LineStyle::Plain },
+        { "======", LineStyle::Rule },
+        { "=====", LineStyle::Plain },
+        { "@~#1", LineStyle::Placeholder },
+        { "@~#", LineStyle::Plain },
+        { "\x81\x45x", LineStyle::Bullet },
+        { "\x81\x45", LineStyle::Bullet },
+        { "1.", LineStyle::Numbered },
+        { "1/2.x", LineStyle::Numbered },
+        { ".1.", LineStyle::Plain },
+        { "1.5", LineStyle::Plain },
+        { "a1.", LineStyle::Plain },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(CheckPatternStyle(c.line), c.style);
     }
-    EXPECT_EQ(SplitWithTab("a\t\tb"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(SplitWithTab("a\t\tb"), (std::vector<std::string> { "a", "b" }));
 }
 
 namespace {
@@ -243,7 +262,7 @@ std::string referenceProtect(std::string line, EmbeddedTagStore& store)
     loop("<a href", std::regex(R"(<a href[ ="]*[-0-9a-zA-Z /:.~@#_ "]*>)"), kAnchorMarker, false);
     while (line.find('.') != std::string::npos) {
         std::string ext;
-        for (const char* e : {".gif", ".jpg", ".bmp", ".png"})
+        for (const char* e : { ".gif", ".jpg", ".bmp", ".png" })
             if (line.find(e) != std::string::npos) {
                 ext = e;
                 break;
@@ -276,8 +295,8 @@ std::string fastProtect(std::string s, EmbeddedTagStore& store)
 
 TEST(Converter, onePassInlineTagsMatchTheRepeatedSearch)
 {
-    const std::vector<std::string> pieces{"<a href", "<font ", ".gif", ".png", ".jpg", "<", ">", "\"", " ", "=",
-                                          "a",       "x",      "/",    "#",    "<b>",  "</a>", "?", "-", "img", "."};
+    const std::vector<std::string> pieces { "<a href", "<font ", ".gif", ".png", ".jpg", "<", ">", "\"", " ", "=", "a",
+        "x", "/", "#", "<b>", "</a>", "?", "-", "img", "." };
     std::mt19937 rng(7);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> len(1, 14);
@@ -305,9 +324,9 @@ TEST(Converter, pathologicalPagesConvertInLinearTime)
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
     auto blocks = [](int n) {
-        std::vector<std::string> page{"T"};
+        std::vector<std::string> page { "T" };
         for (int i = 0; i < n; ++i)
-            page.insert(page.end(), {"<pre>", "a < b", "</pre>"});
+            page.insert(page.end(), { "<pre>", "a < b", "</pre>" });
         return page;
     };
     EXPECT_LT(convert(blocks(99)), 20.0);
@@ -315,15 +334,15 @@ TEST(Converter, pathologicalPagesConvertInLinearTime)
 
     std::string tags;
     for (int i = 0; i < 10000; ++i)
-        tags += "<a href=\"P" + std::to_string(i) + ".htm\">x</a> <font color=\"#FF0000\">r</font> <i" +
-                std::to_string(i) + ".gif> & ";
-    EXPECT_LT(convert({"T", tags}), 20.0);
+        tags += "<a href=\"P" + std::to_string(i) + ".htm\">x</a> <font color=\"#FF0000\">r</font> <i"
+            + std::to_string(i) + ".gif> & ";
+    EXPECT_LT(convert({ "T", tags }), 20.0);
 
-    EXPECT_LT(convert({"T", std::string(1 << 20, 'x') + "<"}), 20.0);
-    EXPECT_LT(convert({"T", "<a href" + std::string(1 << 20, ' ')}), 20.0);
-    EXPECT_LT(convert({"T", std::string(1 << 19, '<') + std::string(1 << 19, '"')}), 20.0);
+    EXPECT_LT(convert({ "T", std::string(1 << 20, 'x') + "<" }), 20.0);
+    EXPECT_LT(convert({ "T", "<a href" + std::string(1 << 20, ' ') }), 20.0);
+    EXPECT_LT(convert({ "T", std::string(1 << 19, '<') + std::string(1 << 19, '"') }), 20.0);
 
-    std::vector<std::string> many{"T"};
+    std::vector<std::string> many { "T" };
     for (int i = 0; i < 100000; ++i)
         many.push_back(i % 3 ? "\x81\x45 item" : "plain & <b>text</b>");
     EXPECT_LT(convert(many), 20.0);

@@ -1,10 +1,10 @@
 // The help project files, byte for byte, and the compile that proves its result.
+#include "core/chm/chmfile.h"
 #include "core/chm/chmwriter.h"
 #include "core/error.h"
-#include "core/text/sjis.h"
-#include "core/chm/chmfile.h"
 #include "core/help/helpcompiler.h"
 #include "core/help/helpproject.h"
+#include "core/text/sjis.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +31,13 @@ struct ItemRow {
 // sub-entries, one keyword of a full-width space, one empty, equal keywords
 // in tree order, and a title and a keyword holding markup characters.
 const ItemRow kItems[] = {
-    {"はじめに", 0, "印刷", "設定"},  {"A \"quoted\" & title", 1, "印刷", "プレビュ"}, {"深い", 2, "\u3000", ""},
-    {"次", 1, "Alpha", ""},           {"最後", 0, "印刷", ""},                      {"末尾", 1, "", ""},
-    {"最深", 2, "Alpha", "<ページ> & \"書式\""},
+    { "はじめに", 0, "印刷", "設定" },
+    { "A \"quoted\" & title", 1, "印刷", "プレビュ" },
+    { "深い", 2, "\u3000", "" },
+    { "次", 1, "Alpha", "" },
+    { "最後", 0, "印刷", "" },
+    { "末尾", 1, "", "" },
+    { "最深", 2, "Alpha", "<ページ> & \"書式\"" },
 };
 
 project::ItemList makeProject(const TempDir& dir, bool withPages = true)
@@ -52,8 +56,8 @@ project::ItemList makeProject(const TempDir& dir, bool withPages = true)
         if (withPages) {
             stdfs::create_directories(dir.file("html"));
             writeBytes(dir.file(std::string("html/") + name + ".htm"),
-                       "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\"><title>" +
-                           item->sTitle + "</title></head><body><h3>" + item->sTitle + "</h3></body></html>\r\n");
+                "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\"><title>"
+                    + item->sTitle + "</title></head><body><h3>" + item->sTitle + "</h3></body></html>\r\n");
         }
         items.push_back(std::move(item));
     }
@@ -90,8 +94,9 @@ TEST(HelpProject, theThreeFilesAreExact)
     EXPECT_EQ(readBytes(files.hhk), golden("Manual.hhk"));
     EXPECT_EQ(readBytes(files.hhp), golden("Manual.hhp"));
     // The window line on its own, as the help compiler reads it.
-    EXPECT_NE(readBytes(files.hhp).find("Main=,\"Manual.hhc\",\"Manual.hhk\",\"html/P0000001.htm\",,,,,,0x2520,,0x10200e,,,,,,,,0\r\n"),
-              std::string::npos);
+    EXPECT_NE(readBytes(files.hhp).find(
+                  "Main=,\"Manual.hhc\",\"Manual.hhk\",\"html/P0000001.htm\",,,,,,0x2520,,0x10200e,,,,,,,,0\r\n"),
+        std::string::npos);
 }
 
 TEST(HelpProject, keywordsFromTitlesAndThePageCheck)
@@ -138,17 +143,18 @@ TEST(HelpProject, theContentsFollowTheOutline)
 {
     // A first item below the top level is still a top-level node, and a
     // negative level counts as 0: every <UL> is closed.
-    EXPECT_EQ(sitemapLines(help::contentsFile(itemsAtLevels({2, 1, -1, 1})), "</OBJECT>\r\n<UL>"),
-              (std::vector<std::string>{"</OBJECT>", "<UL>", "LI", "<UL>", "LI", "</UL>", "LI", "<UL>", "LI", "</UL>",
-                                        "</UL>", "</BODY>", "</HTML>"}));
+    EXPECT_EQ(sitemapLines(help::contentsFile(itemsAtLevels({ 2, 1, -1, 1 })), "</OBJECT>\r\n<UL>"),
+        (std::vector<std::string> { "</OBJECT>", "<UL>", "LI", "<UL>", "LI", "</UL>", "LI", "<UL>", "LI", "</UL>",
+            "</UL>", "</BODY>", "</HTML>" }));
 
     // The outline stops at a level jump: refused, naming the item and its level.
     TempDir dir;
-    const project::ItemList jumping = itemsAtLevels({0, 1, 3, 0});
-    const std::string expected = "3" + sj(" 番目の項目「T3」のレベル 3 は前の項目のレベル 1 より 2 つ以上深いため、"
-                                          "目次を作成できません。項目のレベルを直してください。");
+    const project::ItemList jumping = itemsAtLevels({ 0, 1, 3, 0 });
+    const std::string expected = "3"
+        + sj(" 番目の項目「T3」のレベル 3 は前の項目のレベル 1 より 2 つ以上深いため、"
+             "目次を作成できません。項目のレベルを直してください。");
     EXPECT_EQ(help::brokenLevelMessage(jumping), std::optional<std::string>(expected));
-    EXPECT_FALSE(help::brokenLevelMessage(itemsAtLevels({0, 1, 2, 0})).has_value());
+    EXPECT_FALSE(help::brokenLevelMessage(itemsAtLevels({ 0, 1, 2, 0 })).has_value());
     try {
         help::writeHelpProject(dir.file("Manual.shf3"), jumping);
         ADD_FAILURE() << "written";
@@ -166,11 +172,12 @@ TEST(HelpProject, eachPassReportsBeforeItsFileIsWritten)
         std::vector<std::string> log;
         void startPass(Pass pass, std::size_t entries) override
         {
-            const char* names[] = {"contents", "index", "project"};
+            const char* names[] = { "contents", "index", "project" };
             std::string written;
-            for (const char* ext : {".hhc", ".hhk", ".hhp"})
+            for (const char* ext : { ".hhc", ".hhk", ".hhp" })
                 written += stdfs::exists(dir + "/Manual" + ext) ? ext : "";
-            log.push_back(std::string(names[static_cast<int>(pass)]) + " " + std::to_string(entries) + " [" + written + "]");
+            log.push_back(
+                std::string(names[static_cast<int>(pass)]) + " " + std::to_string(entries) + " [" + written + "]");
         }
         void step() override { log.back() += "."; }
         void endPass() override { log.back() += " end"; }
@@ -179,8 +186,9 @@ TEST(HelpProject, eachPassReportsBeforeItsFileIsWritten)
     Recorder recorder;
     recorder.dir = dir.path();
     help::writeHelpProject(dir.file("Manual.shf3"), makeProject(dir, false), &recorder);
-    EXPECT_EQ(recorder.log, (std::vector<std::string>{"contents 7 []....... end", "index 7 [.hhc]....... end",
-                                                      "project 7 [.hhc.hhk]....... end"}));
+    EXPECT_EQ(recorder.log,
+        (std::vector<std::string> {
+            "contents 7 []....... end", "index 7 [.hhc]....... end", "project 7 [.hhc.hhk]....... end" }));
 }
 
 TEST(HelpCompiler, onlyKnownCompilerNamesAreAccepted)
@@ -189,9 +197,8 @@ TEST(HelpCompiler, onlyKnownCompilerNamesAreAccepted)
         const char* path;
         bool accepted;
     };
-    const Case cases[] = {{"/x/hhc.exe", true},  {"C:\\Tools\\HHC.EXE", true}, {"/usr/bin/chmcmd", true},
-                          {"/usr/bin/chmcmd-3.2.2", true}, {"/x/hhc", true}, {"/x/hhc2.exe", false},
-                          {"/bin/sh", false}};
+    const Case cases[] = { { "/x/hhc.exe", true }, { "C:\\Tools\\HHC.EXE", true }, { "/usr/bin/chmcmd", true },
+        { "/usr/bin/chmcmd-3.2.2", true }, { "/x/hhc", true }, { "/x/hhc2.exe", false }, { "/bin/sh", false } };
     for (const auto& c : cases)
         EXPECT_EQ(help::isCompilerName(c.path), c.accepted) << c.path;
 
@@ -220,11 +227,11 @@ TEST(HelpCompiler, aFailedCompileIsNeverASuccess)
         const char* problem;
     };
     const Case cases[] = {
-        {"exit 0 without a file", "echo compiled", "ヘルプファイルが作成されませんでした"},
-        {"a non-zero exit", "echo 'Error: missing page' >&2\nexit 217", "終了コード 217"},
-        {"only the old file touched", "touch Manual.chm", "ヘルプファイルが作成されませんでした"},
-        {"a file that is no help file", out + "echo junk > \"$out\"", "コンパイルされたヘルプファイルを開けません"},
-        {"a help file without the pages", out + "cp empty.chm \"$out\"", "/html/P0000001.htm"},
+        { "exit 0 without a file", "echo compiled", "ヘルプファイルが作成されませんでした" },
+        { "a non-zero exit", "echo 'Error: missing page' >&2\nexit 217", "終了コード 217" },
+        { "only the old file touched", "touch Manual.chm", "ヘルプファイルが作成されませんでした" },
+        { "a file that is no help file", out + "echo junk > \"$out\"", "コンパイルされたヘルプファイルを開けません" },
+        { "a help file without the pages", out + "cp empty.chm \"$out\"", "/html/P0000001.htm" },
     };
     writeBytes(dir.file("empty.chm"), "");
     {
@@ -247,7 +254,7 @@ TEST(HelpCompiler, aFailedCompileIsNeverASuccess)
     }
     // A read-only help file is refused by either compiler before anything runs.
     ::chmod(dir.file("Manual.chm").c_str(), 0444);
-    for (const std::string compiler : {std::string(), fakeCompiler(dir, "chmcmd", "touch ran")}) {
+    for (const std::string compiler : { std::string(), fakeCompiler(dir, "chmcmd", "touch ran") }) {
         const help::CompileResult r = help::compileHelp(compiler, project, items);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.problem.find(sj("読み取り専用")), std::string::npos) << sjis::toUtf8(r.problem);
@@ -256,8 +263,8 @@ TEST(HelpCompiler, aFailedCompileIsNeverASuccess)
     EXPECT_EQ(readBytes(dir.file("Manual.chm")), "the help file before");
     ::chmod(dir.file("Manual.chm").c_str(), 0644);
 
-    const help::CompileResult r =
-        help::compileHelp(fakeCompiler(dir, "chmcmd", "pwd; echo \"$1\"; grep -c . \"$1\"; exit 3"), project, items);
+    const help::CompileResult r
+        = help::compileHelp(fakeCompiler(dir, "chmcmd", "pwd; echo \"$1\"; grep -c . \"$1\"; exit 3"), project, items);
     const std::string expected = dir.path() + "\n.sheaf~";
     EXPECT_EQ(r.output.substr(0, expected.size()), expected) << r.output;
     EXPECT_NE(r.output.find("~Manual.hhp\n" + std::to_string(15 + items.size()) + "\n"), std::string::npos)
@@ -267,7 +274,7 @@ TEST(HelpCompiler, aFailedCompileIsNeverASuccess)
 TEST(HelpCompiler, aRealCompileIsReadBack)
 {
     // The built-in compiler, and chmcmd when it is installed.
-    for (const std::string compiler : {std::string(), help::findCompilerOnPath().value_or("-")}) {
+    for (const std::string compiler : { std::string(), help::findCompilerOnPath().value_or("-") }) {
         if (compiler == "-") {
             std::puts("chmcmd is not installed: only the built-in compiler is read back");
             continue;

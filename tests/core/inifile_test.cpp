@@ -21,26 +21,27 @@ class IniFileTest : public testing::Test {
 protected:
     TempDir dir;
     std::string path = dir.file("Sheaf3.ini");
-    settings::IniFile ini{path};
+    settings::IniFile ini { path };
 };
 
 TEST_F(IniFileTest, readsThePrivateProfileForm)
 {
-    writeBytes(path, "[Customize]\nTreeFontSize=12\nShowMenuToolbar=0\n  TextFontName = \"" + sj("ＭＳ ゴシック") +
-                         "\"\nTreeBackColor=-2147483643\nTextLineSpace=abc\n"
-                         "[keyword]\n0=alpha\n2=\n5=Beta Gamma\n\n[Empty]\n");
+    writeBytes(path,
+        "[Customize]\nTreeFontSize=12\nShowMenuToolbar=0\n  TextFontName = \"" + sj("ＭＳ ゴシック")
+            + "\"\nTreeBackColor=-2147483643\nTextLineSpace=abc\n"
+              "[keyword]\n0=alpha\n2=\n5=Beta Gamma\n\n[Empty]\n");
     struct Case {
         const char* name;
         std::string section, key, expected;
     };
     const Case strings[] = {
-        {"section and key without regard to case", "CUSTOMIZE", "treefontsize", "12"},
-        {"enclosing quotes removed, blanks around name and value ignored", "Customize", "TextFontName",
-         sj("ＭＳ ゴシック")},
-        {"value to the end of the line", "Keyword", "5", "Beta Gamma"},
-        {"empty value", "Keyword", "2", ""},
-        {"missing key gives the default", "Keyword", "9", "default"},
-        {"missing section gives the default", "None", "0", "default"},
+        { "section and key without regard to case", "CUSTOMIZE", "treefontsize", "12" },
+        { "enclosing quotes removed, blanks around name and value ignored", "Customize", "TextFontName",
+            sj("ＭＳ ゴシック") },
+        { "value to the end of the line", "Keyword", "5", "Beta Gamma" },
+        { "empty value", "Keyword", "2", "" },
+        { "missing key gives the default", "Keyword", "9", "default" },
+        { "missing section gives the default", "None", "0", "default" },
     };
     for (const auto& c : strings) {
         SCOPED_TRACE(c.name);
@@ -52,7 +53,7 @@ TEST_F(IniFileTest, readsThePrivateProfileForm)
     EXPECT_FALSE(ini.readBool("Customize", "ShowMenuToolbar", true));
     EXPECT_TRUE(ini.readBool("Customize", "ShowMenuStatusbar", true));
     EXPECT_EQ(ini.readColor("Customize", "TreeBackColor", 0), static_cast<std::int32_t>(0x80000005));
-    EXPECT_EQ(ini.readSection("Keyword"), (std::vector<std::string>{"0", "2", "5"}));
+    EXPECT_EQ(ini.readSection("Keyword"), (std::vector<std::string> { "0", "2", "5" }));
     EXPECT_TRUE(ini.sectionExists("empty"));
     EXPECT_TRUE(ini.readSectionValues("Empty").empty());
 }
@@ -60,16 +61,16 @@ TEST_F(IniFileTest, readsThePrivateProfileForm)
 TEST_F(IniFileTest, writesKeepOtherLinesAndUseCrLf)
 {
     writeBytes(path, "; kept comment\n[A]\nx=1\n\n[B]\ny=2\n");
-    ini.writeString("a", "X", "10");            // replaces in place, case-insensitively
-    ini.writeString("A", "z", sj("値"));         // appended to its section
-    ini.writeInteger("C", "n", -5);              // new section at the end
-    EXPECT_EQ(readBytes(path), "; kept comment\r\n[A]\r\nX=10\r\nz=" + sj("値") +
-                                   "\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nn=-5\r\n");
+    ini.writeString("a", "X", "10"); // replaces in place, case-insensitively
+    ini.writeString("A", "z", sj("値")); // appended to its section
+    ini.writeInteger("C", "n", -5); // new section at the end
+    EXPECT_EQ(readBytes(path),
+        "; kept comment\r\n[A]\r\nX=10\r\nz=" + sj("値") + "\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nn=-5\r\n");
     ini.eraseSection("b");
     EXPECT_FALSE(ini.sectionExists("B"));
     EXPECT_EQ(ini.readInteger("C", "n", 0), -5);
     ini.deleteKey("A", "z");
-    EXPECT_EQ(ini.readSection("A"), std::vector<std::string>{"X"});
+    EXPECT_EQ(ini.readSection("A"), std::vector<std::string> { "X" });
 }
 
 TEST_F(IniFileTest, nothingIsCached)
@@ -92,7 +93,7 @@ TEST_F(IniFileTest, failedWriteLeavesThePreviousFile)
     const std::string original = "[S]\r\nk=" + std::string(2000, 'v') + "\r\n";
     writeBytes(path, original);
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
+    rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit small = old;
     small.rlim_cur = 1000;
@@ -116,12 +117,12 @@ TEST(FormPosition, parseAndFormat)
 {
     settings::FormRect r;
     settings::parseFormPosition("10,20,300,400", r);
-    EXPECT_EQ(r, (settings::FormRect{10, 20, 300, 400}));
+    EXPECT_EQ(r, (settings::FormRect { 10, 20, 300, 400 }));
 
-    settings::FormRect partial{1, 1, 1, 1};
+    settings::FormRect partial { 1, 1, 1, 1 };
     EXPECT_THROW(settings::parseFormPosition("5,6", partial), SheafError);
-    EXPECT_EQ(partial, (settings::FormRect{5, 6, 1, 1})) << "items before the failure are applied";
+    EXPECT_EQ(partial, (settings::FormRect { 5, 6, 1, 1 })) << "items before the failure are applied";
     EXPECT_THROW(settings::parseFormPosition("5,x,7,8", partial), SheafError);
 
-    EXPECT_EQ(settings::formatFormPosition({-8, -3, 870, 460}), "0,0,870,460");
+    EXPECT_EQ(settings::formatFormPosition({ -8, -3, 870, 460 }), "0,0,870,460");
 }

@@ -5,12 +5,12 @@
 #include "core/fs/paths.h"
 #include "core/project/journal.h"
 #include "core/project/pagefilecommands.h"
-#include "core/project/projectlock.h"
 #include "core/project/project.h"
 #include "core/project/projectfile.h"
+#include "core/project/projectlock.h"
+#include "core/utility/maintenance.h"
 #include "support/projectbuilder.h"
 #include "support/tempdir.h"
-#include "core/utility/maintenance.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +127,9 @@ TEST(KilledChange, movingABranchIsUndoneOrComplete)
     bool killed = true;
     for (long n = 0; killed; ++n) {
         TempDir dir;
-        const std::string path = makeProject(dir, {{0, "Book/P0000001.txt"}, {1, "Book/P0000002.txt"},
-                                                  {2, "Book/P0000003.txt"}, {1, "Book/P0000004.txt"}});
+        const std::string path = makeProject(dir,
+            { { 0, "Book/P0000001.txt" }, { 1, "Book/P0000002.txt" }, { 2, "Book/P0000003.txt" },
+                { 1, "Book/P0000004.txt" } });
         stdfs::create_directories(dir.file("Moved"));
         killed = killedAtRename(n, [&] {
             project::Project project;
@@ -150,13 +151,13 @@ TEST(KilledChange, cleanIsFinished)
     bool killed = true;
     for (long n = 0; killed; ++n) {
         TempDir dir;
-        const std::string path = makeProject(dir, {{0, "Book/P0000001.txt"}, {0, "Book/P0000002.txt"}});
-        for (const char* name : {"old1.txt", "old2.txt", "old3.txt"})
+        const std::string path = makeProject(dir, { { 0, "Book/P0000001.txt" }, { 0, "Book/P0000002.txt" } });
+        for (const char* name : { "old1.txt", "old2.txt", "old3.txt" })
             writeBytes(dir.file(std::string("Book/") + name), name);
         killed = killedAtRename(n, [&] { utility::moveUnneededFiles(path, dir.file("Book")); });
         EXPECT_EQ(pagesAstray(path), 0u) << "killed at rename " << n;
         if (n > 0) { // the journal was written: the next open finished the clean-up
-            for (const char* name : {"old1.txt", "old2.txt", "old3.txt"})
+            for (const char* name : { "old1.txt", "old2.txt", "old3.txt" })
                 EXPECT_EQ(readBytes(dir.file(std::string("Book/Backup/") + name)), name) << n;
         }
     }
@@ -167,9 +168,9 @@ TEST(KilledChange, cleanIsFinished)
 TEST(KilledChange, aJournalOfARunningChangeIsLeftAlone)
 {
     TempDir dir;
-    const std::string path = makeProject(dir, {{0, "Book/P0000001.txt"}});
+    const std::string path = makeProject(dir, { { 0, "Book/P0000001.txt" } });
     project::ChangeJournal journal;
-    journal.entries.push_back({dir.file("Book/P0000001.txt"), "", dir.file("Book/X.txt")});
+    journal.entries.push_back({ dir.file("Book/P0000001.txt"), "", dir.file("Book/X.txt") });
     journal.write(path);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);

@@ -1,14 +1,14 @@
 // The maintenance utility's operations: renumbering, splitting, moving
 // unused files away and tag 2.
 #include "core/fs/paths.h"
-#include "core/text/sjis.h"
 #include "core/project/pagefiles.h"
 #include "core/project/project.h"
 #include "core/project/projectfile.h"
-#include "support/projectbuilder.h"
-#include "support/tempdir.h"
+#include "core/text/sjis.h"
 #include "core/utility/itemlisting.h"
 #include "core/utility/maintenance.h"
+#include "support/projectbuilder.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -73,20 +73,23 @@ TEST(Renumber, inputChecksInTheirOrder)
         Severity severity = Severity::Error;
     };
     const Case cases[] = {
-        {"nominal", "50", "1", "VA", ""},
-        {"nominal: pa is no P", "5", "1", "pa", ""},
-        {"nominal: one full-width character", "5", "1", sj("表"), ""},
-        {"too many files", "1000000", "1", "VA", sj("ファイル数が異常に多いようです\n処理を中止します"), InputField::FileCount},
-        {"count not digits", "5x", "1", "VA", sj("数字以外の文字が含まれています"), InputField::FileCount},
-        {"start 0", "5", "0", "VA", sj("シリアルの開始番号として入力可能な数値は 1 ～ 999,999 の範囲です"), InputField::StartSerial},
-        {"start 1000000", "5", "1000000", "VA", sj("シリアルの開始番号として入力可能な数値は 1 ～ 999,999 の範囲です"),
-         InputField::StartSerial},
-        {"start not digits", "5", "12a", "VA", sj("数字以外の文字が含まれています"), InputField::StartSerial},
-        {"empty prefix", "5", "1", "", sj("ファイル名のプリフィックスを入力してください"), InputField::Prefix, Severity::Warning},
-        {"prefix p", "5", "1", "p", sj("プリフィックスとして、\"P\" または \"p\" は使えません"), InputField::Prefix,
-         Severity::Warning},
-        {"two full-width characters", "5", "1", sj("表示"), sj("プリフィックスは、半角 3 文字以内です"), InputField::Prefix,
-         Severity::Warning},
+        { "nominal", "50", "1", "VA", "" },
+        { "nominal: pa is no P", "5", "1", "pa", "" },
+        { "nominal: one full-width character", "5", "1", sj("表"), "" },
+        { "too many files", "1000000", "1", "VA", sj("ファイル数が異常に多いようです\n処理を中止します"),
+            InputField::FileCount },
+        { "count not digits", "5x", "1", "VA", sj("数字以外の文字が含まれています"), InputField::FileCount },
+        { "start 0", "5", "0", "VA", sj("シリアルの開始番号として入力可能な数値は 1 ～ 999,999 の範囲です"),
+            InputField::StartSerial },
+        { "start 1000000", "5", "1000000", "VA", sj("シリアルの開始番号として入力可能な数値は 1 ～ 999,999 の範囲です"),
+            InputField::StartSerial },
+        { "start not digits", "5", "12a", "VA", sj("数字以外の文字が含まれています"), InputField::StartSerial },
+        { "empty prefix", "5", "1", "", sj("ファイル名のプリフィックスを入力してください"), InputField::Prefix,
+            Severity::Warning },
+        { "prefix p", "5", "1", "p", sj("プリフィックスとして、\"P\" または \"p\" は使えません"), InputField::Prefix,
+            Severity::Warning },
+        { "two full-width characters", "5", "1", sj("表示"), sj("プリフィックスは、半角 3 文字以内です"),
+            InputField::Prefix, Severity::Warning },
     };
     for (const auto& c : cases) {
         const auto refused = utility::checkRenumberInput(c.count, c.start, c.prefix);
@@ -126,14 +129,15 @@ TEST(Renumber, renamesPagesSetsSerialsAndBacksUp)
     const auto again = utility::renumber(path, "VA", 2);
     const project::ItemList shifted = utility::readProject(path);
     for (std::size_t i = 0; i < shifted.size(); ++i)
-        EXPECT_EQ(readBytes(shifted[i]->sFileName), "P" + std::string(7 - std::to_string(i + 1).size(), '0') + std::to_string(i + 1))
+        EXPECT_EQ(readBytes(shifted[i]->sFileName),
+            "P" + std::string(7 - std::to_string(i + 1).size(), '0') + std::to_string(i + 1))
             << "item " << i << " still has its own page";
 }
 
 TEST(Renumber, aTakenNameOrAFailedRenameChangesNothing)
 {
     TempDir dir;
-    const std::string path = writeUtilityProject(dir, "M", {dir.file("M/a.txt"), dir.file("M/b.txt")});
+    const std::string path = writeUtilityProject(dir, "M", { dir.file("M/a.txt"), dir.file("M/b.txt") });
     writeBytes(dir.file("M/XY000002.txt"), "a file of nobody");
     const std::string before = readBytes(path);
     EXPECT_THROW(utility::renumber(path, "XY", 1), SheafError);
@@ -145,7 +149,8 @@ TEST(Renumber, aTakenNameOrAFailedRenameChangesNothing)
     // Item 1's "page" is a folder that holds files: the second step of item
     // 0's rename fails half way, and everything goes back.
     stdfs::remove(dir.file("M/XY000002.txt"));
-    const std::string broken = writeUtilityProject(dir, "N", {dir.file("N/x.txt"), dir.file("N/ZZ000001.txt"), dir.file("N/y.txt")});
+    const std::string broken
+        = writeUtilityProject(dir, "N", { dir.file("N/x.txt"), dir.file("N/ZZ000001.txt"), dir.file("N/y.txt") });
     stdfs::remove(dir.file("N/ZZ000001.txt"));
     stdfs::create_directories(dir.file("N/ZZ000001.txt/inside"));
     const std::string brokenBefore = readBytes(broken);
@@ -161,7 +166,8 @@ TEST(Renumber, aTakenNameOrAFailedRenameChangesNothing)
 TEST(Renumber, twoItemsOnOnePageFileAreNamedAndNothingChanges)
 {
     TempDir dir;
-    const std::string path = writeUtilityProject(dir, "M", {dir.file("M/a.txt"), dir.file("M/b.txt"), dir.file("M/c.txt")});
+    const std::string path
+        = writeUtilityProject(dir, "M", { dir.file("M/a.txt"), dir.file("M/b.txt"), dir.file("M/c.txt") });
     project::ItemList items = read(path);
     items[2]->sFileName = dir.file("M/A.TXT");
     project::rewriteKeepingHeader(path, items);
@@ -194,7 +200,7 @@ TEST(Renumber, twoItemsOnOnePageFileAreNamedAndNothingChanges)
 TEST(Renumber, aLegacyProjectIsWrittenAsShf3)
 {
     TempDir dir;
-    const std::string shf3 = writeUtilityProject(dir, "L", {dir.file("L/a.txt")});
+    const std::string shf3 = writeUtilityProject(dir, "L", { dir.file("L/a.txt") });
     project::ItemList items = read(shf3);
     // The legacy layout: records from 160, tags in one byte, no keywords.
     std::string data = readBytes(shf3).substr(0, 160);
@@ -202,7 +208,7 @@ TEST(Renumber, aLegacyProjectIsWrittenAsShf3)
     const std::int32_t level = 0, serial = 5;
     data.append(reinterpret_cast<const char*>(&level), 4);
     data.append(reinterpret_cast<const char*>(&serial), 4);
-    for (const std::string& s : {items[0]->sFileName, items[0]->sTitle}) {
+    for (const std::string& s : { items[0]->sFileName, items[0]->sTitle }) {
         const std::int32_t n = static_cast<std::int32_t>(s.size());
         data.append(reinterpret_cast<const char*>(&n), 4);
         data += s;
@@ -224,13 +230,16 @@ TEST(Split, piecesAtKeywordLines)
         std::vector<std::pair<std::string, std::string>> pieces; // file, content
     };
     const Case cases[] = {
-        {"nominal", "a\r\n@@\r\nb\r\nc\r\n@@\r\nd\r\n", {},
-         {{"VA000001.txt", "a\r\n"}, {"VA000002.txt", "b\r\nc\r\n"}, {"VA000003.txt", "d\r\n"}}},
-        {"a keyword line first gives an empty piece", "@@\nx\n", {}, {{"VA000001.txt", ""}, {"VA000002.txt", "x\r\n"}}},
-        {"a keyword line last stays in the last piece", "x\r@@", {}, {{"VA000001.txt", "x\r\n"}, {"VA000002.txt", "@@\r\n"}}},
-        {"two keyword lines in a row", "a\n@@\n@@ more\nb\n", {}, {{"VA000001.txt", "a\r\n"}, {"VA000002.txt", "@@ more\r\nb\r\n"}}},
-        {"existing files are skipped", "a\n@@\nb\n@@\nc\n", {"VA000001.txt", "VA000003.txt"},
-         {{"VA000002.txt", "a\r\n"}, {"VA000004.txt", "b\r\n"}, {"VA000005.txt", "c\r\n"}}},
+        { "nominal", "a\r\n@@\r\nb\r\nc\r\n@@\r\nd\r\n", {},
+            { { "VA000001.txt", "a\r\n" }, { "VA000002.txt", "b\r\nc\r\n" }, { "VA000003.txt", "d\r\n" } } },
+        { "a keyword line first gives an empty piece", "@@\nx\n", {},
+            { { "VA000001.txt", "" }, { "VA000002.txt", "x\r\n" } } },
+        { "a keyword line last stays in the last piece", "x\r@@", {},
+            { { "VA000001.txt", "x\r\n" }, { "VA000002.txt", "@@\r\n" } } },
+        { "two keyword lines in a row", "a\n@@\n@@ more\nb\n", {},
+            { { "VA000001.txt", "a\r\n" }, { "VA000002.txt", "@@ more\r\nb\r\n" } } },
+        { "existing files are skipped", "a\n@@\nb\n@@\nc\n", { "VA000001.txt", "VA000003.txt" },
+            { { "VA000002.txt", "a\r\n" }, { "VA000004.txt", "b\r\n" }, { "VA000005.txt", "c\r\n" } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,11 +264,11 @@ TEST(Split, piecesAtKeywordLines)
         std::string file, keyword, prefix;
         InputField field;
     };
-    const Check checks[] = {{dir.file("none.txt"), "@@", "VA", InputField::SplitFile},
-                            {dir.file("in.txt"), "", "VA", InputField::SplitKeyword},
-                            {dir.file("in.txt"), "@@", "", InputField::SplitPrefix},
-                            {dir.file("in.txt"), "@@", "ABCDE", InputField::SplitPrefix},
-                            {dir.file("in.txt"), "@@", "p", InputField::SplitPrefix}};
+    const Check checks[] = { { dir.file("none.txt"), "@@", "VA", InputField::SplitFile },
+        { dir.file("in.txt"), "", "VA", InputField::SplitKeyword },
+        { dir.file("in.txt"), "@@", "", InputField::SplitPrefix },
+        { dir.file("in.txt"), "@@", "ABCDE", InputField::SplitPrefix },
+        { dir.file("in.txt"), "@@", "p", InputField::SplitPrefix } };
     for (const auto& c : checks) {
         const auto refused = utility::checkSplitInput(c.file, c.keyword, c.prefix);
         ASSERT_TRUE(refused.has_value()) << c.prefix;
@@ -272,16 +281,16 @@ TEST(Split, piecesAtKeywordLines)
 TEST(Clean, unusedFilesMoveToTheBackupFolder)
 {
     TempDir dir;
-    const std::string path = writeUtilityProject(dir, "M", {dir.file("M/P0000001.txt"), dir.file("M/P0000004.txt")});
-    for (int n : {2, 3, 5})
+    const std::string path = writeUtilityProject(dir, "M", { dir.file("M/P0000001.txt"), dir.file("M/P0000004.txt") });
+    for (int n : { 2, 3, 5 })
         writeBytes(dir.file("M/" + project::pageFileName(n)), "x");
     writeBytes(dir.file("M/.hidden"), "h");
     stdfs::create_directories(dir.file("M/Backup"));
     writeBytes(dir.file("M/Backup/P0000005.txt"), "older backup");
 
     const auto r = utility::moveUnneededFiles(path, dir.file("M"));
-    EXPECT_EQ(r.moved, (std::vector<std::string>{dir.file("M/P0000002.txt"), dir.file("M/P0000003.txt")}));
-    EXPECT_EQ(r.kept, std::vector<std::string>{dir.file("M/P0000005.txt")}) << "never replaces a backup";
+    EXPECT_EQ(r.moved, (std::vector<std::string> { dir.file("M/P0000002.txt"), dir.file("M/P0000003.txt") }));
+    EXPECT_EQ(r.kept, std::vector<std::string> { dir.file("M/P0000005.txt") }) << "never replaces a backup";
     EXPECT_EQ(readBytes(dir.file("M/Backup/P0000005.txt")), "older backup");
     EXPECT_TRUE(stdfs::exists(dir.file("M/P0000001.txt")));
     EXPECT_TRUE(stdfs::exists(dir.file("M/.hidden")));
@@ -289,7 +298,7 @@ TEST(Clean, unusedFilesMoveToTheBackupFolder)
 
     // The used test ignores letter case.
     writeBytes(dir.file("M/P0000009.txt"), "y");
-    const std::string upper = writeUtilityProject(dir, "U", {dir.file("M/p0000009.TXT")});
+    const std::string upper = writeUtilityProject(dir, "U", { dir.file("M/p0000009.TXT") });
     const auto r2 = utility::moveUnneededFiles(upper, dir.file("M"));
     EXPECT_EQ(std::count(r2.moved.begin(), r2.moved.end(), dir.file("M/P0000009.txt")), 0);
 }
@@ -305,7 +314,7 @@ TEST(Tag2, itemsUsedByTheReferenceAreTagged)
     items[0]->bTag2 = 1; // cleared by the run
     project::rewriteKeepingHeader(first, items);
     const std::string header = readBytes(first).substr(0, 300);
-    std::vector<std::string> used{pages[2], pages[3], pages[5], pages[9]};
+    std::vector<std::string> used { pages[2], pages[3], pages[5], pages[9] };
     used[1] = dir.file("m/P0000004.TXT");
     const std::string second = writeUtilityProject(dir, "R", used);
     EXPECT_EQ(utility::adjustTag2(first, second), 4u);
@@ -343,7 +352,7 @@ TEST(StoredWindowsPaths, everyOperationFindsThePagesInThePageFolder)
         EXPECT_EQ(readBytes(item->sFileName), textByTitle[item->sTitle]) << item->sTitle;
     }
 
-    const std::string reference = writeUtilityProject(dir, "R", {dir.file("Sheaf3Manual/Q0000002.txt")});
+    const std::string reference = writeUtilityProject(dir, "R", { dir.file("Sheaf3Manual/Q0000002.txt") });
     EXPECT_EQ(utility::adjustTag2(path, reference), 1u);
 }
 
@@ -351,11 +360,13 @@ TEST(Maintenance, namesThatLeaveTheirFolderAreRefused)
 {
     TempDir dir;
     writeBytes(dir.file("in.txt"), "x");
-    for (const std::string prefix : {"../", "..", "a/", "/a", "\\a", "x\\"}) {
-        EXPECT_EQ(utility::checkRenumberInput("1", "1", prefix).value_or(utility::InputError{}).field,
-                  utility::InputField::Prefix) << prefix;
-        EXPECT_EQ(utility::checkSplitInput(dir.file("in.txt"), "@@", prefix).value_or(utility::InputError{}).field,
-                  utility::InputField::SplitPrefix) << prefix;
+    for (const std::string prefix : { "../", "..", "a/", "/a", "\\a", "x\\" }) {
+        EXPECT_EQ(utility::checkRenumberInput("1", "1", prefix).value_or(utility::InputError {}).field,
+            utility::InputField::Prefix)
+            << prefix;
+        EXPECT_EQ(utility::checkSplitInput(dir.file("in.txt"), "@@", prefix).value_or(utility::InputError {}).field,
+            utility::InputField::SplitPrefix)
+            << prefix;
     }
     // A trail byte 5C (ソ is 83 5C) is part of a character, not a separator.
     EXPECT_FALSE(utility::checkSplitInput(dir.file("in.txt"), "@@", sj("ソ")).has_value());
@@ -364,15 +375,15 @@ TEST(Maintenance, namesThatLeaveTheirFolderAreRefused)
 TEST(Clean, anEmptyFolderAndTheProjectsOwnFilesAreRefused)
 {
     TempDir dir;
-    const std::string path = writeUtilityProject(dir, "M", {dir.file("M/P0000001.txt")});
+    const std::string path = writeUtilityProject(dir, "M", { dir.file("M/P0000001.txt") });
     EXPECT_THROW(utility::moveUnneededFiles(path, ""), utility::InputRefused);
 
-    for (const char* own : {"M.ini", "M.shf3.lock", "M_shf.bak"})
+    for (const char* own : { "M.ini", "M.shf3.lock", "M_shf.bak" })
         writeBytes(dir.file(own), own);
     writeBytes(dir.file("stray.txt"), "stray");
     const auto r = utility::moveUnneededFiles(path, dir.path() + "/./");
     EXPECT_EQ(r.moved.size(), 1u);
-    for (const char* own : {"M.shf3", "M.ini", "M.shf3.lock", "M_shf.bak"})
+    for (const char* own : { "M.shf3", "M.ini", "M.shf3.lock", "M_shf.bak" })
         EXPECT_TRUE(stdfs::exists(dir.file(own))) << own;
     EXPECT_TRUE(stdfs::exists(dir.file("M/Backup/stray.txt")));
 }

@@ -1,6 +1,6 @@
 #include "core/error.h"
-#include "core/project/treebuilder.h"
 #include "core/project/outline.h"
+#include "core/project/treebuilder.h"
 #include "support/projectbuilder.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,8 @@ struct Tree {
     project::Outline outline;
     std::optional<std::string> warning;
 
-    explicit Tree(const std::vector<ItemShape>& shapes) : items(makeItems(shapes))
+    explicit Tree(const std::vector<ItemShape>& shapes)
+        : items(makeItems(shapes))
     {
         warning = project::TreeBuilder(outline).Execute(items);
     }
@@ -35,11 +36,12 @@ TEST(CreateTree, buildsFromLevels)
         bool warns;
     };
     const Case cases[] = {
-        {"0 1 2 1 0", {{0, "a"}, {1, "b"}, {2, "c"}, {1, "d"}, {0, "e"}}, "a:0 b:1 c:2 d:1 e:0", false},
-        {"jump of two stops the build", {{0, "a"}, {2, "b"}, {0, "c"}}, "a:0", true},
-        {"first record deeper than 0 is top level", {{3, "a"}, {1, "b"}}, "a:0 b:1", false},
-        {"back up several levels", {{0, "a"}, {1, "b"}, {2, "c"}, {3, "d"}, {1, "e"}}, "a:0 b:1 c:2 d:3 e:1", false},
-        {"negative levels count as 0", {{0, "a"}, {1, "b"}, {-4, "c"}}, "a:0 b:1 c:0", false},
+        { "0 1 2 1 0", { { 0, "a" }, { 1, "b" }, { 2, "c" }, { 1, "d" }, { 0, "e" } }, "a:0 b:1 c:2 d:1 e:0", false },
+        { "jump of two stops the build", { { 0, "a" }, { 2, "b" }, { 0, "c" } }, "a:0", true },
+        { "first record deeper than 0 is top level", { { 3, "a" }, { 1, "b" } }, "a:0 b:1", false },
+        { "back up several levels", { { 0, "a" }, { 1, "b" }, { 2, "c" }, { 3, "d" }, { 1, "e" } },
+            "a:0 b:1 c:2 d:3 e:1", false },
+        { "negative levels count as 0", { { 0, "a" }, { 1, "b" }, { -4, "c" } }, "a:0 b:1 c:0", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,7 +68,7 @@ TEST(CreateTree, emptyListIsAnError)
 
 TEST(Outline, indexesAndSubtrees)
 {
-    Tree t({{0, "a"}, {1, "b"}, {2, "c"}, {1, "d"}, {0, "e"}});
+    Tree t({ { 0, "a" }, { 1, "b" }, { 2, "c" }, { 1, "d" }, { 0, "e" } });
     EXPECT_EQ(t.outline.size(), 5u);
     EXPECT_EQ(t.outline.indexOf(t.node("d")), 3u);
     EXPECT_EQ(t.outline.nodeAt(4), t.node("e"));
@@ -87,14 +89,14 @@ TEST(Outline, insertAfterTheSelectedNode)
         std::string expected;
     };
     const Case cases[] = {
-        {"after the last child of a branch", "c", "a:0 b:1 c:1 new:1 d:0"},
-        {"after a node with children and a following sibling", "a", "a:0 b:1 c:1 new:0 d:0"},
-        {"after the last top-level node", "d", "a:0 b:1 c:1 d:0 new:0"},
-        {"without selection", nullptr, "a:0 b:1 c:1 d:0 new:0"},
+        { "after the last child of a branch", "c", "a:0 b:1 c:1 new:1 d:0" },
+        { "after a node with children and a following sibling", "a", "a:0 b:1 c:1 new:0 d:0" },
+        { "after the last top-level node", "d", "a:0 b:1 c:1 d:0 new:0" },
+        { "without selection", nullptr, "a:0 b:1 c:1 d:0 new:0" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Tree t({{0, "a"}, {1, "b"}, {1, "c"}, {0, "d"}});
+        Tree t({ { 0, "a" }, { 1, "b" }, { 1, "c" }, { 0, "d" } });
         project::FILEDATA extra;
         extra.sTitle = "new";
         t.outline.insertAfter(c.selected ? t.node(c.selected) : nullptr, &extra);
@@ -114,22 +116,24 @@ TEST(Outline, moves)
     };
     // Start: a(b c(d) e) f
     const Case cases[] = {
-        {"left: top level cannot", &project::Outline::moveLeft, "a", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
-        {"left: becomes the parent's next sibling", &project::Outline::moveLeft, "b", true, "a:0 c:1 d:2 e:1 b:0 f:0"},
-        {"left: before the parent's next sibling", &project::Outline::moveLeft, "d", true, "a:0 b:1 c:1 d:1 e:1 f:0"},
-        {"right: first child cannot", &project::Outline::moveRight, "b", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
-        {"right: after the previous sibling's children", &project::Outline::moveRight, "e", true, "a:0 b:1 c:1 d:2 e:2 f:0"},
-        {"right: with its subtree", &project::Outline::moveRight, "c", true, "a:0 b:1 c:2 d:3 e:1 f:0"},
-        {"up: first child cannot", &project::Outline::moveUp, "b", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
-        {"up: before the previous sibling", &project::Outline::moveUp, "e", true, "a:0 b:1 e:1 c:1 d:2 f:0"},
-        {"up: top level with subtree", &project::Outline::moveUp, "f", true, "f:0 a:0 b:1 c:1 d:2 e:1"},
-        {"down: last child cannot", &project::Outline::moveDown, "e", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
-        {"down: second-to-last becomes last", &project::Outline::moveDown, "c", true, "a:0 b:1 e:1 c:1 d:2 f:0"},
-        {"down: never crosses the parent", &project::Outline::moveDown, "d", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
+        { "left: top level cannot", &project::Outline::moveLeft, "a", false, "a:0 b:1 c:1 d:2 e:1 f:0" },
+        { "left: becomes the parent's next sibling", &project::Outline::moveLeft, "b", true,
+            "a:0 c:1 d:2 e:1 b:0 f:0" },
+        { "left: before the parent's next sibling", &project::Outline::moveLeft, "d", true, "a:0 b:1 c:1 d:1 e:1 f:0" },
+        { "right: first child cannot", &project::Outline::moveRight, "b", false, "a:0 b:1 c:1 d:2 e:1 f:0" },
+        { "right: after the previous sibling's children", &project::Outline::moveRight, "e", true,
+            "a:0 b:1 c:1 d:2 e:2 f:0" },
+        { "right: with its subtree", &project::Outline::moveRight, "c", true, "a:0 b:1 c:2 d:3 e:1 f:0" },
+        { "up: first child cannot", &project::Outline::moveUp, "b", false, "a:0 b:1 c:1 d:2 e:1 f:0" },
+        { "up: before the previous sibling", &project::Outline::moveUp, "e", true, "a:0 b:1 e:1 c:1 d:2 f:0" },
+        { "up: top level with subtree", &project::Outline::moveUp, "f", true, "f:0 a:0 b:1 c:1 d:2 e:1" },
+        { "down: last child cannot", &project::Outline::moveDown, "e", false, "a:0 b:1 c:1 d:2 e:1 f:0" },
+        { "down: second-to-last becomes last", &project::Outline::moveDown, "c", true, "a:0 b:1 e:1 c:1 d:2 f:0" },
+        { "down: never crosses the parent", &project::Outline::moveDown, "d", false, "a:0 b:1 c:1 d:2 e:1 f:0" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Tree t({{0, "a"}, {1, "b"}, {1, "c"}, {2, "d"}, {1, "e"}, {0, "f"}});
+        Tree t({ { 0, "a" }, { 1, "b" }, { 1, "c" }, { 2, "d" }, { 1, "e" }, { 0, "f" } });
         project::OutlineNode* n = t.node(c.node);
         EXPECT_EQ((t.outline.*c.move)(n), c.moved);
         EXPECT_EQ(dump(t.outline), c.expected);
@@ -137,7 +141,7 @@ TEST(Outline, moves)
             EXPECT_EQ(n->data->nLevel, t.outline.depth(n)) << "left and right keep nLevel current";
         }
     }
-    Tree single({{0, "a"}, {1, "b"}});
+    Tree single({ { 0, "a" }, { 1, "b" } });
     EXPECT_TRUE(single.outline.moveLeft(single.node("b")));
     EXPECT_EQ(dump(single.outline), "a:0 b:0") << "only child of a parent without next sibling";
 }
@@ -152,15 +156,15 @@ TEST(Outline, drops)
         std::string expected;
     };
     const Case cases[] = {
-        {"before another node", "f", "c", true, "a:0 b:1 f:1 c:1 d:2 e:1"},
-        {"with its subtree before a top-level node", "c", "a", true, "c:0 d:1 a:0 b:1 e:1 f:0"},
-        {"below the last item", "b", nullptr, true, "a:0 c:1 d:2 e:1 f:0 b:0"},
-        {"into its own subtree", "c", "d", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
-        {"onto itself", "c", "c", false, "a:0 b:1 c:1 d:2 e:1 f:0"},
+        { "before another node", "f", "c", true, "a:0 b:1 f:1 c:1 d:2 e:1" },
+        { "with its subtree before a top-level node", "c", "a", true, "c:0 d:1 a:0 b:1 e:1 f:0" },
+        { "below the last item", "b", nullptr, true, "a:0 c:1 d:2 e:1 f:0 b:0" },
+        { "into its own subtree", "c", "d", false, "a:0 b:1 c:1 d:2 e:1 f:0" },
+        { "onto itself", "c", "c", false, "a:0 b:1 c:1 d:2 e:1 f:0" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Tree t({{0, "a"}, {1, "b"}, {1, "c"}, {2, "d"}, {1, "e"}, {0, "f"}});
+        Tree t({ { 0, "a" }, { 1, "b" }, { 1, "c" }, { 2, "d" }, { 1, "e" }, { 0, "f" } });
         const bool moved = c.target ? t.outline.dropBefore(t.node(c.dragged), t.node(c.target))
                                     : t.outline.dropAtEnd(t.node(c.dragged));
         EXPECT_EQ(moved, c.moved);
@@ -170,7 +174,7 @@ TEST(Outline, drops)
 
 TEST(Outline, removeSubtreeKeepsTheRecords)
 {
-    Tree t({{0, "a"}, {1, "b"}, {2, "c"}, {2, "d"}, {1, "x"}, {0, "e"}});
+    Tree t({ { 0, "a" }, { 1, "b" }, { 2, "c" }, { 2, "d" }, { 1, "x" }, { 0, "e" } });
     t.outline.removeSubtree(t.node("a"));
     EXPECT_EQ(dump(t.outline), "e:0");
     EXPECT_EQ(t.outline.size(), 1u);
@@ -179,7 +183,7 @@ TEST(Outline, removeSubtreeKeepsTheRecords)
 
 TEST(Outline, visibleNavigationSkipsCollapsedBranches)
 {
-    Tree t({{0, "a"}, {1, "b"}, {2, "c"}, {1, "d"}, {0, "e"}});
+    Tree t({ { 0, "a" }, { 1, "b" }, { 2, "c" }, { 1, "d" }, { 0, "e" } });
     t.node("a")->expanded = true;
     EXPECT_EQ(t.outline.nextVisible(t.node("a")), t.node("b"));
     EXPECT_EQ(t.outline.nextVisible(t.node("b")), t.node("d")) << "b is collapsed";
@@ -199,42 +203,48 @@ namespace {
 struct RecordingListener : project::OutlineListener {
     std::vector<std::string> events;
     static std::string name(project::OutlineNode* n) { return n ? n->data->sTitle : "-"; }
-    void aboutToInsert(project::OutlineNode* p, std::size_t row) override { events.push_back("insert " + name(p) + " " + std::to_string(row)); }
-    void inserted() override {}
-    void aboutToRemove(project::OutlineNode* p, std::size_t row) override { events.push_back("remove " + name(p) + " " + std::to_string(row)); }
-    void removed() override {}
+    void aboutToInsert(project::OutlineNode* p, std::size_t row) override
+    {
+        events.push_back("insert " + name(p) + " " + std::to_string(row));
+    }
+    void inserted() override { }
+    void aboutToRemove(project::OutlineNode* p, std::size_t row) override
+    {
+        events.push_back("remove " + name(p) + " " + std::to_string(row));
+    }
+    void removed() override { }
     void aboutToMove(project::OutlineNode* sp, std::size_t sr, project::OutlineNode* dp, std::size_t dr) override
     {
         events.push_back("move " + name(sp) + " " + std::to_string(sr) + " " + name(dp) + " " + std::to_string(dr));
     }
-    void moved() override {}
+    void moved() override { }
     void aboutToReset() override { events.push_back("reset"); }
-    void reset() override {}
+    void reset() override { }
 };
 } // namespace
 
 TEST(Outline, listenerHearsRowsBeforeTheChange)
 {
-    Tree t({{0, "a"}, {1, "b"}, {1, "c"}, {0, "d"}});
+    Tree t({ { 0, "a" }, { 1, "b" }, { 1, "c" }, { 0, "d" } });
     RecordingListener l;
     t.outline.setListener(&l);
-    t.outline.moveDown(t.node("b"));   // b moves to the end of a's children
-    t.outline.moveLeft(t.node("b"));   // b after a, before d
+    t.outline.moveDown(t.node("b")); // b moves to the end of a's children
+    t.outline.moveLeft(t.node("b")); // b after a, before d
     t.outline.removeSubtree(t.node("d"));
     project::FILEDATA extra;
     extra.sTitle = "n";
     t.outline.insertAfter(t.node("c"), &extra);
-    EXPECT_EQ(l.events, (std::vector<std::string>{"move a 0 a 2", "move a 1 - 1", "remove - 2", "insert a 1"}));
+    EXPECT_EQ(l.events, (std::vector<std::string> { "move a 0 a 2", "move a 1 - 1", "remove - 2", "insert a 1" }));
     t.outline.setListener(nullptr);
 }
 
 TEST(Outline, largeTreesStayUsable)
 {
     // A chain 100,000 deep and a flat list of 100,000: no recursion, no quadratic walks.
-    for (bool chain : {true, false}) {
+    for (bool chain : { true, false }) {
         std::vector<ItemShape> shapes;
         for (int i = 0; i < 100000; ++i)
-            shapes.push_back({chain ? i : 0, "n" + std::to_string(i)});
+            shapes.push_back({ chain ? i : 0, "n" + std::to_string(i) });
         Tree t(shapes);
         ASSERT_FALSE(t.warning);
         ASSERT_EQ(t.outline.size(), 100000u);

@@ -1,7 +1,7 @@
 // The page on screen as a document: what is written, when, and over what.
-#include "core/text/sjis.h"
 #include "core/project/pagedocument.h"
 #include "core/project/pagefiles.h"
+#include "core/text/sjis.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

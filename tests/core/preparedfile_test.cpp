@@ -20,7 +20,7 @@ namespace {
 
 struct stat statOf(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     ::stat(path.c_str(), &st);
     return st;
 }
@@ -76,15 +76,15 @@ TEST(PreparedReplacement, writesOnlyWhatDiffersAndLeavesAnEqualTargetAlone)
         bool unchanged;
     };
     const Case cases[] = {
-        {"no target yet", std::nullopt, {"ab", "c"}, false},
-        {"equal, other piece bounds", "abcdef", {"ab", "", "cdef"}, true},
-        {"output a prefix of the target", "abcdef", {"abc"}, false},
-        {"target a prefix of the output", "abc", {"abc", "def"}, false},
-        {"differs inside a piece", "abcdef", {"abX", "def"}, false},
-        {"empty output over a page", "abc", {}, false},
-        {"large and equal", big, split(big, 1000), true},
-        {"large, one byte differs far in", big, split(bigChanged, 1000), false},
-        {"large, one piece over the buffer", big, split(bigChanged, 2 << 20), false},
+        { "no target yet", std::nullopt, { "ab", "c" }, false },
+        { "equal, other piece bounds", "abcdef", { "ab", "", "cdef" }, true },
+        { "output a prefix of the target", "abcdef", { "abc" }, false },
+        { "target a prefix of the output", "abc", { "abc", "def" }, false },
+        { "differs inside a piece", "abcdef", { "abX", "def" }, false },
+        { "empty output over a page", "abc", {}, false },
+        { "large and equal", big, split(big, 1000), true },
+        { "large, one byte differs far in", big, split(bigChanged, 1000), false },
+        { "large, one piece over the buffer", big, split(bigChanged, 2 << 20), false },
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -122,15 +122,15 @@ TEST(PreparedReplacement, aFailingProducerOrADiscardLeavesTheTargetAsItWas)
     const std::string path = dir.file("p.htm");
     writeBytes(path, "old page");
     EXPECT_THROW(fs::prepareReplacementStreamed(path, "write",
-                                                [](const fs::ChunkWriter& write) {
-                                                    write("new");
-                                                    throw std::runtime_error("conversion failed");
-                                                }),
-                 std::runtime_error);
+                     [](const fs::ChunkWriter& write) {
+                         write("new");
+                         throw std::runtime_error("conversion failed");
+                     }),
+        std::runtime_error);
     EXPECT_EQ(readBytes(path), "old page");
     EXPECT_TRUE(onlyTarget(dir));
 
-    fs::PreparedFile discarded = prepare(path, {"new page"});
+    fs::PreparedFile discarded = prepare(path, { "new page" });
     fs::discardReplacement(discarded);
     EXPECT_EQ(readBytes(path), "old page");
     EXPECT_TRUE(onlyTarget(dir));
@@ -138,7 +138,7 @@ TEST(PreparedReplacement, aFailingProducerOrADiscardLeavesTheTargetAsItWas)
     // A target made by someone else between the two steps, or after the
     // folder was listed, is replaced.
     const std::string late = dir.file("late.htm");
-    fs::PreparedFile prepared = prepare(late, {"new"});
+    fs::PreparedFile prepared = prepare(late, { "new" });
     writeBytes(late, "made meanwhile");
     fs::commitReplacement(prepared, late, "write");
     EXPECT_EQ(readBytes(late), "new");
@@ -151,7 +151,7 @@ TEST(PreparedReplacement, aFailingProducerOrADiscardLeavesTheTargetAsItWas)
     // A folder in the way is reported at the commit; nothing is left behind.
     const std::string folder = dir.file("d.htm");
     stdfs::create_directory(folder);
-    fs::PreparedFile blocked = prepare(folder, {"x"});
+    fs::PreparedFile blocked = prepare(folder, { "x" });
     EXPECT_THROW(fs::commitReplacement(blocked, folder, "write"), SheafError);
     EXPECT_TRUE(stdfs::is_directory(folder));
     EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator()), 2);

@@ -1,11 +1,11 @@
 #include "core/error.h"
 #include "core/fs/paths.h"
-#include "core/text/sjis.h"
+#include "core/project/fileidentity.h"
 #include "core/project/pagefiles.h"
-#include "core/project/visithistory.h"
 #include "core/project/project.h"
 #include "core/project/projectlock.h"
-#include "core/project/fileidentity.h"
+#include "core/project/visithistory.h"
+#include "core/text/sjis.h"
 #include "support/lockholder.h"
 #include "support/tempdir.h"
 
@@ -41,17 +41,17 @@ TEST(ProjectPaths, newProjectNames)
         std::string path; // empty: refused
     };
     const Case cases[] = {
-        {"nominal", "Manual", "/doc/Manual.shf3"},
-        {"nominal: the project extension is dropped", "Manual.SHF3", "/doc/Manual.shf3"},
-        {"nominal: a legacy extension too", "Manual.shf", "/doc/Manual.shf3"},
-        {"nominal: every other dot is kept", "dots.in.name", "/doc/dots.in.name.shf3"},
-        {"nominal: a 0x5C trail byte is no separator", sj("表示"), "/doc/" + sj("表示") + ".shf3"},
-        {"robustness: empty", "", ""},
-        {"robustness: dot", ".", ""},
-        {"robustness: dot dot", "..", ""},
-        {"robustness: only the extension", ".shf3", ""},
-        {"robustness: a folder", "sub/Manual", ""},
-        {"robustness: a backslash", "a\\b", ""},
+        { "nominal", "Manual", "/doc/Manual.shf3" },
+        { "nominal: the project extension is dropped", "Manual.SHF3", "/doc/Manual.shf3" },
+        { "nominal: a legacy extension too", "Manual.shf", "/doc/Manual.shf3" },
+        { "nominal: every other dot is kept", "dots.in.name", "/doc/dots.in.name.shf3" },
+        { "nominal: a 0x5C trail byte is no separator", sj("表示"), "/doc/" + sj("表示") + ".shf3" },
+        { "robustness: empty", "", "" },
+        { "robustness: dot", ".", "" },
+        { "robustness: dot dot", "..", "" },
+        { "robustness: only the extension", ".shf3", "" },
+        { "robustness: a folder", "sub/Manual", "" },
+        { "robustness: a backslash", "a\\b", "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +98,7 @@ TEST(Project, newProjectWritesItsFilesAndFolders)
     project::Project p;
     p.create(dir.file("doc"), "Manual");
     EXPECT_EQ(p.paths.projectPath, dir.file("doc/Manual.shf3"));
-    for (const char* folder : {"doc/Manual", "doc/html", "doc/html/images"})
+    for (const char* folder : { "doc/Manual", "doc/html", "doc/html/images" })
         EXPECT_TRUE(stdfs::is_directory(dir.file(folder))) << folder;
     EXPECT_EQ(readBytes(dir.file("doc/Manual/P0000001.txt")), "P0000001");
     EXPECT_EQ(p.nextSerial, 2);
@@ -125,7 +125,7 @@ TEST(Project, pagesOfAMovedProjectAreFoundInThePageFolder)
 
     project::Project p;
     const project::OpenResult r = p.open(dir.file("Manual.shf3"));
-    EXPECT_EQ(r.relocated, std::vector<std::size_t>{0});
+    EXPECT_EQ(r.relocated, std::vector<std::size_t> { 0 });
     EXPECT_EQ(p.items[0]->sFileName, dir.file("Manual/P0000001.txt"));
     p.save();
     project::ItemList items;
@@ -162,7 +162,8 @@ TEST(Project, aTruncatedProjectIsNeverOpenedNorWrittenBack)
     made.create(dir.path(), "Manual");
     for (int i = 0; i < 4; ++i) {
         const std::string page = project::CreatePageFile(made.paths.pageFolder, made.nextSerial);
-        made.outline.insertAfter(made.outline.nodeAt(0), made.items[project::AddItemRecord(made.items, 0, page, made.nextSerial)].get());
+        made.outline.insertAfter(
+            made.outline.nodeAt(0), made.items[project::AddItemRecord(made.items, 0, page, made.nextSerial)].get());
     }
     made.save();
     const std::string full = readBytes(dir.file("Manual.shf3"));
@@ -189,7 +190,7 @@ TEST(Project, recordsAfterALevelJumpAreWrittenBackUnchanged)
     project::Project made;
     made.create(dir.path(), "Manual");
     // Levels 0, 2, 1, 0: the jump to 2 stops the tree after the first record.
-    for (int level : {2, 1, 0}) {
+    for (int level : { 2, 1, 0 }) {
         const std::string page = project::CreatePageFile(made.paths.pageFolder, made.nextSerial);
         made.items.push_back(std::make_unique<project::FILEDATA>());
         project::FILEDATA& d = *made.items.back();
@@ -246,13 +247,20 @@ TEST(FileIdentity, tellsAChangeByItsBytesNotByItsStamp)
         project::FileIdentity::Change expected;
     };
     const Case cases[] = {
-        {"untouched", [] {}, project::FileIdentity::Change::None},
-        {"the same bytes in a new file", [&] { stdfs::remove(path); writeBytes(path, "SHF3 one"); }, project::FileIdentity::Change::None},
-        {"the same bytes with a new time", [&] { stdfs::last_write_time(path, stdfs::file_time_type::clock::now() + std::chrono::hours(1)); },
-         project::FileIdentity::Change::None},
-        {"other bytes of the same size", [&] { writeBytes(path, "SHF3 two"); }, project::FileIdentity::Change::Changed},
-        {"a longer file", [&] { writeBytes(path, "SHF3 one and more"); }, project::FileIdentity::Change::Changed},
-        {"removed", [&] { stdfs::remove(path); }, project::FileIdentity::Change::Removed},
+        { "untouched", [] {}, project::FileIdentity::Change::None },
+        { "the same bytes in a new file",
+            [&] {
+                stdfs::remove(path);
+                writeBytes(path, "SHF3 one");
+            },
+            project::FileIdentity::Change::None },
+        { "the same bytes with a new time",
+            [&] { stdfs::last_write_time(path, stdfs::file_time_type::clock::now() + std::chrono::hours(1)); },
+            project::FileIdentity::Change::None },
+        { "other bytes of the same size", [&] { writeBytes(path, "SHF3 two"); },
+            project::FileIdentity::Change::Changed },
+        { "a longer file", [&] { writeBytes(path, "SHF3 one and more"); }, project::FileIdentity::Change::Changed },
+        { "removed", [&] { stdfs::remove(path); }, project::FileIdentity::Change::Removed },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +278,8 @@ TEST(FileIdentity, tellsAChangeByItsBytesNotByItsStamp)
     EXPECT_EQ(absent.check(), project::FileIdentity::Change::None);
     writeBytes(path, "new");
     EXPECT_EQ(absent.check(), project::FileIdentity::Change::Changed);
-    EXPECT_EQ(project::FileIdentity().check(), project::FileIdentity::Change::None) << "nothing known, nothing to compare";
+    EXPECT_EQ(project::FileIdentity().check(), project::FileIdentity::Change::None)
+        << "nothing known, nothing to compare";
 }
 
 TEST(Project, aSaveKnowsWhatItWroteAndSeesWhatOthersWrite)
@@ -296,7 +305,7 @@ TEST(Project, aFileThatIsNoProjectCreatesNothing)
     writeBytes(dir.file("notes.shf3"), "plain text, no project");
     stdfs::create_directory(dir.file("folder.shf3"));
     ::mkfifo(dir.file("pipe.shf3").c_str(), 0600);
-    for (const char* name : {"notes.shf3", "folder.shf3", "pipe.shf3", "missing.shf3"}) {
+    for (const char* name : { "notes.shf3", "folder.shf3", "pipe.shf3", "missing.shf3" }) {
         SCOPED_TRACE(name);
         project::Project p;
         EXPECT_THROW(p.open(dir.file(name)), SheafError);
@@ -332,8 +341,8 @@ TEST(Project, temporariesOfInterruptedWritesAreRemoved)
     TempDir dir;
     project::Project p;
     p.create(dir.path(), "Manual");
-    const std::string leftovers[] = {dir.file(".sheaf~a1B2c3~Manual.shf3"), dir.file("Manual/.sheaf~zzzzzz~P0000001.txt"),
-                                     dir.file("html/.sheaf~000000~P0000001.htm")};
+    const std::string leftovers[] = { dir.file(".sheaf~a1B2c3~Manual.shf3"),
+        dir.file("Manual/.sheaf~zzzzzz~P0000001.txt"), dir.file("html/.sheaf~000000~P0000001.htm") };
     for (const auto& f : leftovers)
         writeBytes(f, "partial");
     writeBytes(dir.file("Manual/.sheaf~notes.txt"), "a file of the writer's own");
@@ -365,7 +374,8 @@ TEST(ProjectLock, heldWhileOpenAndStaleLocksAreAbsent)
     if (child == 0)
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
-    writeBytes(project::ProjectLock::lockPath(project), "someone\n" + std::string(host) + "\n" + std::to_string(child) + "\n");
+    writeBytes(
+        project::ProjectLock::lockPath(project), "someone\n" + std::string(host) + "\n" + std::to_string(child) + "\n");
     EXPECT_FALSE(project::ProjectLock::heldByOther(project)) << "a stale lock counts as absent";
     // A file that only names a process holds nothing: the lock is the record
     // lock that a running owner keeps on it.
@@ -385,7 +395,7 @@ TEST(History, workedExample)
     h.Record(4);
     EXPECT_TRUE(h.backEnabled());
     h.Record(7);
-    EXPECT_EQ(h.entries(), (std::vector<std::int32_t>{0, 0, 4, 7}));
+    EXPECT_EQ(h.entries(), (std::vector<std::int32_t> { 0, 0, 4, 7 }));
     struct Step {
         bool back;
         std::int32_t shows;
@@ -393,8 +403,8 @@ TEST(History, workedExample)
         bool backEnabled;
         bool forwardEnabled;
     };
-    const Step steps[] = {{true, 4, 2, true, true},   {true, 0, 1, true, true}, {true, 0, 0, false, true},
-                          {false, 0, 1, true, true},  {false, 4, 2, true, true}};
+    const Step steps[] = { { true, 4, 2, true, true }, { true, 0, 1, true, true }, { true, 0, 0, false, true },
+        { false, 0, 1, true, true }, { false, 4, 2, true, true } };
     for (const auto& s : steps) {
         const std::int32_t index = s.back ? h.Back() : h.Forward();
         h.Record(index); // the selection that follows is not recorded
@@ -404,6 +414,6 @@ TEST(History, workedExample)
         EXPECT_EQ(h.forwardEnabled(), s.forwardEnabled);
     }
     h.Record(9);
-    EXPECT_EQ(h.entries(), (std::vector<std::int32_t>{0, 0, 4, 7, 9}));
+    EXPECT_EQ(h.entries(), (std::vector<std::int32_t> { 0, 0, 4, 7, 9 }));
     EXPECT_FALSE(h.forwardEnabled());
 }

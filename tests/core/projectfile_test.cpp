@@ -1,8 +1,8 @@
 #include "core/error.h"
-#include "core/text/sjis.h"
-#include "core/project/treebuilder.h"
 #include "core/project/outline.h"
 #include "core/project/projectfile.h"
+#include "core/project/treebuilder.h"
+#include "core/text/sjis.h"
 #include "support/projectbuilder.h"
 #include "support/tempdir.h"
 
@@ -28,7 +28,7 @@ project::PROJECTHEADER defaultHeader()
     h.nTreeWidth = 180;
     h.nNextSerial = 2;
     for (int k = 0; k < 3; ++k)
-        h.marks[static_cast<size_t>(k)] = {0, project::defaultMarkText(k)};
+        h.marks[static_cast<size_t>(k)] = { 0, project::defaultMarkText(k) };
     return h;
 }
 
@@ -39,7 +39,10 @@ std::int32_t int32At(const std::string& data, size_t offset)
     return v;
 }
 
-void putInt(std::string& out, std::int32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
+void putInt(std::string& out, std::int32_t v)
+{
+    out.append(reinterpret_cast<const char*>(&v), 4);
+}
 void putStr(std::string& out, const std::string& s)
 {
     putInt(out, static_cast<std::int32_t>(s.size()));
@@ -50,7 +53,7 @@ void putStr(std::string& out, const std::string& s)
 std::string legacyFile(std::uint8_t tags)
 {
     std::string data = "shf ";
-    for (std::int32_t v : {10, 20, 500, 400, 150, 9, 1, 0})
+    for (std::int32_t v : { 10, 20, 500, 400, 150, 9, 1, 0 })
         putInt(data, v);
     putStr(data, "");
     putInt(data, 0);
@@ -85,7 +88,7 @@ TEST(ShfWriter, firstSaveOfANewProjectHasTheWorkedByteCounts)
 {
     TempDir dir;
     WrittenProject p;
-    build(p, {{0, "P0000001"}});
+    build(p, { { 0, "P0000001" } });
     p.items[0]->sFileName = "C:\\doc\\Manual\\P0000001.txt";
     project::ProjectWriter(dir.file("Manual.shf3")).WriteFile(defaultHeader(), p.outline);
 
@@ -107,7 +110,7 @@ TEST(ShfWriter, firstSaveOfANewProjectHasTheWorkedByteCounts)
 
 TEST(ShfWriter, stringsAreLengthPrefixed)
 {
-    EXPECT_EQ(project::encodeRecord(project::FILEDATA{}, 0).size(), 33u) << "empty strings are four zero bytes each";
+    EXPECT_EQ(project::encodeRecord(project::FILEDATA {}, 0).size(), 33u) << "empty strings are four zero bytes each";
     project::FILEDATA d;
     d.sTitle = std::string(83, 't');
     EXPECT_EQ(project::encodeRecord(d, 0).size(), 33u + 83u) << "an 83-byte title takes 87 bytes";
@@ -117,7 +120,7 @@ TEST(ShfFile, roundTripKeepsEveryField)
 {
     TempDir dir;
     WrittenProject p;
-    build(p, {{0, "a"}, {1, "b"}, {2, "c"}, {1, "d"}, {0, "e"}});
+    build(p, { { 0, "a" }, { 1, "b" }, { 2, "c" }, { 1, "d" }, { 0, "e" } });
     project::FILEDATA& b = *p.items[1];
     b.bTag1 = 1;
     b.bTag3 = 1;
@@ -126,7 +129,7 @@ TEST(ShfFile, roundTripKeepsEveryField)
     b.sKeyword2 = "k2";
     b.sReserved = std::string("\0\xff", 2);
     project::PROJECTHEADER h = defaultHeader();
-    h.marks[1] = {3, sj("見出し")};
+    h.marks[1] = { 3, sj("見出し") };
     project::ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
 
     project::ItemList read;
@@ -144,9 +147,9 @@ TEST(ShfFile, roundTripKeepsEveryField)
         const project::FILEDATA& x = *read[i];
         const project::FILEDATA& y = *p.items[i];
         EXPECT_EQ(std::tie(x.bTag1, x.bTag2, x.bTag3, x.bHScroll, x.nLevel, x.nSerial, x.sKeyword1, x.sKeyword2,
-                           x.sReserved, x.sFileName, x.sTitle),
-                  std::tie(y.bTag1, y.bTag2, y.bTag3, y.bHScroll, y.nLevel, y.nSerial, y.sKeyword1, y.sKeyword2,
-                           y.sReserved, y.sFileName, y.sTitle));
+                      x.sReserved, x.sFileName, x.sTitle),
+            std::tie(y.bTag1, y.bTag2, y.bTag3, y.bHScroll, y.nLevel, y.nSerial, y.sKeyword1, y.sKeyword2, y.sReserved,
+                y.sFileName, y.sTitle));
     }
 }
 
@@ -154,7 +157,7 @@ TEST(ShfFile, writerTakesDepthsFromTheTree)
 {
     TempDir dir;
     WrittenProject p;
-    build(p, {{0, "a"}, {0, "b"}, {0, "c"}});
+    build(p, { { 0, "a" }, { 0, "b" }, { 0, "c" } });
     p.outline.moveRight(findNode(p.outline, "b"));
     p.items[2]->nLevel = 5; // a stale level in the record is not written
     project::ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), p.outline);
@@ -215,13 +218,13 @@ TEST(ShfFile, longMarkTextsAreShortenedToFitTheHeader)
 {
     TempDir dir;
     WrittenProject p;
-    build(p, {{0, "a"}});
+    build(p, { { 0, "a" } });
     project::PROJECTHEADER h = defaultHeader();
     // Three 83-byte titles ending in double-byte characters do not fit into 244 bytes.
-    const std::string title = std::string(80, 'x') + sj("あ") + "." ;
+    const std::string title = std::string(80, 'x') + sj("あ") + ".";
     ASSERT_EQ(title.size(), 83u);
     for (int k = 0; k < 3; ++k)
-        h.marks[static_cast<size_t>(k)] = {k + 10, title};
+        h.marks[static_cast<size_t>(k)] = { k + 10, title };
     h.marks[0].text = "short";
     project::ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
 
@@ -253,7 +256,7 @@ TEST(ShfFile, truncatedFileFailsCleanlyAtEveryOffset)
 {
     TempDir dir;
     WrittenProject p;
-    build(p, {{0, sj("はじめに")}, {1, "b"}, {1, "c"}});
+    build(p, { { 0, sj("はじめに") }, { 1, "b" }, { 1, "c" } });
     p.items[1]->sKeyword1 = "kw";
     project::ProjectWriter(dir.file("full.shf3")).WriteFile(defaultHeader(), p.outline);
     const std::string data = readBytes(dir.file("full.shf3"));
@@ -276,7 +279,7 @@ TEST(ShfFile, damagedLengthsAndCountsAreRejected)
 {
     TempDir dir;
     WrittenProject p;
-    build(p, {{0, "a"}, {0, "b"}});
+    build(p, { { 0, "a" }, { 0, "b" } });
     project::ProjectWriter(dir.file("good.shf3")).WriteFile(defaultHeader(), p.outline);
     const std::string good = readBytes(dir.file("good.shf3"));
 
@@ -286,12 +289,12 @@ TEST(ShfFile, damagedLengthsAndCountsAreRejected)
         std::int32_t value;
     };
     const Case cases[] = {
-        {"huge item count", 28, 0x7FFFFFFF},
-        {"negative item count", 28, -1},
-        {"count beyond the bytes left", 28, 3},
-        {"negative mark text length", 36, -5},
-        {"mark text longer than the file", 36, 0x40000000},
-        {"negative title length", 300 + 13 + 12 + 4 + static_cast<size_t>(int32At(good, 325)), -1},
+        { "huge item count", 28, 0x7FFFFFFF },
+        { "negative item count", 28, -1 },
+        { "count beyond the bytes left", 28, 3 },
+        { "negative mark text length", 36, -5 },
+        { "mark text longer than the file", 36, 0x40000000 },
+        { "negative title length", 300 + 13 + 12 + 4 + static_cast<size_t>(int32At(good, 325)), -1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,15 +334,15 @@ TEST(ShfFile, failedWriteKeepsThePreviousProject)
 {
     TempDir dir;
     WrittenProject small;
-    build(small, {{0, "a"}});
+    build(small, { { 0, "a" } });
     project::ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), small.outline);
     const std::string before = readBytes(dir.file("p.shf3"));
 
     WrittenProject big;
-    std::vector<ItemShape> shapes(200, ItemShape{0, std::string(40, 'x')});
+    std::vector<ItemShape> shapes(200, ItemShape { 0, std::string(40, 'x') });
     build(big, shapes);
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
+    rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit limit = old;
     limit.rlim_cur = 4096;
@@ -353,9 +356,9 @@ TEST(ShfFile, rewriteKeepingTheHeader)
 {
     TempDir dir;
     WrittenProject p;
-    build(p, {{0, "a"}, {1, "b"}});
+    build(p, { { 0, "a" }, { 1, "b" } });
     project::PROJECTHEADER h = defaultHeader();
-    h.marks[2] = {3, "m"};
+    h.marks[2] = { 3, "m" };
     project::ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
     const std::string before = readBytes(dir.file("p.shf3"));
 

@@ -1,7 +1,7 @@
 // The project lock: one winner among any number of takers, a dead owner's
 // lock free again, and an override that the overridden owner respects.
-#include "core/project/projectlock.h"
 #include "core/fs/fsutil.h"
+#include "core/project/projectlock.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The open project of the main window without a window: marks, new items,
 // the lock and saving.
-#include "core/text/sjis.h"
-#include "core/project/projectsession.h"
 #include "core/project/projectfile.h"
+#include "core/project/projectsession.h"
+#include "core/text/sjis.h"
 #include "support/lockholder.h"
 #include "support/tempdir.h"
 

@@ -1,9 +1,9 @@
 // Publishing: the text search sees in a page, and the link check.
-#include "core/text/sjis.h"
-#include "core/publish/helpsearch.h"
 #include "core/html/htmllinks.h"
 #include "core/html/htmltext.h"
+#include "core/publish/helpsearch.h"
 #include "core/publish/linkcheck.h"
+#include "core/text/sjis.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,10 @@ using sheaf::sjis::sj;
 
 namespace {
 
-std::string utf8(const std::u16string& s) { return sjis::toUtf8(sjis::fromUtf16(s)); }
+std::string utf8(const std::u16string& s)
+{
+    return sjis::toUtf8(sjis::fromUtf16(s));
+}
 
 std::unique_ptr<project::FILEDATA> item(const std::string& pageName)
 {
@@ -49,8 +52,8 @@ TEST(PageText, tagsScriptsAndEntitiesAreNotText)
 TEST(LinkScan, attributesAreReadWholeAndTargetsSplit)
 {
     const auto links = html::scanLinks(sj("<a title=\"<a href='no.htm'>\" href=\"P2.htm#a&amp;b\">x</a>"
-                                             "<!-- <a href=\"c.htm\"> --><img src=images/表.png alt=x>"
-                                             "<a name=\"top\"></a><h3 id='s1'>"));
+                                          "<!-- <a href=\"c.htm\"> --><img src=images/表.png alt=x>"
+                                          "<a name=\"top\"></a><h3 id='s1'>"));
     ASSERT_EQ(links.targets.size(), 2u);
     EXPECT_EQ(links.targets[0], "P2.htm#a&b");
     EXPECT_EQ(links.targets[1], sj("images/表.png"));
@@ -62,10 +65,9 @@ TEST(LinkScan, attributesAreReadWholeAndTargetsSplit)
         const char* path;
         const char* fragment;
     };
-    const Case cases[] = {{"http://example.org/a.htm", true, "", ""},  {"mailto:a@b.jp", true, "", ""},
-                          {"//host/x", true, "", ""},                   {"#top", false, "", "top"},
-                          {"P2.htm?x=1#s%31", false, "P2.htm", "s1"},   {"C:\\doc\\a.htm", false, "C:\\doc\\a.htm", ""},
-                          {"sub/P%20a.htm", false, "sub/P a.htm", ""}};
+    const Case cases[] = { { "http://example.org/a.htm", true, "", "" }, { "mailto:a@b.jp", true, "", "" },
+        { "//host/x", true, "", "" }, { "#top", false, "", "top" }, { "P2.htm?x=1#s%31", false, "P2.htm", "s1" },
+        { "C:\\doc\\a.htm", false, "C:\\doc\\a.htm", "" }, { "sub/P%20a.htm", false, "sub/P a.htm", "" } };
     for (const Case& c : cases) {
         const html::LinkTarget t = html::splitTarget(c.target);
         EXPECT_EQ(t.external, c.external) << c.target;
@@ -78,11 +80,12 @@ TEST(LinkCheck, findsMissingPagesAnchorsImagesAndPagesOutsideTheProject)
 {
     TempDir dir;
     const std::string html = dir.file("html");
-    writeBytes(html + "/P1.htm", sj("<a href=\"P2.htm\">ok</a><a href=\"P2.htm#sec\">ok</a><a href=\"P2.htm#gone\">x</a>"
-                                    "<a href=\"#here\">ok</a><a name=\"here\"></a><a href=\"#nowhere\">x</a>"
-                                    "<img src=\"images/a.png\"><img src=\"images\\a.png\"><img src=\"images/表.png\">"
-                                    "<a href=\"http://example.org/none.htm\">ext</a><a href=\"mailto:x@y\">m</a>"
-                                    "<a href=\"P0000009.htm\">old name</a><a href=\"P8.htm\">x</a>"));
+    writeBytes(html + "/P1.htm",
+        sj("<a href=\"P2.htm\">ok</a><a href=\"P2.htm#sec\">ok</a><a href=\"P2.htm#gone\">x</a>"
+           "<a href=\"#here\">ok</a><a name=\"here\"></a><a href=\"#nowhere\">x</a>"
+           "<img src=\"images/a.png\"><img src=\"images\\a.png\"><img src=\"images/表.png\">"
+           "<a href=\"http://example.org/none.htm\">ext</a><a href=\"mailto:x@y\">m</a>"
+           "<a href=\"P0000009.htm\">old name</a><a href=\"P8.htm\">x</a>"));
     writeBytes(html + "/P2.htm", "<h3 id=\"sec\">s</h3><a href=\"../html/./P1.htm#here\">back</a>");
     writeBytes(html + "/P0000009.htm", "left over from before a renumbering");
     writeBytes(html + "/images/a.png", "png");
@@ -94,7 +97,7 @@ TEST(LinkCheck, findsMissingPagesAnchorsImagesAndPagesOutsideTheProject)
     std::vector<std::string> lines;
     for (const auto& link : publish::checkLinks(items, html))
         lines.push_back(sjis::toUtf8(publish::findingLine(link)));
-    const std::vector<std::string> expected{
+    const std::vector<std::string> expected {
         "P1.htm\tP2.htm#gone\tアンカーがありません",
         "P1.htm\t#nowhere\tアンカーがありません",
         "P1.htm\timages/表.png\tファイルがありません",
@@ -108,7 +111,7 @@ TEST(HelpSearch, findsJapaneseAndLatinWordsRankedTitleFirstThenByCount)
 {
     publish::HelpSearch search;
     const auto add = [&](const char* path, const char* title, const char* body) {
-        search.addTopic({path, sj(title)}, sj(std::string("<html><body>") + body + "</body></html>"));
+        search.addTopic({ path, sj(title) }, sj(std::string("<html><body>") + body + "</body></html>"));
     };
     add("html/P1.htm", "はじめに", "<p>ページを<b>検索</b>します。ページ、ページ。HTML &amp; CSS</p>");
     add("html/P2.htm", "検索と置換", "<p>ページを検索する。<script>ツリー</script></p>");
@@ -121,16 +124,16 @@ TEST(HelpSearch, findsJapaneseAndLatinWordsRankedTitleFirstThenByCount)
         std::vector<std::string> paths; // in rank order
     };
     const Case cases[] = {
-        {"a title hit ranks first, then the count", "検索", {"html/P2.htm", "html/P1.htm"}},
-        {"the count orders topics without a title hit", "ページ", {"html/P1.htm", "html/P2.htm", "html/P3.htm"}},
-        {"every word is required", "ページ　ツリー", {"html/P3.htm"}},
-        {"Latin case is ignored", "sheaf", {"html/P3.htm"}},
-        {"full-width letters fold among themselves", "Ｓｈｅａｆ", {"html/P4.htm"}},
-        {"entities are decoded", "html & css", {"html/P1.htm"}},
-        {"a word across an inline tag is found", "ページを検索", {"html/P1.htm", "html/P2.htm"}},
-        {"scripts and comments are no text", "検索 ツリー", {}},
-        {"a title from the page when none was given", "<b>", {"html/P4.htm"}},
-        {"blanks alone find nothing", " \u3000 ", {}},
+        { "a title hit ranks first, then the count", "検索", { "html/P2.htm", "html/P1.htm" } },
+        { "the count orders topics without a title hit", "ページ", { "html/P1.htm", "html/P2.htm", "html/P3.htm" } },
+        { "every word is required", "ページ　ツリー", { "html/P3.htm" } },
+        { "Latin case is ignored", "sheaf", { "html/P3.htm" } },
+        { "full-width letters fold among themselves", "Ｓｈｅａｆ", { "html/P4.htm" } },
+        { "entities are decoded", "html & css", { "html/P1.htm" } },
+        { "a word across an inline tag is found", "ページを検索", { "html/P1.htm", "html/P2.htm" } },
+        { "scripts and comments are no text", "検索 ツリー", {} },
+        { "a title from the page when none was given", "<b>", { "html/P4.htm" } },
+        { "blanks alone find nothing", " \u3000 ", {} },
     };
     for (const Case& c : cases) {
         std::vector<std::string> got;

@@ -1,11 +1,11 @@
 // The size report and the three text outputs, byte for byte.
 #include "core/error.h"
 #include "core/fs/fsutil.h"
-#include "core/text/sjis.h"
 #include "core/project/treebuilder.h"
 #include "core/reports/outputs.h"
-#include "support/projectbuilder.h"
+#include "core/text/sjis.h"
 #include "core/tools/toolsettings.h"
+#include "support/projectbuilder.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,8 @@ using sheaf::sjis::sj;
 TEST(Reports, sizeReportPadsToTheLongestTopLevelTitle)
 {
     TempDir dir;
-    project::ItemList items = makeItems({{0, sj("はじめに")}, {1, "child1"}, {1, "child2"}, {0, sj("使い方")}}, dir.path());
+    project::ItemList items
+        = makeItems({ { 0, sj("はじめに") }, { 1, "child1" }, { 1, "child2" }, { 0, sj("使い方") } }, dir.path());
     items[0]->sFileName = dir.file("p1.txt");
     items[3]->sFileName = dir.file("p4.txt");
     project::Outline outline;
@@ -39,7 +40,7 @@ TEST(Reports, sizeReportPadsToTheLongestTopLevelTitle)
 TEST(Reports, outputsAreExactAndReplaced)
 {
     TempDir dir;
-    project::ItemList items = makeItems({{0, "a"}, {1, "b"}, {0, "c\"q"}}, dir.path());
+    project::ItemList items = makeItems({ { 0, "a" }, { 1, "b" }, { 0, "c\"q" } }, dir.path());
     project::Outline outline;
     project::TreeBuilder(outline).Execute(items);
     writeBytes(items[0]->sFileName, "A1\r\nA2\r\n");
@@ -53,8 +54,8 @@ TEST(Reports, outputsAreExactAndReplaced)
     const std::string all = reports::writeOutput(project, outline, reports::Output::AllPages);
     EXPECT_EQ(readBytes(all), "A1\r\nA2\r\n\r\n\r\nB1\r\n\r\n\r\n\r\n\r\n");
     const std::string paths = reports::writeOutput(project, outline, reports::Output::PathList);
-    EXPECT_EQ(readBytes(paths), "\"" + dir.file("a.txt") + "\"\r\n\"" + dir.file("b.txt") + "\"\r\n\"" +
-                                    dir.file("c\"\"q.txt") + "\"\r\n")
+    EXPECT_EQ(readBytes(paths),
+        "\"" + dir.file("a.txt") + "\"\r\n\"" + dir.file("b.txt") + "\"\r\n\"" + dir.file("c\"\"q.txt") + "\"\r\n")
         << "a double quote inside is doubled";
 
     writeBytes(items[1]->sFileName, "changed");
@@ -75,7 +76,7 @@ TEST(Reports, pathListsHoldThePathsAsTheFileSystemSpellsThem)
     TempDir dir;
     const std::string folder = dir.path() + "/ドキュメント"; // UTF-8, as the system names it
     std::filesystem::create_directories(folder);
-    project::ItemList items = makeItems({{0, sj("概要")}, {0, "b"}}, fs::fromNative(folder));
+    project::ItemList items = makeItems({ { 0, sj("概要") }, { 0, "b" } }, fs::fromNative(folder));
     project::Outline outline;
     project::TreeBuilder(outline).Execute(items);
     writeBytes(folder + "/概要.txt", "x");
@@ -84,7 +85,7 @@ TEST(Reports, pathListsHoldThePathsAsTheFileSystemSpellsThem)
     const std::string expected = folder + "/概要.txt\r\n" + folder + "/b.txt\r\n";
     EXPECT_EQ(tools::responseFileText(outline, 0, 1), expected);
     EXPECT_EQ(reports::outputText(outline, reports::Output::PathList),
-              "\"" + folder + "/概要.txt\"\r\n\"" + folder + "/b.txt\"\r\n");
+        "\"" + folder + "/概要.txt\"\r\n\"" + folder + "/b.txt\"\r\n");
     // What a script does with the first line: open the file it names.
     EXPECT_EQ(readBytes(expected.substr(0, expected.find('\r'))), "x");
 }

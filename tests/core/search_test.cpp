@@ -1,8 +1,8 @@
 // The text search's matching rules, the ranges, and the file replacer.
 #include "core/error.h"
-#include "core/text/sjis.h"
 #include "core/project/treebuilder.h"
 #include "core/search/searchpages.h"
+#include "core/text/sjis.h"
 #include "support/projectbuilder.h"
 #include "support/tempdir.h"
 
@@ -29,29 +29,29 @@ TEST(Search, matchingRules)
         bool found;
     };
     const Case cases[] = {
-        {"case folds when off", "xABCx", "abc", false, true},
-        {"case counts when on", "xABCx", "abc", true, false},
-        {"a match may begin on a trail byte", sj("ア"), "A", false, true},
-        {"no match across LF", "a\nb", "ab", false, false},
-        {"no match across CR LF", "a\r\nb", "a\r", true, false},
-        {"a lone CR belongs to the line", "a\rb", "a\rb", true, true},
-        {"the last line without a break", "one\r\ntwo", "two", true, true},
-        {"text ending at an LF-terminated line", "one\ntwo\n", "two", true, true},
-        {"only non-letters must match exactly", "a-b", "a_b", false, false},
-        {"double-byte text", sj("本文に日本語があります"), sj("日本語"), false, true},
-        {"a NUL does not end the text", std::string("x\0yz", 4), "yz", true, true},
-        {"empty needle finds nothing", "abc", "", false, false},
-        {"a trail byte is never folded", sj("ア"), "a", false, false},
-        {"ア does not find ヂ", sj("ヂ"), sj("ア"), false, false},
-        {"full-width letters fold", sj("ＸＹＺ"), sj("ｘｙｚ"), false, true},
-        {"Greek and Cyrillic letters fold", sj("ΛЯ"), sj("λя"), false, true},
-        {"no fold from a trail byte on", sj("ア") + "b", "AB", false, false},
-        {"exact bytes from a trail byte on", sj("ア") + "b", "Ab", false, true},
-        {"a capital first letter only in the text", "xx ZEBRA", "zebra", false, true},
-        {"a small first letter only in the text", "xx zebra", "ZEBRA", false, true},
-        {"neither form of the first letter", "xx ebra", "zebra", false, false},
-        {"a half-width kana first", sj("ｱBC"), sj("ｱbc"), false, true},
-        {"a first letter only as a trail byte", sj("ア") + "bc", "abc", false, false},
+        { "case folds when off", "xABCx", "abc", false, true },
+        { "case counts when on", "xABCx", "abc", true, false },
+        { "a match may begin on a trail byte", sj("ア"), "A", false, true },
+        { "no match across LF", "a\nb", "ab", false, false },
+        { "no match across CR LF", "a\r\nb", "a\r", true, false },
+        { "a lone CR belongs to the line", "a\rb", "a\rb", true, true },
+        { "the last line without a break", "one\r\ntwo", "two", true, true },
+        { "text ending at an LF-terminated line", "one\ntwo\n", "two", true, true },
+        { "only non-letters must match exactly", "a-b", "a_b", false, false },
+        { "double-byte text", sj("本文に日本語があります"), sj("日本語"), false, true },
+        { "a NUL does not end the text", std::string("x\0yz", 4), "yz", true, true },
+        { "empty needle finds nothing", "abc", "", false, false },
+        { "a trail byte is never folded", sj("ア"), "a", false, false },
+        { "ア does not find ヂ", sj("ヂ"), sj("ア"), false, false },
+        { "full-width letters fold", sj("ＸＹＺ"), sj("ｘｙｚ"), false, true },
+        { "Greek and Cyrillic letters fold", sj("ΛЯ"), sj("λя"), false, true },
+        { "no fold from a trail byte on", sj("ア") + "b", "AB", false, false },
+        { "exact bytes from a trail byte on", sj("ア") + "b", "Ab", false, true },
+        { "a capital first letter only in the text", "xx ZEBRA", "zebra", false, true },
+        { "a small first letter only in the text", "xx zebra", "ZEBRA", false, true },
+        { "neither form of the first letter", "xx ebra", "zebra", false, false },
+        { "a half-width kana first", sj("ｱBC"), sj("ｱbc"), false, true },
+        { "a first letter only as a trail byte", sj("ア") + "bc", "abc", false, false },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(search::textContains(c.text, c.needle, c.matchCase), c.found) << c.name;
@@ -70,11 +70,11 @@ TEST(Search, theFirstMatchIsMarkedInWholeCharacters)
         std::size_t begin, end;
     };
     const Case cases[] = {
-        {"a folded match before the exact one", "aB ab", "ab", false, 0, 2},
-        {"exact case passes the folded one by", "aB ab", "ab", true, 3, 5},
-        {"a match from a trail byte marks its character", sj("xア") + "b", "Ab", true, 1, 4},
-        {"double-byte text", sj("本文日本語"), sj("日本"), false, 4, 8},
-        {"a CR of a CR LF is no match", "a\r\na\rb", "a\r", true, 3, 5},
+        { "a folded match before the exact one", "aB ab", "ab", false, 0, 2 },
+        { "exact case passes the folded one by", "aB ab", "ab", true, 3, 5 },
+        { "a match from a trail byte marks its character", sj("xア") + "b", "Ab", true, 1, 4 },
+        { "double-byte text", sj("本文日本語"), sj("日本"), false, 4, 8 },
+        { "a CR of a CR LF is no match", "a\r\na\rb", "a\r", true, 3, 5 },
     };
     for (const auto& c : cases) {
         const auto span = search::firstMatch(c.text, c.needle, c.matchCase);
@@ -87,10 +87,10 @@ TEST(Search, theFirstMatchIsMarkedInWholeCharacters)
 TEST(Search, rangesResultLinesAndUnreadablePages)
 {
     TempDir dir;
-    project::ItemList items = makeItems({{0, "a"}, {1, "b"}, {2, "c"}, {1, "d"}, {0, "e"}}, dir.path());
+    project::ItemList items = makeItems({ { 0, "a" }, { 1, "b" }, { 2, "c" }, { 1, "d" }, { 0, "e" } }, dir.path());
     project::Outline outline;
     project::TreeBuilder(outline).Execute(items);
-    const char* texts[] = {"abc abc abc", "nothing", "ABC\r\n", "x", "abc"};
+    const char* texts[] = { "abc abc abc", "nothing", "ABC\r\n", "x", "abc" };
     for (std::size_t i = 0; i < items.size(); ++i)
         writeBytes(items[i]->sFileName, texts[i]);
     const auto old = stdfs::file_time_type::clock::now() - std::chrono::hours(5);
@@ -98,7 +98,7 @@ TEST(Search, rangesResultLinesAndUnreadablePages)
 
     const auto all = search::rangeFor(outline, search::Range::AllPages, 1);
     auto r = search::SearchPages(outline, all.first, all.last, "abc", false);
-    EXPECT_EQ(r.found, (std::vector<std::size_t>{0, 2, 4})) << "three occurrences give one result";
+    EXPECT_EQ(r.found, (std::vector<std::size_t> { 0, 2, 4 })) << "three occurrences give one result";
     EXPECT_EQ(stdfs::last_write_time(items[0]->sFileName), old) << "pages are only read";
     EXPECT_EQ(stdfs::file_size(items[0]->sFileName), 11u);
 
@@ -106,7 +106,7 @@ TEST(Search, rangesResultLinesAndUnreadablePages)
     EXPECT_EQ(branch.first, 1u);
     EXPECT_EQ(branch.last, 2u) << "b and its child c";
     r = search::SearchPages(outline, branch.first, branch.last, "abc", false);
-    EXPECT_EQ(r.found, std::vector<std::size_t>{2});
+    EXPECT_EQ(r.found, std::vector<std::size_t> { 2 });
     const auto leaf = search::rangeFor(outline, search::Range::SelectedAndBelow, 2);
     EXPECT_EQ(leaf.last, 2u) << "a leaf covers itself";
 
@@ -114,8 +114,8 @@ TEST(Search, rangesResultLinesAndUnreadablePages)
     stdfs::create_directory(items[4]->sFileName);
     stdfs::remove(items[2]->sFileName);
     r = search::SearchPages(outline, 0, 4, "abc", false);
-    EXPECT_EQ(r.found, std::vector<std::size_t>{0}) << "what cannot be read is never found";
-    EXPECT_EQ(r.skipped, (std::vector<std::size_t>{2, 4}));
+    EXPECT_EQ(r.found, std::vector<std::size_t> { 0 }) << "what cannot be read is never found";
+    EXPECT_EQ(r.skipped, (std::vector<std::size_t> { 2, 4 }));
 
     EXPECT_EQ(search::resultLine(7, sj("概要")), "(0007) " + sj("概要"));
     EXPECT_EQ(search::resultLine(12345, "x"), "(12345) x");
@@ -134,24 +134,29 @@ TEST(Replace, rules)
         std::string expected; // empty: the file is left alone
     };
     const Case cases[] = {
-        {"case folds when off", "ABC abc", "abc", "x", false, "x x"},
-        {"only another case: untouched", "ABC", "abc", "x", false, ""},
-        {"case counts when on", "ABC abc", "abc", "x", true, "ABC x"},
-        {"matches do not overlap", "aaaa", "aa", "b", true, "bb"},
-        {"an empty replacement deletes", "a-b-c", "-", "", true, "abc"},
-        {"text after a NUL is kept", std::string("a\0b a", 5), "a", "x", true, std::string("x\0b x", 5)},
-        {"longer replacement", "aaa", "a", "xyz", true, "xyzxyzxyz"},
+        { "case folds when off", "ABC abc", "abc", "x", false, "x x" },
+        { "only another case: untouched", "ABC", "abc", "x", false, "" },
+        { "case counts when on", "ABC abc", "abc", "x", true, "ABC x" },
+        { "matches do not overlap", "aaaa", "aa", "b", true, "bb" },
+        { "an empty replacement deletes", "a-b-c", "-", "", true, "abc" },
+        { "text after a NUL is kept", std::string("a\0b a", 5), "a", "x", true, std::string("x\0b x", 5) },
+        { "longer replacement", "aaa", "a", "xyz", true, "xyzxyzxyz" },
         // 83 41 is ア: "A" inside it is not a match, in either mode.
-        {"never inside a character, case off", sj("アA"), "A", "B", false, sj("アB")},
-        {"never inside a character, case on", sj("アA"), "A", "B", true, sj("アB")},
-        {"nor across two characters", sj("ア") + "\x83" "A", "A\x83", "Z", true, ""},
-        {"only inside a character: untouched", sj("ア"), "A", "B", true, ""},
-        {"the same bytes back: untouched", "abc", "b", "b", true, ""},
-        {"a case partner of a trail byte is no match", sj("アヂ"), sj("ア"), "X", false, "X" + sj("ヂ")},
-        {"full-width letters fold", sj("ＡＢＣ ａｂｃ"), sj("ａｂｃ"), "x", false, "x x"},
-        {"Greek letters fold", sj("ΣΩ σω"), sj("σω"), "x", false, "x x"},
-        {"Cyrillic letters fold, also past the gap", sj("ЖО жо"), sj("жо"), "x", false, "x x"},
-        {"full-width letters keep their case when on", sj("ＡＢＣ ａｂｃ"), sj("ａｂｃ"), "x", true, sj("ＡＢＣ ") + "x"},
+        { "never inside a character, case off", sj("アA"), "A", "B", false, sj("アB") },
+        { "never inside a character, case on", sj("アA"), "A", "B", true, sj("アB") },
+        { "nor across two characters",
+            sj("ア")
+                + "\x83"
+                  "A",
+            "A\x83", "Z", true, "" },
+        { "only inside a character: untouched", sj("ア"), "A", "B", true, "" },
+        { "the same bytes back: untouched", "abc", "b", "b", true, "" },
+        { "a case partner of a trail byte is no match", sj("アヂ"), sj("ア"), "X", false, "X" + sj("ヂ") },
+        { "full-width letters fold", sj("ＡＢＣ ａｂｃ"), sj("ａｂｃ"), "x", false, "x x" },
+        { "Greek letters fold", sj("ΣΩ σω"), sj("σω"), "x", false, "x x" },
+        { "Cyrillic letters fold, also past the gap", sj("ЖО жо"), sj("жо"), "x", false, "x x" },
+        { "full-width letters keep their case when on", sj("ＡＢＣ ａｂｃ"), sj("ａｂｃ"), "x", true,
+            sj("ＡＢＣ ") + "x" },
     };
     for (const auto& c : cases) {
         std::string out;
@@ -173,8 +178,8 @@ TEST(CaseFold, aTrailByteThatIsALetterNeverFolds)
         for (int trail = 'A'; trail <= 'z'; ++trail) {
             if (!std::isalpha(trail))
                 continue;
-            const std::string character{static_cast<char>(lead), static_cast<char>(trail)};
-            const std::string partner{static_cast<char>(lead), static_cast<char>(trail ^ 0x20)};
+            const std::string character { static_cast<char>(lead), static_cast<char>(trail) };
+            const std::string partner { static_cast<char>(lead), static_cast<char>(trail ^ 0x20) };
             const std::string page = "<" + character + ">";
             std::string out;
             EXPECT_FALSE(search::replaceText(page, partner, "X", false, out)) << std::hex << lead << " " << trail;
@@ -191,7 +196,7 @@ TEST(Replace, refusesATextThatEndsInALoneLeadByte)
     EXPECT_FALSE(search::searchTextProblem(sj("アA")).has_value());
     std::string out;
     EXPECT_FALSE(search::replaceText(sj("ア"), "\x83", "x", true, out));
-    project::ItemList items = makeItems({{0, "a"}});
+    project::ItemList items = makeItems({ { 0, "a" } });
     project::Outline outline;
     project::TreeBuilder(outline).Execute(items);
     EXPECT_THROW(search::ReplacePages(outline, 0, 0, "\x83", "x", true), SheafError);
@@ -205,9 +210,9 @@ TEST(Replace, aLongReplacementOfOneMatchInALargePage)
     std::string page(1 << 20, 'x');
     page.replace(page.size() / 2, 2, "@@");
     const std::string replacement(100 * 1024, 'r');
-    rlimit old{};
+    rlimit old {};
     getrlimit(RLIMIT_AS, &old);
-    const rlimit capped{512u << 20, old.rlim_max};
+    const rlimit capped { 512u << 20, old.rlim_max };
     setrlimit(RLIMIT_AS, &capped);
     std::string out;
     bool replaced = false;
@@ -226,7 +231,7 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
     search::PageReplacer file(page);
     EXPECT_EQ(file.Replace("abc", "x", true), search::PageReplacer::Outcome::Replaced);
     EXPECT_EQ(readBytes(page), "x x\r\n");
-    struct stat st {};
+    struct stat st { };
     ::stat(page.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "permissions kept";
     EXPECT_EQ(file.Replace("zzz", "x", true), search::PageReplacer::Outcome::Unchanged);
@@ -236,11 +241,11 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
     const pid_t child = ::fork();
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{1024, 1024};
+        rlimit limit { 1024, 1024 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         search::PageReplacer limited(page);
-        const bool failed = limited.Replace("a", "bb", true) == search::PageReplacer::Outcome::Failed &&
-                            limited.error().find(sj("ファイルサイズの上限を超えました")) != std::string::npos;
+        const bool failed = limited.Replace("a", "bb", true) == search::PageReplacer::Outcome::Failed
+            && limited.error().find(sj("ファイルサイズの上限を超えました")) != std::string::npos;
         ::_exit(failed ? 0 : 1);
     }
     int status = 0;
@@ -251,14 +256,14 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
         EXPECT_EQ(e.path().filename(), "P0000001.txt") << "no temporary file is left";
 
     // Pages that cannot be rewritten are collected; the others are still done.
-    project::ItemList items = makeItems({{0, "a"}, {0, "b"}, {0, "c"}}, dir.path());
+    project::ItemList items = makeItems({ { 0, "a" }, { 0, "b" }, { 0, "c" } }, dir.path());
     project::Outline outline;
     project::TreeBuilder(outline).Execute(items);
     for (const auto& item : items)
         writeBytes(item->sFileName, "old text");
     ::chmod(items[1]->sFileName.c_str(), 0444);
     const auto r = search::ReplacePages(outline, 0, 2, "old", "new", true);
-    EXPECT_EQ(r.rewritten, (std::vector<std::string>{items[0]->sFileName, items[2]->sFileName}));
+    EXPECT_EQ(r.rewritten, (std::vector<std::string> { items[0]->sFileName, items[2]->sFileName }));
     ASSERT_EQ(r.failed.size(), 1u);
     EXPECT_EQ(r.failed[0].first, items[1]->sFileName);
     EXPECT_EQ(readBytes(items[1]->sFileName), "old text");
@@ -266,13 +271,13 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
 
     // A page file that two items share is replaced once, and the staged
     // copies leave nothing behind.
-    project::ItemList shared = makeItems({{0, "s"}, {0, "t"}}, dir.path());
+    project::ItemList shared = makeItems({ { 0, "s" }, { 0, "t" } }, dir.path());
     shared[1]->sFileName = shared[0]->sFileName;
     project::Outline sharedOutline;
     project::TreeBuilder(sharedOutline).Execute(shared);
     writeBytes(shared[0]->sFileName, "a-a");
     const auto twice = search::ReplacePages(sharedOutline, 0, 1, "a", "aa", true);
-    EXPECT_EQ(twice.rewritten, std::vector<std::string>{shared[0]->sFileName});
+    EXPECT_EQ(twice.rewritten, std::vector<std::string> { shared[0]->sFileName });
     EXPECT_EQ(readBytes(shared[0]->sFileName), "aa-aa");
     for (const auto& e : stdfs::directory_iterator(dir.path()))
         EXPECT_FALSE(e.path().filename().string().starts_with(".sheaf~")) << e.path();

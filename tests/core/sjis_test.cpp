@@ -28,7 +28,7 @@ void expectRoundTrip(const std::string& s)
 TEST(SjisCodec, everySingleByteRoundTrips)
 {
     for (int b = 0; b < 256; ++b)
-        expectRoundTrip(bytes({b}));
+        expectRoundTrip(bytes({ b }));
 }
 
 TEST(SjisCodec, everyTwoByteSequenceRoundTrips)
@@ -36,8 +36,8 @@ TEST(SjisCodec, everyTwoByteSequenceRoundTrips)
     for (int lead = 0; lead < 256; ++lead)
         for (int trail = 0; trail < 256; ++trail) {
             SCOPED_TRACE(testing::Message() << std::hex << lead << " " << trail);
-            expectRoundTrip(bytes({lead, trail}));
-            expectRoundTrip("x" + bytes({lead, trail}) + "\r\n");
+            expectRoundTrip(bytes({ lead, trail }));
+            expectRoundTrip("x" + bytes({ lead, trail }) + "\r\n");
         }
 }
 
@@ -62,10 +62,10 @@ TEST(SjisCodec, leadBytesWithoutTrail)
         std::u16string decoded;
     };
     const Case cases[] = {
-        {"lone lead byte at the end", "ab" + bytes({0x82}), u"ab\uF782"},
-        {"lead byte before CR LF", bytes({0x82, 0x0D, 0x0A}), u"\uF782\r\n"},
-        {"lead byte before an invalid trail", bytes({0x82, 0x7F}), u"\uF782\u007F"},
-        {"byte 0x80 and 0xFD..0xFF", bytes({0x80, 0xFD, 0xFE, 0xFF}), u"\uF780\uF7FD\uF7FE\uF7FF"},
+        { "lone lead byte at the end", "ab" + bytes({ 0x82 }), u"ab\uF782" },
+        { "lead byte before CR LF", bytes({ 0x82, 0x0D, 0x0A }), u"\uF782\r\n" },
+        { "lead byte before an invalid trail", bytes({ 0x82, 0x7F }), u"\uF782\u007F" },
+        { "byte 0x80 and 0xFD..0xFF", bytes({ 0x80, 0xFD, 0xFE, 0xFF }), u"\uF780\uF7FD\uF7FE\uF7FF" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,16 +82,16 @@ TEST(SjisCodec, decodesToTheCharactersItHolds)
         std::u16string decoded;
     };
     const Case cases[] = {
-        {"0x5C is a backslash", "C:\\doc", u"C:\\doc"},
-        {"0x7E is a tilde", "~/x", u"~/x"},
-        {"kanji", bytes({0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA}), u"日本語"},
-        {"trail byte 0x5C", bytes({0x95, 0x5C}), u"表"},
-        {"full-width at sign and space", bytes({0x81, 0x97, 0x81, 0x40}), u"＠\u3000"},
-        {"half-width katakana", bytes({0xB1}), u"ｱ"},
-        {"NEC row 13 duplicate", bytes({0x87, 0x90}), u"\u2252\uFE00"},
-        {"standard code of the same character", bytes({0x81, 0xE0}), u"\u2252"},
-        {"IBM extension duplicate", bytes({0xFA, 0x4A}), u"\u2160\uFE00"},
-        {"NEC row 13 Roman numeral one", bytes({0x87, 0x54}), u"\u2160"},
+        { "0x5C is a backslash", "C:\\doc", u"C:\\doc" },
+        { "0x7E is a tilde", "~/x", u"~/x" },
+        { "kanji", bytes({ 0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA }), u"日本語" },
+        { "trail byte 0x5C", bytes({ 0x95, 0x5C }), u"表" },
+        { "full-width at sign and space", bytes({ 0x81, 0x97, 0x81, 0x40 }), u"＠\u3000" },
+        { "half-width katakana", bytes({ 0xB1 }), u"ｱ" },
+        { "NEC row 13 duplicate", bytes({ 0x87, 0x90 }), u"\u2252\uFE00" },
+        { "standard code of the same character", bytes({ 0x81, 0xE0 }), u"\u2252" },
+        { "IBM extension duplicate", bytes({ 0xFA, 0x4A }), u"\u2160\uFE00" },
+        { "NEC row 13 Roman numeral one", bytes({ 0x87, 0x54 }), u"\u2160" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +104,7 @@ TEST(SjisCodec, duplicateCodesAreTheNonRoundTrippingPairs)
     int duplicates = 0;
     for (int lead = 0x81; lead <= 0xFC; ++lead)
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            const std::u16string text = sjis::toUtf16(bytes({lead, trail}));
+            const std::u16string text = sjis::toUtf16(bytes({ lead, trail }));
             if (text.size() >= 2 && text.back() >= 0xFE00 && text.back() <= 0xFE0F)
                 ++duplicates;
         }
@@ -113,11 +113,14 @@ TEST(SjisCodec, duplicateCodesAreTheNonRoundTrippingPairs)
 
 TEST(SjisCodec, encodesUnicodeText)
 {
-    EXPECT_EQ(sjis::sj("注：日本語"), bytes({0x92, 0x8D, 0x81, 0x46, 0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA}));
+    EXPECT_EQ(sjis::sj("注：日本語"), bytes({ 0x92, 0x8D, 0x81, 0x46, 0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA }));
     EXPECT_EQ(sjis::byteLength(u"日本a"), 5u);
 
     std::size_t unmappable = 0;
-    EXPECT_EQ(sjis::fromUtf8("a\xF0\x9F\x98\x80" "b", &unmappable), "a?b");
+    EXPECT_EQ(sjis::fromUtf8("a\xF0\x9F\x98\x80"
+                             "b",
+                  &unmappable),
+        "a?b");
     EXPECT_EQ(unmappable, 1u);
     EXPECT_EQ(sjis::fromUtf16(u"x\u00E9", &unmappable), "x?");
     EXPECT_EQ(unmappable, 1u);
@@ -133,10 +136,13 @@ TEST(SjisCodec, encodesWhatInputMethodsTypeWhileDecodingStaysExact)
         std::string bytes;
     };
     const Case cases[] = {
-        {"wave dash", u'\u301C', bytes({0x81, 0x60})},        {"minus sign", u'\u2212', bytes({0x81, 0x7C})},
-        {"double vertical line", u'\u2016', bytes({0x81, 0x61})}, {"em dash", u'\u2014', bytes({0x81, 0x5C})},
-        {"cent sign", u'\u00A2', bytes({0x81, 0x91})},         {"pound sign", u'\u00A3', bytes({0x81, 0x92})},
-        {"not sign", u'\u00AC', bytes({0x81, 0xCA})},
+        { "wave dash", u'\u301C', bytes({ 0x81, 0x60 }) },
+        { "minus sign", u'\u2212', bytes({ 0x81, 0x7C }) },
+        { "double vertical line", u'\u2016', bytes({ 0x81, 0x61 }) },
+        { "em dash", u'\u2014', bytes({ 0x81, 0x5C }) },
+        { "cent sign", u'\u00A2', bytes({ 0x81, 0x91 }) },
+        { "pound sign", u'\u00A3', bytes({ 0x81, 0x92 }) },
+        { "not sign", u'\u00AC', bytes({ 0x81, 0xCA }) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,19 +26,22 @@ void runTable(std::initializer_list<Case> cases, std::string (*fn)(std::string_v
 
 TEST(TextHelpers, trimEx)
 {
-    runTable({{"empty", "", ""},
-              {"blanks and controls", " \t a b \r\n", "a b"},
-              {"two blanks around one letter", "  a  ", "a"},
-              {"full-width spaces around text", sj("\u3000\u3000本文\u3000"), sj("本文")},
-              {"full-width space inside stays", sj("\u3000A\u3000B\u3000"), sj("A\u3000B")},
-              {"only blanks and full-width spaces", sj(" \u3000 \u3000"), ""},
-              {"0x81 not followed by 0x40 ends the skipping", sj("\u3001x"), sj("\u3001x")},
-              {"trail byte 0x40 of another character stays", sj("x\u30A1"), sj("x\u30A1")},
-              {"81 40 inside a character is no full-width space", sj("x\uFF41") + "@", sj("x\uFF41") + "@"},
-              {"81 40 after a double-byte character is one", sj("\uFF41\u3000"), sj("\uFF41")},
-              {"mark bytes are blanks outside the converter", "\x07" "b\x08", "b"}},
-             [](std::string_view s) { return text::TrimEx(s); });
-    const std::string masked = "\x07" "b\x08x\x07/b\x08";
+    runTable({ { "empty", "", "" }, { "blanks and controls", " \t a b \r\n", "a b" },
+                 { "two blanks around one letter", "  a  ", "a" },
+                 { "full-width spaces around text", sj("\u3000\u3000本文\u3000"), sj("本文") },
+                 { "full-width space inside stays", sj("\u3000A\u3000B\u3000"), sj("A\u3000B") },
+                 { "only blanks and full-width spaces", sj(" \u3000 \u3000"), "" },
+                 { "0x81 not followed by 0x40 ends the skipping", sj("\u3001x"), sj("\u3001x") },
+                 { "trail byte 0x40 of another character stays", sj("x\u30A1"), sj("x\u30A1") },
+                 { "81 40 inside a character is no full-width space", sj("x\uFF41") + "@", sj("x\uFF41") + "@" },
+                 { "81 40 after a double-byte character is one", sj("\uFF41\u3000"), sj("\uFF41") },
+                 { "mark bytes are blanks outside the converter",
+                     "\x07"
+                     "b\x08",
+                     "b" } },
+        [](std::string_view s) { return text::TrimEx(s); });
+    const std::string masked = "\x07"
+                               "b\x08x\x07/b\x08";
     EXPECT_EQ(text::TrimEx(" " + masked + " ", true), masked) << "masked tags at both ends stay whole";
 }
 
@@ -46,13 +49,12 @@ TEST(TextHelpers, titleFromFirstLine)
 {
     const std::string a85(85, 'a');
     const std::string a79(79, 'a');
-    runTable({{"blank line", "   ", "(untitled)"},
-              {"one character with blanks", " x ", "x"},
-              {"85 single bytes", a85, std::string(80, 'a') + "..."},
-              {"lead byte at byte 80", a79 + sj("日本"), a79 + "..."},
-              {"exactly 80 bytes", std::string(80, 'b'), std::string(80, 'b')},
-              {"full-width spaces trimmed", sj("\u3000\u3000見出し\u3000"), sj("見出し")}},
-             [](std::string_view s) { return text::titleFromFirstLine(s); });
+    runTable({ { "blank line", "   ", "(untitled)" }, { "one character with blanks", " x ", "x" },
+                 { "85 single bytes", a85, std::string(80, 'a') + "..." },
+                 { "lead byte at byte 80", a79 + sj("日本"), a79 + "..." },
+                 { "exactly 80 bytes", std::string(80, 'b'), std::string(80, 'b') },
+                 { "full-width spaces trimmed", sj("\u3000\u3000見出し\u3000"), sj("見出し") } },
+        [](std::string_view s) { return text::titleFromFirstLine(s); });
 }
 
 TEST(TextHelpers, caseInsensitiveFindNeverStartsOnATrailByte)
@@ -70,34 +72,33 @@ TEST(TextHelpers, caseInsensitiveFindNeverStartsOnATrailByte)
 
 TEST(TextHelpers, numberFormatting)
 {
-    EXPECT_EQ(text::formatNumber(std::int64_t{1234567}), "1,234,567");
-    EXPECT_EQ(text::formatNumber(std::int64_t{0}), "0");
-    EXPECT_EQ(text::formatNumber(std::int64_t{-1000}), "-1,000");
+    EXPECT_EQ(text::formatNumber(std::int64_t { 1234567 }), "1,234,567");
+    EXPECT_EQ(text::formatNumber(std::int64_t { 0 }), "0");
+    EXPECT_EQ(text::formatNumber(std::int64_t { -1000 }), "-1,000");
     EXPECT_EQ(text::formatNumber(1234.5, 2, "Size "), "Size 1,234.50");
     EXPECT_EQ(text::formatNumber(999.0, 0, {}), "999");
 }
 
 TEST(TextHelpers, lines)
 {
-    EXPECT_EQ(text::splitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(text::splitLines("a\r\n"), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(text::splitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(text::splitLines("a\r\nb\nc\rd"), (std::vector<std::string> { "a", "b", "c", "d" }));
+    EXPECT_EQ(text::splitLines("a\r\n"), (std::vector<std::string> { "a" }));
+    EXPECT_EQ(text::splitLines("a\r\n\r\n"), (std::vector<std::string> { "a", "" }));
     EXPECT_TRUE(text::splitLines("").empty());
-    EXPECT_EQ(text::joinLines({"a", ""}), "a\r\n\r\n");
+    EXPECT_EQ(text::joinLines({ "a", "" }), "a\r\n\r\n");
     EXPECT_EQ(text::cutBytes(sj("ab日本"), 3), "ab");
     EXPECT_EQ(text::cutBytes(sj("ab日本"), 4), sj("ab日"));
 }
 
 TEST(TextHelpers, expandTabsCountsDoubleByteCharactersAsTwoColumns)
 {
-    runTable({{"tab at the start", "\tx", "    x"},
-              {"to the next stop", "ab\tc", "ab  c"},
-              {"a full stop gives a whole tab", "abcd\te", "abcd    e"},
-              {"double-byte characters are two columns", sj("表\t1"), sj("表  1")},
-              {"half-width kana are one column", sj("ｱ\t1"), sj("ｱ   1")},
-              {"a trail byte is never a tab", sj("ソ\tz"), sj("ソ  z")},
-              {"no tab, no change", sj("日本語 text"), sj("日本語 text")}},
-             [](std::string_view s) { return text::expandTabs(s, 4); });
+    runTable({ { "tab at the start", "\tx", "    x" }, { "to the next stop", "ab\tc", "ab  c" },
+                 { "a full stop gives a whole tab", "abcd\te", "abcd    e" },
+                 { "double-byte characters are two columns", sj("表\t1"), sj("表  1") },
+                 { "half-width kana are one column", sj("ｱ\t1"), sj("ｱ   1") },
+                 { "a trail byte is never a tab", sj("ソ\tz"), sj("ソ  z") },
+                 { "no tab, no change", sj("日本語 text"), sj("日本語 text") } },
+        [](std::string_view s) { return text::expandTabs(s, 4); });
     EXPECT_EQ(text::expandTabs("a\tb", 8), "a       b");
 }
 
@@ -121,12 +122,10 @@ TEST(PathHelpers, nameParts)
 
 TEST(PathHelpers, shortenFolder)
 {
-    runTable({{"two bytes", "D:", "D:"},
-              {"drive and folder", "D:\\work\\pages", "D:\\work"},
-              {"first folder with a blank", "C:\\My Documents\\x", "C:\\My"},
-              {"slash path", "/work/pages/x", "/work"},
-              {"single component", "pages", "pages"}},
-             fs::shortenFolder);
+    runTable({ { "two bytes", "D:", "D:" }, { "drive and folder", "D:\\work\\pages", "D:\\work" },
+                 { "first folder with a blank", "C:\\My Documents\\x", "C:\\My" },
+                 { "slash path", "/work/pages/x", "/work" }, { "single component", "pages", "pages" } },
+        fs::shortenFolder);
 }
 
 // One decoding of every exception's message for the command line and the

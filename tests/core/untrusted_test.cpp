@@ -4,15 +4,15 @@
 // pages built to be slow.
 #include "core/error.h"
 #include "core/fs/fsutil.h"
-#include "core/text/sjis.h"
-#include "core/publish/batchstate.h"
+#include "core/html/htmllinks.h"
+#include "core/html/htmltext.h"
 #include "core/project/journal.h"
 #include "core/project/pagefilecommands.h"
 #include "core/project/project.h"
-#include "core/project/projectlock.h"
 #include "core/project/projectfile.h"
-#include "core/html/htmllinks.h"
-#include "core/html/htmltext.h"
+#include "core/project/projectlock.h"
+#include "core/publish/batchstate.h"
+#include "core/text/sjis.h"
 #include "support/lockholder.h"
 #include "support/tempdir.h"
 
@@ -64,41 +64,47 @@ TEST(JournalConfinement, aJournalReachingOutOfTheProjectChangesNothing)
     const auto move = [](std::string from, std::string to, project::ChangeJournal::Direction dir) {
         project::ChangeJournal j;
         j.direction = dir;
-        j.entries.push_back({std::move(from), {}, std::move(to)});
+        j.entries.push_back({ std::move(from), {}, std::move(to) });
         return j;
     };
     const auto forward = project::ChangeJournal::Direction::RollForward;
     const auto back = project::ChangeJournal::Direction::RollBack;
     const Case cases[] = {
-        {"moves a file from outside in", [&](auto d, auto o) { return move(o + "/secret", d + "/Book/s.txt", forward); }},
-        {"moves a page out", [&](auto d, auto o) { return move(d + "/Book/a.txt", o + "/a.txt", forward); }},
-        {"rolls a file back to outside", [&](auto d, auto o) { return move(o + "/gone", d + "/Book/a.txt", back); }},
-        {"climbs out with ..", [&](auto d, auto o) { return move(d + "/Book/../../" + stdfs::path(o).filename().string() + "/secret", d + "/Book/s.txt", forward); }},
-        {"goes through a temporary outside",
-         [&](auto d, auto o) {
-             project::ChangeJournal j;
-             j.direction = forward;
-             j.entries.push_back({d + "/Book/a.txt", o + "/tmp", d + "/Book/b.txt"});
-             return j;
-         }},
-        {"writes another file as the project",
-         [&](auto d, auto o) {
-             project::ChangeJournal j;
-             j.projectFile = o + "/victim";
-             j.projectBytes = "owned";
-             j.direction = forward;
-             return j;
-         }},
-        {"removes another file as the legacy project",
-         [&](auto d, auto o) {
-             project::ChangeJournal j;
-             j.projectFile = d + "/Book.shf3";
-             j.projectBytes = "SHF3 as it was"; // "done": only the removal would act
-             j.legacyToRemove = o + "/victim";
-             return j;
-         }},
-        {"moves the project file itself", [&](auto d, auto) { return move(d + "/Book.shf3", d + "/Book/x.txt", forward); }},
-        {"moves a folder", [&](auto d, auto) { return move(d + "/html", d + "/Book/html", forward); }},
+        { "moves a file from outside in",
+            [&](auto d, auto o) { return move(o + "/secret", d + "/Book/s.txt", forward); } },
+        { "moves a page out", [&](auto d, auto o) { return move(d + "/Book/a.txt", o + "/a.txt", forward); } },
+        { "rolls a file back to outside", [&](auto d, auto o) { return move(o + "/gone", d + "/Book/a.txt", back); } },
+        { "climbs out with ..",
+            [&](auto d, auto o) {
+                return move(
+                    d + "/Book/../../" + stdfs::path(o).filename().string() + "/secret", d + "/Book/s.txt", forward);
+            } },
+        { "goes through a temporary outside",
+            [&](auto d, auto o) {
+                project::ChangeJournal j;
+                j.direction = forward;
+                j.entries.push_back({ d + "/Book/a.txt", o + "/tmp", d + "/Book/b.txt" });
+                return j;
+            } },
+        { "writes another file as the project",
+            [&](auto d, auto o) {
+                project::ChangeJournal j;
+                j.projectFile = o + "/victim";
+                j.projectBytes = "owned";
+                j.direction = forward;
+                return j;
+            } },
+        { "removes another file as the legacy project",
+            [&](auto d, auto o) {
+                project::ChangeJournal j;
+                j.projectFile = d + "/Book.shf3";
+                j.projectBytes = "SHF3 as it was"; // "done": only the removal would act
+                j.legacyToRemove = o + "/victim";
+                return j;
+            } },
+        { "moves the project file itself",
+            [&](auto d, auto) { return move(d + "/Book.shf3", d + "/Book/x.txt", forward); } },
+        { "moves a folder", [&](auto d, auto) { return move(d + "/html", d + "/Book/html", forward); } },
     };
     for (const Case& c : cases) {
         TempDir dir, outside;
@@ -113,7 +119,8 @@ TEST(JournalConfinement, aJournalReachingOutOfTheProjectChangesNothing)
         const project::Recovery r = project::recoverInterruptedChange(path);
         EXPECT_TRUE(r.found) << c.name;
         EXPECT_FALSE(r.done) << c.name;
-        EXPECT_NE(r.message.find(sjis::sj("何も変更せずに")), std::string::npos) << c.name << "\n" << sjis::toUtf8(r.message);
+        EXPECT_NE(r.message.find(sjis::sj("何も変更せずに")), std::string::npos) << c.name << "\n"
+                                                                                 << sjis::toUtf8(r.message);
         EXPECT_EQ(readBytes(project::ChangeJournal::pathFor(path)), journalBytes) << c.name << ": the journal is kept";
         EXPECT_EQ(readBytes(outside.file("secret")), "private") << c.name;
         EXPECT_EQ(readBytes(outside.file("victim")), "the user's file") << c.name;
@@ -136,7 +143,7 @@ TEST(JournalConfinement, aPageFolderThatIsALinkConfinesNothing)
     stdfs::create_directory_symlink(outside.path(), dir.file("Book"));
     project::ChangeJournal j;
     j.direction = project::ChangeJournal::Direction::RollForward;
-    j.entries.push_back({dir.file("Book/id_rsa"), {}, dir.file("stolen")});
+    j.entries.push_back({ dir.file("Book/id_rsa"), {}, dir.file("stolen") });
     j.write(dir.file("Book.shf3"));
     EXPECT_FALSE(project::recoverInterruptedChange(dir.file("Book.shf3")).done);
     EXPECT_EQ(readBytes(outside.file("id_rsa")), "key");
@@ -144,7 +151,7 @@ TEST(JournalConfinement, aPageFolderThatIsALinkConfinesNothing)
 
     stdfs::remove(dir.file("Book"));
     writeBytes(dir.file("Book/a.txt"), "page");
-    j.entries = {{dir.file("Book/a.txt"), {}, dir.file("Book/Backup/a.txt")}};
+    j.entries = { { dir.file("Book/a.txt"), {}, dir.file("Book/Backup/a.txt") } };
     stdfs::create_directories(dir.file("Book/Backup"));
     j.write(dir.file("Book.shf3"));
     const project::Recovery r = project::recoverInterruptedChange(dir.file("Book.shf3"));
@@ -162,14 +169,15 @@ TEST(JournalConfinement, aLockFileThatCannotBeMadeIsSaidSo)
         const char* reason;
     };
     const Case cases[] = {
-        {"a folder", [](const std::string& f) { stdfs::create_directory(f); }, "ディレクトリです"},
-        {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "名前付きパイプ (FIFO) です"},
+        { "a folder", [](const std::string& f) { stdfs::create_directory(f); }, "ディレクトリです" },
+        { "a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); },
+            "名前付きパイプ (FIFO) です" },
     };
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = projectIn(dir);
         project::ChangeJournal j;
-        j.entries.push_back({dir.file("Book/a.txt"), {}, dir.file("Book/b.txt")});
+        j.entries.push_back({ dir.file("Book/a.txt"), {}, dir.file("Book/b.txt") });
         j.write(path);
         c.block(project::ProjectLock::lockPath(path));
         const project::Recovery r = project::recoverInterruptedChange(path);
@@ -193,22 +201,23 @@ TEST(BookkeepingLinks, aLinkInPlaceOfTheProgramsOwnFileIsReplacedNotFollowed)
         std::function<void(const std::string& project)> write;
     };
     const Case cases[] = {
-        {"the html state", "html/.sheaf-html-state",
-         [](const std::string& project) {
-             publish::BatchState state("fp");
-             state.write(project::projectPathsFor(project).htmlFolder, publish::BatchState("other"));
-         }},
-        {"the journal", "Book.shf3.journal",
-         [](const std::string& project) {
-             project::ChangeJournal j;
-             j.write(project);
-         }},
-        {"the project's lock", "Book.shf3.lock",
-         [](const std::string& project) {
-             project::ProjectLock lock;
-             ASSERT_EQ(lock.take(project, false), project::ProjectLock::Outcome::Taken);
-             EXPECT_NE(readBytes(project::ProjectLock::lockPath(project)).find(std::to_string(::getpid())), std::string::npos);
-         }},
+        { "the html state", "html/.sheaf-html-state",
+            [](const std::string& project) {
+                publish::BatchState state("fp");
+                state.write(project::projectPathsFor(project).htmlFolder, publish::BatchState("other"));
+            } },
+        { "the journal", "Book.shf3.journal",
+            [](const std::string& project) {
+                project::ChangeJournal j;
+                j.write(project);
+            } },
+        { "the project's lock", "Book.shf3.lock",
+            [](const std::string& project) {
+                project::ProjectLock lock;
+                ASSERT_EQ(lock.take(project, false), project::ProjectLock::Outcome::Taken);
+                EXPECT_NE(readBytes(project::ProjectLock::lockPath(project)).find(std::to_string(::getpid())),
+                    std::string::npos);
+            } },
     };
     for (const Case& c : cases) {
         TempDir dir, home;
@@ -217,8 +226,8 @@ TEST(BookkeepingLinks, aLinkInPlaceOfTheProgramsOwnFileIsReplacedNotFollowed)
         stdfs::create_symlink(home.file(".bashrc"), dir.file(c.file));
         c.write(project);
         EXPECT_EQ(readBytes(home.file(".bashrc")), "the user's own") << c.name;
-        EXPECT_FALSE(stdfs::is_symlink(dir.file(c.file)) && stdfs::exists(dir.file(c.file)) &&
-                     stdfs::equivalent(dir.file(c.file), home.file(".bashrc")))
+        EXPECT_FALSE(stdfs::is_symlink(dir.file(c.file)) && stdfs::exists(dir.file(c.file))
+            && stdfs::equivalent(dir.file(c.file), home.file(".bashrc")))
             << c.name;
     }
 }
@@ -235,7 +244,7 @@ TEST(Temporaries, onlyThoseOfEndedWritersAreRemoved)
     const std::string dead = dir.file("html/.sheaf~Abc124~@" + std::to_string(deadPid()) + "~P2.htm");
     const std::string unnamed = dir.file("Book/.sheaf~Abc125~a.txt"); // written before writers were named
     const std::string mine = dir.file("Book/.sheaf~Abc126~@" + std::to_string(::getpid()) + "~b.txt");
-    for (const auto* f : {&live, &dead, &unnamed, &mine})
+    for (const auto* f : { &live, &dead, &unnamed, &mine })
         writeBytes(*f, "half written");
     EXPECT_EQ(project::removeProjectTemporaries(project), 2u);
     EXPECT_TRUE(stdfs::exists(live));
@@ -248,7 +257,8 @@ TEST(Temporaries, onlyThoseOfEndedWritersAreRemoved)
 
     // The names this program gives carry its process.
     const fs::StagedFile staged = fs::stageFile(dir.file("Book/d.txt"), "y", "w");
-    EXPECT_NE(staged.temporary.find("~@" + std::to_string(::getpid()) + "~d.txt"), std::string::npos) << staged.temporary;
+    EXPECT_NE(staged.temporary.find("~@" + std::to_string(::getpid()) + "~d.txt"), std::string::npos)
+        << staged.temporary;
     EXPECT_EQ(fs::removeTemporaries(dir.file("Book")), 0u) << "its own write in progress stays";
     fs::discardStaged(staged);
 }
@@ -269,9 +279,9 @@ TEST(PathologicalPages, scansOfRepeatedMarkupGiveTheRightAnswer)
     EXPECT_EQ(html::decodeEntities(u"&verylongname;&lt;"), u"&verylongname;<") << "a ';' past the limit ends nothing";
 
     const std::string scripts = repeat("<script></script>", 100000 * 17) + "<a href=\"P2.htm\">x</a>";
-    EXPECT_EQ(html::scanLinks(scripts).targets, std::vector<std::string>{"P2.htm"});
+    EXPECT_EQ(html::scanLinks(scripts).targets, std::vector<std::string> { "P2.htm" });
     const std::string open = "<script>var a = '<a href=\"no.htm\">';</SCRIPT ><a href=\"yes.htm\"><style>a{}</STYLE>";
-    EXPECT_EQ(html::scanLinks(open).targets, std::vector<std::string>{"yes.htm"});
+    EXPECT_EQ(html::scanLinks(open).targets, std::vector<std::string> { "yes.htm" });
     EXPECT_TRUE(html::scanLinks(repeat("<script>", 1 << 20)).targets.empty());
     EXPECT_TRUE(html::scanLinks(repeat("<!--", 1 << 20)).targets.empty());
     EXPECT_EQ(html::extractText(repeat("<", 1 << 20)).text, u"");
@@ -282,7 +292,7 @@ TEST(PathologicalPages, scansOfRepeatedMarkupGiveTheRightAnswer)
 // reached through a link, moves nothing and loses nothing.
 TEST(FolderIdentity, aBranchMovedIntoItsOwnFolderSpeltOtherwiseStays)
 {
-    for (const std::string spelling : {"Book/.", "./Book/", "alias"}) {
+    for (const std::string spelling : { "Book/.", "./Book/", "alias" }) {
         TempDir dir;
         std::string data = std::string("SHF3") + std::string(24, '\0');
         const std::int32_t count = 2;
@@ -301,7 +311,8 @@ TEST(FolderIdentity, aBranchMovedIntoItsOwnFolderSpeltOtherwiseStays)
         stdfs::create_directory_symlink(dir.file("Book"), dir.file("alias"));
         project::Project project;
         project.open(dir.file("Book.shf3"));
-        const project::BranchMove r = project::movePageFilesOfBranch(project, project.outline.nodeAt(0), dir.path() + "/" + spelling);
+        const project::BranchMove r
+            = project::movePageFilesOfBranch(project, project.outline.nodeAt(0), dir.path() + "/" + spelling);
         EXPECT_EQ(r.moved, 0u) << spelling;
         EXPECT_TRUE(r.failed.empty()) << spelling;
         EXPECT_EQ(readBytes(dir.file("Book/P0.txt")), "t0") << spelling;

@@ -1,7 +1,7 @@
 // The web help's search data and its copies of the topics, without a browser.
-#include "core/text/sjis.h"
 #include "core/publish/webindex.h"
 #include "core/publish/webtopic.h"
+#include "core/text/sjis.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,10 @@ using sheaf::sjis::sj;
 
 namespace {
 
-std::u16string u16(const char* utf8) { return sjis::toUtf16(sj(utf8)); }
+std::u16string u16(const char* utf8)
+{
+    return sjis::toUtf16(sj(utf8));
+}
 
 // The postings of a piece as the shards hold them.
 std::vector<Posting> postingsOf(const WebSearchFiles& files, const std::u16string& piece)
@@ -31,7 +34,8 @@ std::vector<Posting> postingsOf(const WebSearchFiles& files, const std::u16strin
 
 TEST(WebIndex, postingsRoundTripWithTheirCounts)
 {
-    const std::vector<Posting> postings = {{0, 1}, {1, 3}, {31, 1}, {32, 40}, {100000, 1}, {100001, 70000}};
+    const std::vector<Posting> postings
+        = { { 0, 1 }, { 1, 3 }, { 31, 1 }, { 32, 40 }, { 100000, 1 }, { 100001, 70000 } };
     const auto back = decodePostings(encodePostings(postings));
     ASSERT_EQ(back.size(), postings.size());
     for (std::size_t i = 0; i < postings.size(); ++i) {
@@ -55,13 +59,13 @@ TEST(WebIndex, piecesArePagedAndCountedAsTheScriptCountsWords)
         std::vector<std::pair<std::uint32_t, std::uint32_t>> expected; // page, count
     };
     const Case cases[] = {
-        {"ーー", {{0, 3}}},         // ーーーー twice, ーーー once; レイヤー's ー stands alone
-        {"ー", {{0, 8}, {1, 1}}},   // every one
-        {"イヤ", {{0, 1}, {1, 2}}}, // shared pairs: ダイヤ, ヴァイヤー
-        {"ld", {{0, 2}}},
-        {"d.", {{0, 2}}},
-        {"o ", {}},                 // nothing spans a blank
-        {"ヤー", {{0, 1}, {1, 1}}},
+        { "ーー", { { 0, 3 } } }, // ーーーー twice, ーーー once; レイヤー's ー stands alone
+        { "ー", { { 0, 8 }, { 1, 1 } } }, // every one
+        { "イヤ", { { 0, 1 }, { 1, 2 } } }, // shared pairs: ダイヤ, ヴァイヤー
+        { "ld", { { 0, 2 } } },
+        { "d.", { { 0, 2 } } },
+        { "o ", {} }, // nothing spans a blank
+        { "ヤー", { { 0, 1 }, { 1, 1 } } },
     };
     for (const Case& c : cases) {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> got;
@@ -117,21 +121,38 @@ TEST(WebTopic, onlyLanguagePictureTextsAndScriptAreAdded)
         const char* expected;
     };
     const Case cases[] = {
-        {"nominal", "<html>\r\n<body><img src=\"images/note.png\">ア</body></html>",
-         "<html lang=\"ja\">\r\n<body><img src=\"images/note.png\" alt=\"note\">ア" "\x01" "</body></html>"},
-        {"language and text kept", "<HTML lang=\"en\"><body><IMG SRC='a/b.gif' ALT=\"\"></body>",
-         "<HTML lang=\"en\"><body><IMG SRC='a/b.gif' ALT=\"\">" "\x01" "</body>"},
-        {"closed tag, no src", "<html><body><img/></body>", "<html lang=\"ja\"><body><img alt=\"\"/>" "\x01" "</body>"},
-        {"Japanese file name", "<html><body><img src=\"images/ソース表.png\" width=10></body>",
-         "<html lang=\"ja\"><body><img src=\"images/ソース表.png\" width=10 alt=\"ソース表\">" "\x01" "</body>"},
-        {"quote in a name", "<html><body><img src='x\"y.png'></body>",
-         "<html lang=\"ja\"><body><img src='x\"y.png' alt=\"x&quot;y\">" "\x01" "</body>"},
-        {"no html tag, doctype kept first", "<!DOCTYPE html><p>表</p>",
-         "<!DOCTYPE html><html lang=\"ja\"><p>表</p>" "\x01" "\r\n"},
-        {"alt inside a value is no alt", "<html><body><img src=\"alt.png\" title=\"alt=1\"></body>",
-         "<html lang=\"ja\"><body><img src=\"alt.png\" title=\"alt=1\" alt=\"alt\">" "\x01" "</body>"},
-        {"img in a comment stays", "<html><body><!-- <img src=x.png> --></body>",
-         "<html lang=\"ja\"><body><!-- <img src=x.png> -->" "\x01" "</body>"},
+        { "nominal", "<html>\r\n<body><img src=\"images/note.png\">ア</body></html>",
+            "<html lang=\"ja\">\r\n<body><img src=\"images/note.png\" alt=\"note\">ア"
+            "\x01"
+            "</body></html>" },
+        { "language and text kept", "<HTML lang=\"en\"><body><IMG SRC='a/b.gif' ALT=\"\"></body>",
+            "<HTML lang=\"en\"><body><IMG SRC='a/b.gif' ALT=\"\">"
+            "\x01"
+            "</body>" },
+        { "closed tag, no src", "<html><body><img/></body>",
+            "<html lang=\"ja\"><body><img alt=\"\"/>"
+            "\x01"
+            "</body>" },
+        { "Japanese file name", "<html><body><img src=\"images/ソース表.png\" width=10></body>",
+            "<html lang=\"ja\"><body><img src=\"images/ソース表.png\" width=10 alt=\"ソース表\">"
+            "\x01"
+            "</body>" },
+        { "quote in a name", "<html><body><img src='x\"y.png'></body>",
+            "<html lang=\"ja\"><body><img src='x\"y.png' alt=\"x&quot;y\">"
+            "\x01"
+            "</body>" },
+        { "no html tag, doctype kept first", "<!DOCTYPE html><p>表</p>",
+            "<!DOCTYPE html><html lang=\"ja\"><p>表</p>"
+            "\x01"
+            "\r\n" },
+        { "alt inside a value is no alt", "<html><body><img src=\"alt.png\" title=\"alt=1\"></body>",
+            "<html lang=\"ja\"><body><img src=\"alt.png\" title=\"alt=1\" alt=\"alt\">"
+            "\x01"
+            "</body>" },
+        { "img in a comment stays", "<html><body><!-- <img src=x.png> --></body>",
+            "<html lang=\"ja\"><body><!-- <img src=x.png> -->"
+            "\x01"
+            "</body>" },
     };
     for (const Case& c : cases) {
         std::string expected = sj(c.expected);

@@ -1,9 +1,9 @@
 #pragma once
 // Small helpers that make item lists and outlines from a list of levels.
-#include "core/project/treebuilder.h"
 #include "core/project/filedata.h"
 #include "core/project/outline.h"
 #include "core/project/projectfile.h"
+#include "core/project/treebuilder.h"
 #include "support/tempdir.h"
 
 #include <string>

@@ -22,26 +22,27 @@ struct RecordedMessage {
 class ScriptedInteraction : public ui::Interaction {
 public:
     std::vector<RecordedMessage> messages;
-    std::deque<ui::Button> answers;                 // message boxes; the default button when empty
-    std::deque<QString> files;                      // open, save and folder dialogs; cancelled when empty
-    std::deque<std::optional<QString>> inputs;      // input boxes; cancelled when empty
+    std::deque<ui::Button> answers; // message boxes; the default button when empty
+    std::deque<QString> files; // open, save and folder dialogs; cancelled when empty
+    std::deque<std::optional<QString>> inputs; // input boxes; cancelled when empty
     std::deque<std::function<int(QDialog&)>> dialogs; // the program's own dialogs; rejected when empty
-    std::deque<int> choices;                        // questions with named answers; the default when empty
-    std::vector<QStringList> choiceLabels;          // the answers each such question offered
+    std::deque<int> choices; // questions with named answers; the default when empty
+    std::vector<QStringList> choiceLabels; // the answers each such question offered
 
-    ui::Button message(QWidget*, ui::MessageKind kind, const QString& text, ui::Buttons buttons,
-                       ui::Button defaultButton) override
+    ui::Button message(
+        QWidget*, ui::MessageKind kind, const QString& text, ui::Buttons buttons, ui::Button defaultButton) override
     {
-        messages.push_back({kind, text, buttons, defaultButton});
+        messages.push_back({ kind, text, buttons, defaultButton });
         if (answers.empty())
             return defaultButton;
         const ui::Button b = answers.front();
         answers.pop_front();
         return b;
     }
-    int choose(QWidget*, ui::MessageKind kind, const QString& text, const QStringList& labels, int defaultIndex) override
+    int choose(
+        QWidget*, ui::MessageKind kind, const QString& text, const QStringList& labels, int defaultIndex) override
     {
-        messages.push_back({kind, text, ui::NoButton, ui::NoButton});
+        messages.push_back({ kind, text, ui::NoButton, ui::NoButton });
         choiceLabels.push_back(labels);
         if (choices.empty())
             return defaultIndex;
@@ -49,7 +50,10 @@ public:
         choices.pop_front();
         return c;
     }
-    QString openFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return nextFile(); }
+    QString openFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override
+    {
+        return nextFile();
+    }
     // One scripted entry holds the chosen files separated by '\n'.
     QStringList openFiles(QWidget*, const QString&, const QString&, const QString&, const QString&) override
     {

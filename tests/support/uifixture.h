@@ -1,13 +1,13 @@
 #pragma once
 // A main window in a fresh settings folder, desktop and data folder, with
 // scripted answers to its questions.
+#include "core/project/pagefiles.h"
 #include "core/text/sjis.h"
+#include "support/scriptedinteraction.h"
+#include "support/tempdir.h"
 #include "ui/common/outlinemodel.h"
 #include "ui/common/pageeditor.h"
 #include "ui/main/mainwindow.h"
-#include "core/project/pagefiles.h"
-#include "support/scriptedinteraction.h"
-#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -57,11 +57,7 @@ protected:
         return *window;
     }
 
-    template <typename T>
-    T* widget(const char* name) const
-    {
-        return window->findChild<T*>(QString::fromLatin1(name));
-    }
+    template <typename T> T* widget(const char* name) const { return window->findChild<T*>(QString::fromLatin1(name)); }
     ui::PageEditor* textEditor() const { return widget<ui::PageEditor>("FEditorText"); }
     ui::PageEditor* htmlEditor() const { return widget<ui::PageEditor>("FEditorHtml"); }
     QTabWidget* pages() const { return widget<QTabWidget>("PageControl2"); }
@@ -81,7 +77,8 @@ protected:
 
 // Writes a project whose items have the given levels and titles; each page
 // file holds its title as first line. Answers the project path.
-inline std::string writeProject(const TempDir& dir, const std::string& name, const std::vector<std::pair<int, std::string>>& items)
+inline std::string writeProject(
+    const TempDir& dir, const std::string& name, const std::vector<std::pair<int, std::string>>& items)
 {
     const std::string path = dir.file(name + ".shf3");
     std::string data = "SHF3";
@@ -90,8 +87,8 @@ inline std::string writeProject(const TempDir& dir, const std::string& name, con
         put(static_cast<std::int32_t>(s.size()));
         data += s;
     };
-    for (std::int32_t v : {100, 100, 870, 460, 180, static_cast<std::int32_t>(items.size() + 2),
-                           static_cast<std::int32_t>(items.size())})
+    for (std::int32_t v : { 100, 100, 870, 460, 180, static_cast<std::int32_t>(items.size() + 2),
+             static_cast<std::int32_t>(items.size()) })
         put(v);
     for (int k = 0; k < 3; ++k) {
         put(0);
@@ -116,6 +113,9 @@ inline std::string writeProject(const TempDir& dir, const std::string& name, con
     return path;
 }
 
-inline QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
+inline QString q(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
 
 } // namespace sheaf::test

@@ -1,35 +1,41 @@
 // How the windows look: the Japanese fonts the font dialogs offer and the
 // stand-ins for stored Windows font names, and tool buttons under a dark palette.
+#include "core/settings/inifile.h"
+#include "support/uifixture.h"
 #include "ui/common/fontchooser.h"
 #include "ui/common/fonts.h"
-#include "core/settings/inifile.h"
 #include "ui/settings/customizedialog.h"
-#include "support/uifixture.h"
 
 #include <QComboBox>
-#include <QImage>
-#include <QToolBar>
-#include <QToolButton>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 using namespace sheaf;
 using namespace sheaf::test;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
-bool japanese(const QString& family) { return QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese); }
+bool japanese(const QString& family)
+{
+    return QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese);
+}
 
 bool latinOfOneWidth(const QFont& font)
 {
@@ -38,7 +44,10 @@ bool latinOfOneWidth(const QFont& font)
 }
 
 // The family that draws a font.
-QString drawn(const QFont& font) { return QFontInfo(font).family(); }
+QString drawn(const QFont& font)
+{
+    return QFontInfo(font).family();
+}
 
 } // namespace
 
@@ -65,7 +74,7 @@ TEST(Fonts, theFontListsOfferTheInstalledJapaneseFonts)
         EXPECT_FALSE(QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol)) << family.toStdString();
 
     // Under a Japanese desktop the database spells the family "IPAゴシック".
-    const QStringList localized{QStringLiteral("DejaVu Sans"), u8("IPAゴシック")};
+    const QStringList localized { QStringLiteral("DejaVu Sans"), u8("IPAゴシック") };
     EXPECT_EQ(ui::familyIndexFor(localized, QStringLiteral("IPAGothic")), 1);
     EXPECT_EQ(ui::familyIndexFor(localized, u8("ＭＳ ゴシック")), 1);
 }
@@ -79,9 +88,9 @@ TEST(Fonts, theFontDialogStartsOnTheCurrentFont)
         bool fixedPitchOnly;
     };
     const Case cases[] = {
-        {"the editors' stored Windows default", u8("ＭＳ ゴシック"), 12, true},
-        {"the tree's stored Windows default", QStringLiteral("MS UI Gothic"), 10, false},
-        {"an installed Latin font", QStringLiteral("DejaVu Sans Mono"), 9, true},
+        { "the editors' stored Windows default", u8("ＭＳ ゴシック"), 12, true },
+        { "the tree's stored Windows default", QStringLiteral("MS UI Gothic"), 10, false },
+        { "an installed Latin font", QStringLiteral("DejaVu Sans Mono"), 9, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,10 +112,10 @@ TEST(Fonts, theStandInsAreMadeUnderAJapaneseDesktopToo)
 {
     if (qEnvironmentVariable("LANG").startsWith(QLatin1String("ja")))
         GTEST_SKIP() << "this run is the Japanese one";
-    const std::string command = "LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 QT_QPA_PLATFORM=offscreen /proc/" +
-                                std::to_string(::getpid()) +
-                                "/exe --gtest_filter='Fonts.theFontListsOfferTheInstalledJapaneseFonts:"
-                                "Fonts.theFontDialogStartsOnTheCurrentFont' > /dev/null 2>&1";
+    const std::string command = "LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 QT_QPA_PLATFORM=offscreen /proc/"
+        + std::to_string(::getpid())
+        + "/exe --gtest_filter='Fonts.theFontListsOfferTheInstalledJapaneseFonts:"
+          "Fonts.theFontDialogStartsOnTheCurrentFont' > /dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -117,11 +126,11 @@ QPalette darkPalette()
 {
     QPalette p;
     const QColor window(53, 53, 53), base(42, 42, 42), text(238, 238, 236);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         p.setColor(group, QPalette::Window, window);
         p.setColor(group, QPalette::Button, window);
         p.setColor(group, QPalette::Base, base);
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        for (auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
             p.setColor(group, role, group == QPalette::Disabled ? QColor(128, 128, 128) : text);
     }
     return p;
@@ -141,7 +150,7 @@ std::pair<int, int> inkAndMean(const QImage& source)
                 sum += c.lightness();
                 ++n;
             }
-    return {ink, n ? int(sum / n) : 0};
+    return { ink, n ? int(sum / n) : 0 };
 }
 
 } // namespace
@@ -153,9 +162,9 @@ TEST_F(UiTest, disabledToolButtonsLookDisabledUnderADarkPalette)
 {
     const QPalette light = QApplication::palette();
     const QStringList searchPaths = QIcon::themeSearchPaths();
-    QIcon::setThemeSearchPaths(searchPaths + QStringList{QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeSearchPaths(searchPaths + QStringList { QStringLiteral("/usr/share/icons") });
     QApplication::setPalette(darkPalette());
-    start({q(writeProject(home, "Dark", {{0, "a"}, {0, "b"}}))});
+    start({ q(writeProject(home, "Dark", { { 0, "a" }, { 0, "b" } })) });
     window->action("mnuPop1Mark1")->trigger();
     auto* bar = widget<QToolBar>("ToolBar1");
     struct Case {
@@ -164,9 +173,9 @@ TEST_F(UiTest, disabledToolButtonsLookDisabledUnderADarkPalette)
         QWidget* disabled;
     };
     const Case cases[] = {
-        {"mark buttons", widget<QToolButton>("tbMark1"), widget<QToolButton>("tbMark2")},
-        {"command buttons", bar->widgetForAction(window->action("actEditAdd")),
-         bar->widgetForAction(window->action("actEditBackward"))},
+        { "mark buttons", widget<QToolButton>("tbMark1"), widget<QToolButton>("tbMark2") },
+        { "command buttons", bar->widgetForAction(window->action("actEditAdd")),
+            bar->widgetForAction(window->action("actEditBackward")) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,10 @@
 // The customize dialog: what it writes, per scheme, and what stays when it is cancelled.
 #include "core/settings/colorset.h"
 #include "core/settings/inifile.h"
+#include "support/uifixture.h"
 #include "ui/common/linelexer.h"
 #include "ui/common/pageeditor.h"
 #include "ui/settings/customizedialog.h"
-#include "support/uifixture.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,14 +20,17 @@ using namespace sheaf::test;
 namespace stdfs = std::filesystem;
 
 namespace {
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
 }
+} // namespace
 
 TEST_F(UiTest, applyWritesTheSettingsAndTheProjectsHtmlSettings)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
     writeBytes(home.file("note.png"), "PNG image");
-    start({q(path)});
+    start({ q(path) });
     script->dialogs.push_back([&](QDialog& d) {
         auto& c = static_cast<ui::CustomizeDialog&>(d);
         d.findChild<QPlainTextEdit*>(QStringLiteral("edtKeyword"))->setPlainText(QStringLiteral("A\n\nB"));
@@ -71,20 +74,20 @@ TEST_F(UiTest, applyWritesTheSettingsAndTheProjectsHtmlSettings)
 
 TEST_F(UiTest, aBadFontSizeKeepsTheDialogOpenAndCancelKeepsTheColours)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
+    start({ q(path) });
     script->dialogs.push_back([&](QDialog& d) {
         auto& c = static_cast<ui::CustomizeDialog&>(d);
         c.chooseColor(3);
         EXPECT_EQ(script->takeTexts(),
-                  QStringList{u8("1 箇所でも色を変更する場合は、[カスタマイズの方法] を [自由設定] にしてください。")});
+            QStringList { u8("1 箇所でも色を変更する場合は、[カスタマイズの方法] を [自由設定] にしてください。") });
         d.findChild<QLineEdit*>(QStringLiteral("edtFontTextFontSize"))->setText(QStringLiteral("10.5"));
         c.btnOKClick();
-        EXPECT_EQ(script->takeTexts(), QStringList{u8("'10.5' は正しい整数ではありません。")});
+        EXPECT_EQ(script->takeTexts(), QStringList { u8("'10.5' は正しい整数ではありません。") });
         EXPECT_EQ(d.result(), 0) << "still open";
         d.findChild<QPushButton*>(QStringLiteral("btnFontTextFont"))->click();
         d.findChild<QPushButton*>(QStringLiteral("btnFontTreeFont"))->click();
-        EXPECT_EQ(script->fontRequests, (std::vector<bool>{true, false})) << "fixed pitch only for the text font";
+        EXPECT_EQ(script->fontRequests, (std::vector<bool> { true, false })) << "fixed pitch only for the text font";
         // The preview draws HTML tag names in the tag colour.
         auto* preview = d.findChild<ui::PageEditor*>(QStringLiteral("edtColor"));
         preview->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
@@ -96,16 +99,17 @@ TEST_F(UiTest, aBadFontSizeKeepsTheDialogOpenAndCancelKeepsTheColours)
         return int(QDialog::Rejected);
     });
     trigger("actCustomize");
-    EXPECT_EQ(window->colors()[settings::ColorSet::KeywordFore], settings::ColorSet::scheme(0)[settings::ColorSet::KeywordFore])
+    EXPECT_EQ(window->colors()[settings::ColorSet::KeywordFore],
+        settings::ColorSet::scheme(0)[settings::ColorSet::KeywordFore])
         << "the colour set keeps the scheme chosen before the cancel";
     EXPECT_EQ(settings::IniFile(home.file("settings/Sheaf3.ini")).readInteger("Customize", "Customizer", 1), 1);
 }
 
 TEST_F(UiTest, theEditorsShowTheStoredDisplaySettings)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
     settings::IniFile(home.file("settings/Sheaf3.ini")).writeInteger("Customize", "TextCharSpace", 2);
-    start({q(path)});
+    start({ q(path) });
     window->resize(1600, 700);
     QApplication::processEvents();
     ui::PageEditor* e = textEditor();
@@ -117,8 +121,9 @@ TEST_F(UiTest, theEditorsShowTheStoredDisplaySettings)
 
     // The wrap follows the stored width of 80 bytes, not the window's edge.
     ASSERT_GT(e->viewport()->width(), spaced * 100) << "a window wider than 100 columns";
-    e->setText(QString(100, QLatin1Char('x')) + QStringLiteral("\r\n") + QString(80, QLatin1Char('y')) + QStringLiteral("\r\n") +
-               QString(45, QChar(0x3042)) + QStringLiteral("\r\n") + QString(81, QLatin1Char('z')) + QStringLiteral("\r\n"));
+    e->setText(QString(100, QLatin1Char('x')) + QStringLiteral("\r\n") + QString(80, QLatin1Char('y'))
+        + QStringLiteral("\r\n") + QString(45, QChar(0x3042)) + QStringLiteral("\r\n") + QString(81, QLatin1Char('z'))
+        + QStringLiteral("\r\n"));
     QApplication::processEvents();
     EXPECT_EQ(e->SendScintilla(Sci::SCI_WRAPCOUNT, 0UL), 2) << "a 100-byte line wraps once";
     EXPECT_EQ(e->SendScintilla(Sci::SCI_WRAPCOUNT, 1UL), 1) << "80 bytes fit";
@@ -131,7 +136,8 @@ TEST_F(UiTest, theEditorsShowTheStoredDisplaySettings)
     e->recolour();
     QApplication::processEvents();
     const auto styleAt = [e](int line, int index) {
-        return static_cast<int>(e->SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(e->positionFromLineIndex(line, index))));
+        return static_cast<int>(
+            e->SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(e->positionFromLineIndex(line, index))));
     };
     EXPECT_EQ(styleAt(0, 3), ui::LineLexer::Comment);
     EXPECT_EQ(styleAt(1, 0), ui::LineLexer::Default);
@@ -145,22 +151,24 @@ TEST_F(UiTest, theEditorsShowTheStoredDisplaySettings)
 
     // The end-of-file mark follows the last character.
     EXPECT_TRUE(e->eofMarkVisible());
-    EXPECT_EQ(e->eofMarkPosition().y(), e->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, e->SendScintilla(Sci::SCI_GETLENGTH)));
+    EXPECT_EQ(e->eofMarkPosition().y(),
+        e->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, e->SendScintilla(Sci::SCI_GETLENGTH)));
 }
 
 TEST_F(UiTest, thePreviewTakesTheEditorsSettingsAndTheSpinEditsChangeIt)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
     settings::IniFile(home.file("settings/Sheaf3.ini")).writeInteger("Customize", "TextTabWidth", 1);
-    start({q(path)});
+    start({ q(path) });
     script->dialogs.push_back([&](QDialog& d) {
         auto* preview = d.findChild<ui::PageEditor*>(QStringLiteral("edtColor"));
         EXPECT_EQ(preview->tabWidth(), 4);
         EXPECT_TRUE(preview->eofMarkVisible());
         EXPECT_EQ(preview->wrapMode(), QsciScintilla::WrapCharacter);
-        EXPECT_EQ(preview->SendScintilla(QsciScintillaBase::SCI_GETEXTRAASCENT) +
-                      preview->SendScintilla(QsciScintillaBase::SCI_GETEXTRADESCENT),
-                  0) << "the dialog's line spacing starts at 0";
+        EXPECT_EQ(preview->SendScintilla(QsciScintillaBase::SCI_GETEXTRAASCENT)
+                + preview->SendScintilla(QsciScintillaBase::SCI_GETEXTRADESCENT),
+            0)
+            << "the dialog's line spacing starts at 0";
         d.findChild<QSpinBox*>(QStringLiteral("seFontLineSpace"))->setValue(6);
         EXPECT_EQ(preview->lineSpace(), 6);
         EXPECT_EQ(preview->SendScintilla(QsciScintillaBase::SCI_GETEXTRAASCENT), 3);
@@ -178,8 +186,8 @@ TEST_F(UiTest, thePreviewTakesTheEditorsSettingsAndTheSpinEditsChangeIt)
 // opened, and the next apply erased them from both files.
 TEST_F(UiTest, theKeywordListIsShownAsLastWritten)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
+    start({ q(path) });
     script->dialogs.push_back([](QDialog& d) {
         d.findChild<QPlainTextEdit*>(QStringLiteral("edtKeyword"))->setPlainText(u8("概要\n解  説"));
         static_cast<ui::CustomizeDialog&>(d).btnOKClick();
@@ -198,7 +206,8 @@ TEST_F(UiTest, theKeywordListIsShownAsLastWritten)
     });
     trigger("actCustomize");
     EXPECT_EQ(shown, u8("概要\n解  説"));
-    const std::vector<std::pair<std::string, std::string>> expected{{"0", sjis::sj("概要")}, {"1", sjis::sj("解  説")}};
+    const std::vector<std::pair<std::string, std::string>> expected { { "0", sjis::sj("概要") },
+        { "1", sjis::sj("解  説") } };
     EXPECT_EQ(settings::IniFile(home.file("settings/Sheaf3.ini")).readSectionValues("Keyword"), expected);
     EXPECT_EQ(settings::IniFile(home.file("P.ini")).readSectionValues("Keyword"), expected);
 }

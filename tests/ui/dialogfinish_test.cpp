@@ -2,9 +2,9 @@
 // cancel like the cancel button, and a dialog stores its position as it
 // finishes, while it is still there to report a failure (never from its
 // destructor).
-#include "ui/common/dialogresult.h"
 #include "core/settings/inifile.h"
 #include "support/uifixture.h"
+#include "ui/common/dialogresult.h"
 
 #include <QDialog>
 

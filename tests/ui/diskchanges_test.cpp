@@ -1,13 +1,13 @@
 // The three programs never write over a project file that changed on disk
 // since they read it, nor over records their tree could not take.
-#include "ui/helpmaker/helpmakerwindow.h"
 #include "core/project/projectfile.h"
 #include "support/uifixture.h"
+#include "ui/helpmaker/helpmakerwindow.h"
 #include "ui/utility/utilitywindow.h"
 
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include <filesystem>
 
@@ -17,7 +17,10 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 std::vector<std::string> titlesIn(const std::string& path)
 {
@@ -29,17 +32,17 @@ std::vector<std::string> titlesIn(const std::string& path)
     return titles;
 }
 
-const QStringList kChangedAnswers{u8("読み込み直す(&R)"), u8("上書きする(&O)"), u8("キャンセル")};
+const QStringList kChangedAnswers { u8("読み込み直す(&R)"), u8("上書きする(&O)"), u8("キャンセル") };
 
 } // namespace
 
 TEST_F(UiTest, theMainWindowAsksBeforeWritingOverAProjectChangedOnDisk)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" } });
+    start({ q(path) });
     window->selectNode(node(1));
     // Another program (with --force, from another machine, an older version) writes the project meanwhile.
-    writeProject(home, "P", {{0, "a"}, {0, "b"}, {0, "theirs"}});
+    writeProject(home, "P", { { 0, "a" }, { 0, "b" }, { 0, "theirs" } });
     const std::string theirs = readBytes(path);
 
     trigger("actFileSaveAll");
@@ -50,7 +53,7 @@ TEST_F(UiTest, theMainWindowAsksBeforeWritingOverAProjectChangedOnDisk)
 
     script->choices.push_back(1);
     trigger("actFileSaveAll");
-    EXPECT_EQ(titlesIn(path), (std::vector<std::string>{"a", "b"})) << "overwritten on the writer's word";
+    EXPECT_EQ(titlesIn(path), (std::vector<std::string> { "a", "b" })) << "overwritten on the writer's word";
     script->takeTexts();
     trigger("actFileSaveAll");
     EXPECT_TRUE(script->takeTexts().isEmpty()) << "what this window wrote itself asks nothing";
@@ -63,7 +66,7 @@ TEST_F(UiTest, theMainWindowAsksBeforeWritingOverAProjectChangedOnDisk)
     EXPECT_TRUE(script->takeTexts().isEmpty());
 
     // Reading again takes the other program's tree and keeps the item on screen.
-    writeProject(home, "P", {{0, "a"}, {0, "b"}, {0, "theirs"}});
+    writeProject(home, "P", { { 0, "a" }, { 0, "b" }, { 0, "theirs" } });
     script->choices.push_back(0);
     trigger("actFileSaveAll");
     EXPECT_EQ(titles(), "a:0 b:0 theirs:0");
@@ -71,7 +74,7 @@ TEST_F(UiTest, theMainWindowAsksBeforeWritingOverAProjectChangedOnDisk)
     EXPECT_EQ(readBytes(path), theirs);
 
     // Closing asks too; the default keeps the window open and the file as it is.
-    writeProject(home, "P", {{0, "one"}, {0, "two"}, {0, "three"}, {0, "four"}});
+    writeProject(home, "P", { { 0, "one" }, { 0, "two" }, { 0, "three" }, { 0, "four" } });
     const std::string fourth = readBytes(path);
     window->close();
     EXPECT_TRUE(window->isVisible());
@@ -84,8 +87,8 @@ TEST_F(UiTest, theMainWindowAsksBeforeWritingOverAProjectChangedOnDisk)
 
 TEST_F(UiTest, aRemovedProjectFileIsWrittenAgainOnlyWhenTheWriterSaysSo)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
+    start({ q(path) });
     stdfs::rename(path, home.file("moved.shf3"));
     trigger("actFileSaveAll");
     ASSERT_EQ(script->choiceLabels.size(), 1u);
@@ -93,13 +96,13 @@ TEST_F(UiTest, aRemovedProjectFileIsWrittenAgainOnlyWhenTheWriterSaysSo)
     EXPECT_FALSE(stdfs::exists(path));
     script->choices.push_back(0);
     trigger("actFileSaveAll");
-    EXPECT_EQ(titlesIn(path), std::vector<std::string>{"a"});
+    EXPECT_EQ(titlesIn(path), std::vector<std::string> { "a" });
 }
 
 TEST_F(UiTest, recordsTheTreeCannotHoldSurviveTheMainWindow)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {2, "jump"}, {1, "after"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 2, "jump" }, { 1, "after" } });
+    start({ q(path) });
     const QStringList texts = script->takeTexts();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Execute:Execute error")));
@@ -133,9 +136,9 @@ protected:
 
 TEST_F(HelpMakerDiskTest, savingKeywordsAsksBeforeWritingOverAChangedProject)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" } });
     open(path);
-    writeProject(home, "P", {{0, "a"}, {0, "b"}, {0, "theirs"}});
+    writeProject(home, "P", { { 0, "a" }, { 0, "b" }, { 0, "theirs" } });
     const std::string theirs = readBytes(path);
     maker->grid()->setItem(0, 1, new QTableWidgetItem(QStringLiteral("mine")));
 
@@ -147,9 +150,9 @@ TEST_F(HelpMakerDiskTest, savingKeywordsAsksBeforeWritingOverAChangedProject)
     script->choices.push_back(0);
     maker->action(QStringLiteral("actFileSave"))->trigger();
     EXPECT_EQ(maker->grid()->rowCount(), 3) << "read again";
-    EXPECT_EQ(titlesIn(path), (std::vector<std::string>{"a", "b", "theirs"}));
+    EXPECT_EQ(titlesIn(path), (std::vector<std::string> { "a", "b", "theirs" }));
 
-    writeProject(home, "P", {{0, "x"}});
+    writeProject(home, "P", { { 0, "x" } });
     maker->grid()->setItem(0, 1, new QTableWidgetItem(QStringLiteral("mine")));
     script->choices.push_back(1);
     maker->action(QStringLiteral("actFileSave"))->trigger();
@@ -161,7 +164,7 @@ TEST_F(HelpMakerDiskTest, savingKeywordsAsksBeforeWritingOverAChangedProject)
 
 TEST_F(HelpMakerDiskTest, recordsTheTreeCannotHoldKeepTheirKeywords)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {2, "jump"}, {1, "after"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 2, "jump" }, { 1, "after" } });
     open(path);
     EXPECT_EQ(maker->grid()->rowCount(), 3);
     maker->grid()->setItem(2, 1, new QTableWidgetItem(QStringLiteral("second")));
@@ -175,13 +178,13 @@ TEST_F(HelpMakerDiskTest, recordsTheTreeCannotHoldKeepTheirKeywords)
 
 TEST_F(UiTest, theUtilityAsksBeforeRenumberingAProjectChangedSinceItWasShown)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" } });
     ui::UtilityWindow util;
     util.show();
     util.findChild<QLineEdit*>(QStringLiteral("edtShfFileName"))->setText(q(path));
     util.pages()->setCurrentIndex(2);
     EXPECT_EQ(util.findChild<QLineEdit*>(QStringLiteral("edtSerialFileNum"))->text(), QStringLiteral("2"));
-    writeProject(home, "P", {{0, "a"}, {0, "b"}, {0, "c"}});
+    writeProject(home, "P", { { 0, "a" }, { 0, "b" }, { 0, "c" } });
     util.findChild<QLineEdit*>(QStringLiteral("edtPrefix"))->setText(QStringLiteral("VA"));
 
     util.btnSerialDoClick();

@@ -1,9 +1,9 @@
 // The page editor's line commands and box selection, the function keys, the
 // view toggles and the shortcut list.
 #include "core/settings/inifile.h"
+#include "support/uifixture.h"
 #include "ui/search/treesearchdialog.h"
 #include "ui/settings/shortcutlistwindow.h"
-#include "support/uifixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,17 +17,23 @@ using namespace sheaf::test;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // Selects from (line, index) to (line, index) in the editor.
-void select(ui::PageEditor* e, int l1, int i1, int l2, int i2) { e->setSelection(l1, i1, l2, i2); }
+void select(ui::PageEditor* e, int l1, int i1, int l2, int i2)
+{
+    e->setSelection(l1, i1, l2, i2);
+}
 
 } // namespace
 
 TEST_F(UiTest, lineCommandsAreOneUndoStepEach)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
+    start({ q(path) });
     struct Case {
         const char* name;
         QString text;
@@ -36,30 +42,29 @@ TEST_F(UiTest, lineCommandsAreOneUndoStepEach)
         QString expected;
     };
     const Case cases[] = {
-        {"ascending", "b\r\nA\r\nc", 0, 0, 2, 1, "actPop2Sort1", "A\r\nb\r\nc"},
-        {"descending", "b\r\nA\r\nc", 0, 0, 2, 1, "actPop2Sort2", "c\r\nb\r\nA"},
-        {"a selection inside one row sorts nothing", "b\r\nA\r\nc", 0, 0, 0, 1, "actPop2Sort1", "b\r\nA\r\nc"},
-        {"Japanese join keeps no blank", u8("日本語の\r\n  文章です。\r\n"), 0, 0, 2, 0, "actPop2DeleteReturn0",
-         u8("日本語の文章です。\r\n")},
-        {"a blank line survives as one", u8("一つ目\r\n\r\n二つ目"), 0, 0, 2, 3, "actPop2DeleteReturn0",
-         u8("一つ目\r\n\r\n二つ目")},
-        {"English join with a space", "This is\r\na test.", 0, 0, 1, 7, "actPop2DeleteReturn1", "This is a test."},
-        {"tab insert", "a\r\nb\r\nc", 0, 0, 2, 0, "actPop2IndentTabInsert", "\ta\r\n\tb\r\nc"},
-        {"tab delete on lines without a tab", "a\r\n\tb\r\nc", 0, 0, 2, 0, "actPop2IndentTabDelete", "a\r\nb\r\nc"},
-        {"space insert", "a\r\nb", 0, 0, 1, 1, "actPop2IndentSpaceInsert", "  a\r\n  b"},
-        {"space delete", "  a\r\n  b", 0, 0, 1, 3, "actPop2IndentSpaceDelete", "a\r\nb"},
+        { "ascending", "b\r\nA\r\nc", 0, 0, 2, 1, "actPop2Sort1", "A\r\nb\r\nc" },
+        { "descending", "b\r\nA\r\nc", 0, 0, 2, 1, "actPop2Sort2", "c\r\nb\r\nA" },
+        { "a selection inside one row sorts nothing", "b\r\nA\r\nc", 0, 0, 0, 1, "actPop2Sort1", "b\r\nA\r\nc" },
+        { "Japanese join keeps no blank", u8("日本語の\r\n  文章です。\r\n"), 0, 0, 2, 0, "actPop2DeleteReturn0",
+            u8("日本語の文章です。\r\n") },
+        { "a blank line survives as one", u8("一つ目\r\n\r\n二つ目"), 0, 0, 2, 3, "actPop2DeleteReturn0",
+            u8("一つ目\r\n\r\n二つ目") },
+        { "English join with a space", "This is\r\na test.", 0, 0, 1, 7, "actPop2DeleteReturn1", "This is a test." },
+        { "tab insert", "a\r\nb\r\nc", 0, 0, 2, 0, "actPop2IndentTabInsert", "\ta\r\n\tb\r\nc" },
+        { "tab delete on lines without a tab", "a\r\n\tb\r\nc", 0, 0, 2, 0, "actPop2IndentTabDelete", "a\r\nb\r\nc" },
+        { "space insert", "a\r\nb", 0, 0, 1, 1, "actPop2IndentSpaceInsert", "  a\r\n  b" },
+        { "space delete", "  a\r\n  b", 0, 0, 1, 3, "actPop2IndentSpaceDelete", "a\r\nb" },
         // A selection that ends at the start of a line does not take that line.
-        {"join up to a line start duplicates nothing", "ab\r\ncd\r\nef", 0, 0, 2, 0, "actPop2DeleteReturn0",
-         "abcd\r\nef"},
-        {"join with a space up to a line start", "ab\r\ncd\r\n\r\nef", 0, 0, 2, 0, "actPop2DeleteReturn1",
-         "ab cd\r\n\r\nef"},
-        {"sort leaves the empty line below", "b\r\na\r\n\r\nx", 0, 0, 2, 0, "actPop2Sort1", "a\r\nb\r\n\r\nx"},
-        {"space delete leaves the line below", "  a\r\n  b", 0, 0, 1, 0, "actPop2IndentSpaceDelete", "a\r\n  b"},
+        { "join up to a line start duplicates nothing", "ab\r\ncd\r\nef", 0, 0, 2, 0, "actPop2DeleteReturn0",
+            "abcd\r\nef" },
+        { "join with a space up to a line start", "ab\r\ncd\r\n\r\nef", 0, 0, 2, 0, "actPop2DeleteReturn1",
+            "ab cd\r\n\r\nef" },
+        { "sort leaves the empty line below", "b\r\na\r\n\r\nx", 0, 0, 2, 0, "actPop2Sort1", "a\r\nb\r\n\r\nx" },
+        { "space delete leaves the line below", "  a\r\n  b", 0, 0, 1, 0, "actPop2IndentSpaceDelete", "a\r\n  b" },
         // Space indent touches spaces only: tabs separate table columns.
-        {"space insert keeps tabs", "\ta\tb\r\n\tc", 0, 0, 1, 2, "actPop2IndentSpaceInsert", "  \ta\tb\r\n  \tc"},
-        {"space delete keeps tabs", "  \ta\r\n\tb", 0, 0, 1, 2, "actPop2IndentSpaceDelete", "\ta\r\n\tb"},
-        {"space delete takes one indent's width", "    a\r\n b", 0, 0, 1, 2, "actPop2IndentSpaceDelete",
-         "  a\r\nb"},
+        { "space insert keeps tabs", "\ta\tb\r\n\tc", 0, 0, 1, 2, "actPop2IndentSpaceInsert", "  \ta\tb\r\n  \tc" },
+        { "space delete keeps tabs", "  \ta\r\n\tb", 0, 0, 1, 2, "actPop2IndentSpaceDelete", "\ta\r\n\tb" },
+        { "space delete takes one indent's width", "    a\r\n b", 0, 0, 1, 2, "actPop2IndentSpaceDelete", "  a\r\nb" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,15 +88,15 @@ TEST_F(UiTest, lineCommandsAreOneUndoStepEach)
     textEditor()->setText(QStringLiteral("zz\r\nyy\r\nxx\r\nww"));
     textEditor()->SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONANCHOR, 1UL);
     textEditor()->SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONCARET,
-                                static_cast<unsigned long>(textEditor()->positionFromLineIndex(2, 1)));
+        static_cast<unsigned long>(textEditor()->positionFromLineIndex(2, 1)));
     trigger("actPop2Sort1");
     EXPECT_EQ(textEditor()->text(), QStringLiteral("xx\r\nyy\r\nzz\r\nww"));
 }
 
 TEST_F(UiTest, functionKeysRunTheirCommandsWithTheBarShownOrHidden)
 {
-    const std::string path = writeProject(home, "P", {{0, "one"}, {0, "abc"}, {0, "two"}, {0, "abc again"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "one" }, { 0, "abc" }, { 0, "two" }, { 0, "abc again" } });
+    start({ q(path) });
     auto* f3 = widget<QPushButton>("btnFuncKey3");
     EXPECT_EQ(f3->text(), u8("F3 次検索"));
     EXPECT_EQ(widget<QPushButton>("btnFuncKey12")->text(), u8("F12 全選択"));
@@ -175,19 +180,19 @@ TEST_F(UiTest, aDamagedWindowPositionIsReportedAndWhatCameBeforeIsApplied)
     ui::ShortcutListWindow list(nullptr, iniPath);
     EXPECT_EQ(list.x(), 5);
     EXPECT_EQ(script->takeTexts(),
-              QStringList{u8("設定ファイルのウィンドウ位置 [FormPosition] KeyboardForm=5,x,7,8 が正しくありません。\n"
-                             "'x' は正しい整数ではありません。")});
+        QStringList { u8("設定ファイルのウィンドウ位置 [FormPosition] KeyboardForm=5,x,7,8 が正しくありません。\n"
+                         "'x' は正しい整数ではありません。") });
     settings::IniFile(iniPath).writeString("FormPosition", "KeyboardForm", "5,6");
     ui::ShortcutListWindow shortList(nullptr, iniPath);
     EXPECT_EQ(script->takeTexts(),
-              QStringList{u8("設定ファイルのウィンドウ位置 [FormPosition] KeyboardForm=5,6 が正しくありません。\n"
-                             "項目が 4 つに足りません (2)")});
+        QStringList { u8("設定ファイルのウィンドウ位置 [FormPosition] KeyboardForm=5,6 が正しくありません。\n"
+                         "項目が 4 つに足りません (2)") });
 }
 
 TEST_F(UiTest, aFunctionKeyRunsItsCommandAlsoWhenTheActionIsDisabled)
 {
-    const std::string path = writeProject(home, "P", {{0, "one"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "one" } });
+    start({ q(path) });
     textEditor()->setText(QStringLiteral("plain\r\n"));
     pages()->setCurrentIndex(1);
     htmlEditor()->setFocus();
@@ -203,8 +208,8 @@ TEST_F(UiTest, aFunctionKeyRunsItsCommandAlsoWhenTheActionIsDisabled)
 
 TEST_F(UiTest, boxSelectionStaysOnForTheMouseAndShiftArrows)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
+    start({ q(path) });
     ui::PageEditor* editor = textEditor();
     editor->setText(QStringLiteral("abcdef\r\nghijkl\r\nmnopqr\r\n"));
     window->action("actEditBoxMode")->setChecked(true);
@@ -212,11 +217,11 @@ TEST_F(UiTest, boxSelectionStaysOnForTheMouseAndShiftArrows)
     const auto pointOf = [&](int line, int column) {
         const long pos = editor->SendScintilla(QsciScintilla::SCI_FINDCOLUMN, line, column);
         return QPoint(static_cast<int>(editor->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, pos)),
-                      static_cast<int>(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos)) + 3);
+            static_cast<int>(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos)) + 3);
     };
     QTest::mousePress(view, Qt::LeftButton, {}, pointOf(0, 1));
     QMouseEvent move(QEvent::MouseMove, pointOf(2, 4), view->mapToGlobal(pointOf(2, 4)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+        Qt::NoModifier);
     QApplication::sendEvent(view, &move);
     QTest::mouseRelease(view, Qt::LeftButton, {}, pointOf(2, 4));
     EXPECT_TRUE(editor->SendScintilla(QsciScintilla::SCI_SELECTIONISRECTANGLE)) << "a drag makes a box";

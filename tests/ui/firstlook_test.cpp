@@ -2,9 +2,9 @@
 // every tool button, reads in Japanese with a monospaced Japanese font,
 // starts in the documents folder and at the default bounds, and draws a
 // selected tag 3 item readably.
+#include "support/uifixture.h"
 #include "ui/common/fonts.h"
 #include "ui/main/treedrag.h"
-#include "support/uifixture.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -19,7 +19,10 @@ using namespace sheaf::test;
 namespace stdfs = std::filesystem;
 
 namespace {
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 } // namespace
 
 TEST_F(UiTest, theToolBarFitsTheDefaultWidthAndKeepsItsButtons)
@@ -34,7 +37,7 @@ TEST_F(UiTest, theToolBarFitsTheDefaultWidthAndKeepsItsButtons)
     EXPECT_TRUE(widget<QWidget>("cmbSearch")->isVisible());
     EXPECT_TRUE(widget<QWidget>("tbSearchPage")->isVisible());
 
-    const std::string path = writeProject(home, "P", {{0, "a"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
     script->files.push_back(q(path));
     trigger("actFileOpen");
     auto* tag1 = widget<QToolButton>("tbCheck1");
@@ -101,18 +104,18 @@ TEST_F(UiTest, newProjectsOfferTheDocumentsFolderAndNeverReplaceUnasked)
 
 TEST_F(UiTest, boundsOfZerosGiveTheDefaultWindow)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
     std::string data = readBytes(path);
     std::fill(data.begin() + 4, data.begin() + 20, '\0');
     writeBytes(path, data);
-    start({q(path)});
+    start({ q(path) });
     EXPECT_EQ(window->geometry(), QRect(100, 100, 870, 460));
 }
 
 TEST_F(UiTest, aSelectedTag3ItemIsDrawnInTheTreesTextColourOnSilver)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
+    start({ q(path) });
     node(0)->data->bTag3 = 1;
     auto* delegate = qobject_cast<ui::TreeItemDelegate*>(tree()->itemDelegate());
     ASSERT_NE(delegate, nullptr);

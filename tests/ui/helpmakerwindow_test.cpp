@@ -1,17 +1,17 @@
 // The help maker's window, its compile dialog, the help viewer and the
 // version box, driven through the scripted interaction.
+#include "core/chm/chmfile.h"
+#include "core/help/helpcompiler.h"
+#include "core/help/helpproject.h"
+#include "core/project/projectfile.h"
+#include "core/project/projectlock.h"
+#include "support/lockholder.h"
+#include "support/uifixture.h"
 #include "ui/common/aboutbox.h"
 #include "ui/common/htmlhelp.h"
 #include "ui/common/qtext.h"
-#include "core/chm/chmfile.h"
 #include "ui/helpmaker/helpcompiledialog.h"
-#include "core/help/helpcompiler.h"
-#include "core/help/helpproject.h"
 #include "ui/helpmaker/helpmakerwindow.h"
-#include "core/project/projectlock.h"
-#include "support/lockholder.h"
-#include "core/project/projectfile.h"
-#include "support/uifixture.h"
 
 #include <QClipboard>
 #include <QHeaderView>
@@ -30,7 +30,10 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // The project's HTML pages, as the main program's conversion leaves them.
 void writeHtmlPages(const TempDir& dir, const std::string& name, int count)
@@ -39,7 +42,8 @@ void writeHtmlPages(const TempDir& dir, const std::string& name, int count)
     for (int n = 1; n <= count; ++n) {
         const std::string page = project::pageFileName(n);
         writeBytes(dir.file("html/" + page.substr(0, 8) + ".htm"),
-                   "<html><body><h3>" + sjis::sj("ページ ") + std::to_string(n) + "</h3><p>" + name + "</p></body></html>\r\n");
+            "<html><body><h3>" + sjis::sj("ページ ") + std::to_string(n) + "</h3><p>" + name
+                + "</p></body></html>\r\n");
     }
 }
 
@@ -85,7 +89,7 @@ protected:
 
 TEST_F(HelpMakerTest, openingFillsKeywordsFromTitlesAndSavesAtOnce)
 {
-    const std::string path = openProject({{0, "Alpha"}, {1, sjis::sj("印刷")}, {0, "Gamma"}});
+    const std::string path = openProject({ { 0, "Alpha" }, { 1, sjis::sj("印刷") }, { 0, "Gamma" } });
     EXPECT_TRUE(script->takeTexts().isEmpty());
     ASSERT_EQ(maker->grid()->rowCount(), 3);
     EXPECT_EQ(cell(1, 0), u8("印刷"));
@@ -99,7 +103,7 @@ TEST_F(HelpMakerTest, openingFillsKeywordsFromTitlesAndSavesAtOnce)
 
 TEST_F(HelpMakerTest, pasteAsksAboutLongKeywordsAndCopyFillsKeyword2)
 {
-    openProject({{0, "a"}, {0, "b"}, {0, "c"}});
+    openProject({ { 0, "a" }, { 0, "b" }, { 0, "c" } });
     selectRows(0, 1);
     QApplication::clipboard()->setText(QString(40, QLatin1Char('x')));
     maker->action(QStringLiteral("actEditPaste"))->trigger();
@@ -133,7 +137,7 @@ TEST_F(HelpMakerTest, selectingAnItemPutsItsRowHalfAPageBelowTheTop)
 {
     std::vector<std::pair<int, std::string>> items;
     for (int i = 1; i <= 80; ++i)
-        items.push_back({0, "Item " + std::to_string(i)});
+        items.push_back({ 0, "Item " + std::to_string(i) });
     openProject(items);
     QApplication::processEvents(); // the grid's scroll range follows its new rows
     auto* tree = maker->findChild<QTreeView*>();
@@ -151,7 +155,7 @@ TEST_F(HelpMakerTest, selectingAnItemPutsItsRowHalfAPageBelowTheTop)
 
 TEST_F(HelpMakerTest, clearEmptiesEveryKeywordAndSaves)
 {
-    const std::string path = openProject({{0, "a"}, {0, "b"}});
+    const std::string path = openProject({ { 0, "a" }, { 0, "b" } });
     maker->action(QStringLiteral("actEditClear"))->trigger();
     EXPECT_EQ(cell(0, 0), QString());
     for (const auto& item : readItems(path))
@@ -160,7 +164,7 @@ TEST_F(HelpMakerTest, clearEmptiesEveryKeywordAndSaves)
 
 TEST_F(HelpMakerTest, aProjectOpenInTheMainProgramIsWarnedAboutAndOpened)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
     LockHolder other(path);
     maker = std::make_unique<ui::HelpMakerWindow>();
     script->files.push_back(q(path));
@@ -172,7 +176,7 @@ TEST_F(HelpMakerTest, aProjectOpenInTheMainProgramIsWarnedAboutAndOpened)
 
 TEST_F(HelpMakerTest, aTruncatedProjectIsNotOpenedNorWritten)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" } });
     const std::string full = readBytes(path);
     writeBytes(path, full.substr(0, full.size() - 4));
     maker = std::make_unique<ui::HelpMakerWindow>();
@@ -185,7 +189,7 @@ TEST_F(HelpMakerTest, aTruncatedProjectIsNotOpenedNorWritten)
 
 TEST_F(HelpMakerTest, compileChecksPagesAndProvesTheResult)
 {
-    const std::string path = openProject({{0, "Alpha"}, {1, "Beta"}, {0, "Gamma"}});
+    const std::string path = openProject({ { 0, "Alpha" }, { 1, "Beta" }, { 0, "Gamma" } });
     writeHtmlPages(home, "P", 2);
 
     // The third page is missing: the message names it and nothing is written.
@@ -205,14 +209,16 @@ TEST_F(HelpMakerTest, compileChecksPagesAndProvesTheResult)
     });
     maker->action(QStringLiteral("actExecute"))->trigger();
     QStringList texts = script->takeTexts();
-    EXPECT_TRUE(texts.contains(u8("3 番目のファイルに対応する HTML ファイルがありません。"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(u8("3 番目のファイルに対応する HTML ファイルがありません。")))
+        << texts.join('|').toStdString();
     EXPECT_FALSE(stdfs::exists(home.file("P.hhc")));
 
     writeHtmlPages(home, "P", 3);
-    writeBytes(home.file("html/P0000003.htm"), "<h3>Gamma</h3><a href=\"P0000001.htm\">ok</a><a href=\"P0000009.htm\">gone</a>");
+    writeBytes(home.file("html/P0000003.htm"),
+        "<h3>Gamma</h3><a href=\"P0000001.htm\">ok</a><a href=\"P0000009.htm\">gone</a>");
     script->answers.push_back(ui::Yes); // all pages converted
-    script->answers.push_back(ui::Ok);  // finished
-    script->answers.push_back(ui::No);  // no viewer
+    script->answers.push_back(ui::Ok); // finished
+    script->answers.push_back(ui::No); // no viewer
     script->dialogs.push_back([&](QDialog& d) {
         static_cast<ui::HelpCompileDialog&>(d).btnDoClick();
         EXPECT_EQ(static_cast<ui::HelpCompileDialog&>(d).statusText(), u8("コンパイルを開始..."));
@@ -220,7 +226,8 @@ TEST_F(HelpMakerTest, compileChecksPagesAndProvesTheResult)
     });
     maker->action(QStringLiteral("actExecute"))->trigger();
     texts = script->takeTexts();
-    EXPECT_TRUE(texts.contains(u8("終了しました。\n\nリンク切れが 1 件あります:\nP0000003.htm → P0000009.htm (ファイルがありません)")))
+    EXPECT_TRUE(texts.contains(
+        u8("終了しました。\n\nリンク切れが 1 件あります:\nP0000003.htm → P0000009.htm (ファイルがありません)")))
         << "the link check's findings, and the compile went on: " << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(u8("作成したヘルプファイルを表示しますか？")));
     chm::ChmFile chm;
@@ -246,7 +253,7 @@ TEST_F(HelpMakerTest, compileChecksPagesAndProvesTheResult)
 
 TEST_F(HelpMakerTest, theViewerShowsContentsIndexAndTopics)
 {
-    const std::string path = writeProject(home, "P", {{0, "Alpha"}, {1, sjis::sj("印刷")}, {0, "Gamma"}});
+    const std::string path = writeProject(home, "P", { { 0, "Alpha" }, { 1, sjis::sj("印刷") }, { 0, "Gamma" } });
     writeHtmlPages(home, "P", 3);
     project::ItemList items = readItems(path);
     help::fillKeywordsFromTitles(items);

@@ -2,13 +2,13 @@
 // following the topic shown, the full-text search tab, and help asked for
 // from a modal dialog.
 #include "core/chm/chmreader.h"
-#include "ui/common/helpsearchpane.h"
-#include "ui/common/htmlhelp.h"
-#include "ui/common/qtext.h"
 #include "core/help/helpcompiler.h"
 #include "core/help/helpproject.h"
 #include "core/project/projectfile.h"
 #include "support/uifixture.h"
+#include "ui/common/helpsearchpane.h"
+#include "ui/common/htmlhelp.h"
+#include "ui/common/qtext.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -25,7 +25,10 @@ using namespace sheaf::test;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // Paragraphs that push what follows below the first screen.
 std::string filler(int lines)
@@ -45,20 +48,23 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        const std::string path =
-            writeProject(home, "H", {{0, sjis::sj("はじめに")}, {1, sjis::sj("ツリーの編集")}, {1, sjis::sj("ページの書き方")}, {0, sjis::sj("検索")}});
+        const std::string path = writeProject(home, "H",
+            { { 0, sjis::sj("はじめに") }, { 1, sjis::sj("ツリーの編集") }, { 1, sjis::sj("ページの書き方") },
+                { 0, sjis::sj("検索") } });
         const std::string pages[] = {
-            std::string("<h3>はじめに</h3><p>まず <a href=\"P0000002.htm\">ツリーの編集</a> を読みます。"
-            "<a href=\"P0000003.htm#lists\">箇条書き</a>、<a href=\"#end\">末尾へ</a>、"
-            "<a href=\"http://example.org/sheaf\">ウェブ</a>、<a href=\"mailto:help@example.org\">メール</a>。</p>")
-            + filler(60) + "<p><a name=\"end\"></a>末尾の段落</p>",
+            std::string(
+                "<h3>はじめに</h3><p>まず <a href=\"P0000002.htm\">ツリーの編集</a> を読みます。"
+                "<a href=\"P0000003.htm#lists\">箇条書き</a>、<a href=\"#end\">末尾へ</a>、"
+                "<a href=\"http://example.org/sheaf\">ウェブ</a>、<a href=\"mailto:help@example.org\">メール</a>。</p>")
+                + filler(60) + "<p><a name=\"end\"></a>末尾の段落</p>",
             "<h3>ツリーの編集</h3><p>ツリーでページを移動します。<a href=\"P0000001.htm\">戻る</a></p>",
-            std::string("<h3>ページの書き方</h3><p>ページの書式。</p>") + filler(80) + "<h4 id=\"lists\">箇条書き</h4><p>リスト</p>",
+            std::string("<h3>ページの書き方</h3><p>ページの書式。</p>") + filler(80)
+                + "<h4 id=\"lists\">箇条書き</h4><p>リスト</p>",
             "<h3>検索</h3><p>ページを<b>検索</b>します。Sheaf の検索。ページ、ページ。</p>",
         };
         for (int n = 0; n < 4; ++n)
             writeBytes(home.file("html/P000000" + std::to_string(n + 1) + ".htm"),
-                       "<html><head><meta charset=\"shift_jis\"></head><body>" + sjis::sj(pages[n]) + "</body></html>\r\n");
+                "<html><head><meta charset=\"shift_jis\"></head><body>" + sjis::sj(pages[n]) + "</body></html>\r\n");
         project::ItemList items;
         project::ProjectReader(items, path).ReadFile(true);
         help::fillKeywordsFromTitles(items);
@@ -119,7 +125,8 @@ TEST_F(HelpViewerTest, linksNavigateInsideTheHelpFileAndTheContentsFollow)
     EXPECT_EQ(currentContents(viewer), u8("はじめに"));
 
     clickLink(browser, u8("箇条書き"));
-    EXPECT_EQ(browser->source().toString(), QStringLiteral("chm:/html/P0000003.htm#lists")) << "a link into another page's anchor";
+    EXPECT_EQ(browser->source().toString(), QStringLiteral("chm:/html/P0000003.htm#lists"))
+        << "a link into another page's anchor";
     EXPECT_EQ(currentContents(viewer), u8("ページの書き方"));
     EXPECT_GT(browser->verticalScrollBar()->value(), 0) << "scrolled to the anchor";
 
@@ -141,7 +148,8 @@ TEST_F(HelpViewerTest, linksNavigateInsideTheHelpFileAndTheContentsFollow)
     EXPECT_EQ(viewer->currentTopic(), QStringLiteral("html/P0000001.htm"));
 
     browser->followLink(QUrl(QStringLiteral("P0000099.htm")));
-    EXPECT_TRUE(browser->toPlainText().contains(u8("このトピックはヘルプファイルにありません"))) << "a page the file lacks";
+    EXPECT_TRUE(browser->toPlainText().contains(u8("このトピックはヘルプファイルにありません")))
+        << "a page the file lacks";
     EXPECT_EQ(script->openedUrls.size(), 2u);
 }
 
@@ -158,18 +166,18 @@ TEST_F(HelpViewerTest, theSearchTabFindsJapaneseWordsAndMarksThem)
     };
     pane->words()->setText(u8("ページ"));
     QTest::keyClick(pane->words(), Qt::Key_Return);
-    EXPECT_EQ(results(), (QStringList{u8("ページの書き方"), u8("検索"), u8("ツリーの編集")}))
+    EXPECT_EQ(results(), (QStringList { u8("ページの書き方"), u8("検索"), u8("ツリーの編集") }))
         << "title hits first, then by count: " << results().join('|').toStdString();
 
     pane->words()->setText(u8("ページ　ツリー"));
     pane->search();
-    EXPECT_EQ(results(), QStringList{u8("ツリーの編集")}) << "every word is required";
+    EXPECT_EQ(results(), QStringList { u8("ツリーの編集") }) << "every word is required";
 
     pane->words()->setText(u8("SHEAF 検索"));
     pane->search();
-    ASSERT_EQ(results(), QStringList{u8("検索")}) << "Latin case is ignored";
+    ASSERT_EQ(results(), QStringList { u8("検索") }) << "Latin case is ignored";
     QTest::mouseClick(pane->results()->viewport(), Qt::LeftButton, {},
-                      pane->results()->visualItemRect(pane->results()->item(0)).center());
+        pane->results()->visualItemRect(pane->results()->item(0)).center());
     EXPECT_EQ(viewer->currentTopic(), QStringLiteral("html/P0000004.htm"));
     const auto marks = viewer->browser()->extraSelections();
     ASSERT_EQ(marks.size(), 4) << "Sheaf and the three 検索 of the page are marked";
@@ -177,7 +185,7 @@ TEST_F(HelpViewerTest, theSearchTabFindsJapaneseWordsAndMarksThem)
 
     pane->words()->setText(u8("存在しない語"));
     pane->search();
-    EXPECT_EQ(results(), QStringList{u8("見つかりませんでした")});
+    EXPECT_EQ(results(), QStringList { u8("見つかりませんでした") });
 }
 
 TEST_F(HelpViewerTest, helpFromAModalDialogCanBeUsedWhileTheDialogIsOpen)
@@ -251,8 +259,8 @@ TEST_F(HelpViewerTest, aDamagedHelpFileShowsWhatIsDamaged)
 
 TEST_F(UiTest, theFileMenuWritesWebHelpBesideTheProject)
 {
-    const std::string path = writeProject(home, "W", {{0, sjis::sj("はじめに")}, {1, sjis::sj("設定")}});
-    start({q(path)});
+    const std::string path = writeProject(home, "W", { { 0, sjis::sj("はじめに") }, { 1, sjis::sj("設定") } });
+    start({ q(path) });
     script->answers.push_back(ui::Yes); // convert without the HTML settings file
     trigger("actFileHtml");
     script->takeTexts();
@@ -260,7 +268,8 @@ TEST_F(UiTest, theFileMenuWritesWebHelpBesideTheProject)
     trigger("actFileWeb");
     const QStringList texts = script->takeTexts();
     ASSERT_FALSE(texts.isEmpty());
-    EXPECT_TRUE(texts.back().startsWith(u8("ウェブヘルプを作成しました。\n") + q(home.file("web/index.html")))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.back().startsWith(u8("ウェブヘルプを作成しました。\n") + q(home.file("web/index.html"))))
+        << texts.join('|').toStdString();
     EXPECT_TRUE(std::filesystem::exists(home.file("web/html/P0000002.htm")));
     EXPECT_NE(readBytes(home.file("web/toc.js")).find("[1,\"設定\",\"P0000002.htm\"]"), std::string::npos);
     ASSERT_EQ(script->openedUrls.size(), 1u);

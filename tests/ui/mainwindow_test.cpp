@@ -1,14 +1,14 @@
 // The main window: start-up, project commands, pages, the HTML and preview
 // tabs, line colouring and settings.
-#include "ui/common/colors.h"
-#include "core/settings/inifile.h"
-#include "ui/common/qtext.h"
-#include "ui/common/linelexer.h"
-#include "ui/main/newprojectdialog.h"
-#include "ui/common/statuspanels.h"
-#include "core/project/projectlock.h"
 #include "core/project/projectfile.h"
+#include "core/project/projectlock.h"
+#include "core/settings/inifile.h"
 #include "support/uifixture.h"
+#include "ui/common/colors.h"
+#include "ui/common/linelexer.h"
+#include "ui/common/qtext.h"
+#include "ui/common/statuspanels.h"
+#include "ui/main/newprojectdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,19 +29,22 @@ using namespace sheaf::test;
 namespace stdfs = std::filesystem;
 
 namespace {
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // A dark palette as desktops give it to Fusion.
 QPalette darkPalette()
 {
     QPalette p;
     const QColor window(53, 53, 53), base(42, 42, 42), text(238, 238, 236);
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    for (auto group : { QPalette::Active, QPalette::Inactive }) {
         p.setColor(group, QPalette::Window, window);
         p.setColor(group, QPalette::Button, window);
         p.setColor(group, QPalette::Base, base);
         p.setColor(group, QPalette::AlternateBase, window);
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+        for (auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText })
             p.setColor(group, role, text);
         p.setColor(group, QPalette::Highlight, QColor(42, 130, 218));
     }
@@ -75,13 +78,13 @@ TEST(Colours, aDarkBackgroundGetsALighterVariantOfTheSameHue)
         bool changes;
     };
     const Case cases[] = {
-        {"navy on dark", QColor(0, 0, 128), dark, true},
-        {"green on dark", QColor(0, 128, 0), dark, true},
-        {"grey on dark", QColor(128, 128, 128), dark, true},
-        {"black on black", QColor(0, 0, 0), QColor(0, 0, 0), true},
-        {"silver reads on dark already", QColor(192, 192, 192), dark, false},
-        {"navy on white stays", QColor(0, 0, 128), QColor(255, 255, 255), false},
-        {"navy on a mid grey is not a dark background", QColor(0, 0, 128), QColor(160, 160, 160), false},
+        { "navy on dark", QColor(0, 0, 128), dark, true },
+        { "green on dark", QColor(0, 128, 0), dark, true },
+        { "grey on dark", QColor(128, 128, 128), dark, true },
+        { "black on black", QColor(0, 0, 0), QColor(0, 0, 0), true },
+        { "silver reads on dark already", QColor(192, 192, 192), dark, false },
+        { "navy on white stays", QColor(0, 0, 128), QColor(255, 255, 255), false },
+        { "navy on a mid grey is not a dark background", QColor(0, 0, 128), QColor(160, 160, 160), false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,34 +105,38 @@ TEST_F(UiTest, aDarkPaletteKeepsTheLineColoursReadableAndTheIconsLight)
     const QPalette light = QApplication::palette();
     // The offscreen platform names no icon folders; a desktop's does.
     const QStringList searchPaths = QIcon::themeSearchPaths();
-    QIcon::setThemeSearchPaths(searchPaths + QStringList{QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeSearchPaths(searchPaths + QStringList { QStringLiteral("/usr/share/icons") });
     ASSERT_TRUE(QIcon::hasThemeIcon(QStringLiteral("document-save-symbolic"))) << "the set-up installs the icon theme";
     const auto lineColours = [&] {
         ui::LineLexer* lexer = textEditor()->lineLexer();
-        return std::vector<std::pair<QColor, QColor>>{
-            {lexer->color(ui::LineLexer::Keyword), lexer->paper(ui::LineLexer::Keyword)},
-            {lexer->color(ui::LineLexer::AtMark), lexer->paper(ui::LineLexer::AtMark)},
-            {lexer->color(ui::LineLexer::Search), lexer->paper(ui::LineLexer::Search)},
-            {lexer->color(ui::LineLexer::LineEnd), lexer->paper(ui::LineLexer::LineEnd)}};
+        return std::vector<std::pair<QColor, QColor>> { { lexer->color(ui::LineLexer::Keyword),
+                                                            lexer->paper(ui::LineLexer::Keyword) },
+            { lexer->color(ui::LineLexer::AtMark), lexer->paper(ui::LineLexer::AtMark) },
+            { lexer->color(ui::LineLexer::Search), lexer->paper(ui::LineLexer::Search) },
+            { lexer->color(ui::LineLexer::LineEnd), lexer->paper(ui::LineLexer::LineEnd) } };
     };
 
     start();
-    EXPECT_EQ(textEditor()->lineLexer()->color(ui::LineLexer::Keyword), QColor(0, 0, 128)) << "as stored on a light desktop";
+    EXPECT_EQ(textEditor()->lineLexer()->color(ui::LineLexer::Keyword), QColor(0, 0, 128))
+        << "as stored on a light desktop";
     EXPECT_LT(inkOf(window->action("actFileSaveAll")->icon()).lightness(), 100);
     window->close();
     window.reset();
 
     QApplication::setPalette(darkPalette());
-    start({q(writeProject(home, "Dark", {{0, "a"}}))});
+    start({ q(writeProject(home, "Dark", { { 0, "a" } })) });
     EXPECT_EQ(textEditor()->paper(), QColor(42, 42, 42)) << "the editor follows the palette";
     trigger("actPop1Tag3");
     const QColor tag3 = tree()->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>();
-    EXPECT_GE(ui::contrastRatio(tag3, QColor(42, 42, 42)), 4.5) << "the tree's tag-3 green " << tag3.name().toStdString();
+    EXPECT_GE(ui::contrastRatio(tag3, QColor(42, 42, 42)), 4.5)
+        << "the tree's tag-3 green " << tag3.name().toStdString();
     EXPECT_GT(tag3.green(), tag3.red() + 60) << "still green";
     for (const auto& [fore, back] : lineColours())
-        EXPECT_GE(ui::contrastRatio(fore, back), 4.5) << fore.name().toStdString() << " on " << back.name().toStdString();
+        EXPECT_GE(ui::contrastRatio(fore, back), 4.5)
+            << fore.name().toStdString() << " on " << back.name().toStdString();
     EXPECT_GT(inkOf(window->action("actFileSaveAll")->icon()).lightness(), 180) << "icons follow the palette";
-    EXPECT_LT(inkOf(widget<QToolButton>("tbMark1")->icon()).lightness(), 128) << "a badge of the palette's buttons, not a white one";
+    EXPECT_LT(inkOf(widget<QToolButton>("tbMark1")->icon()).lightness(), 128)
+        << "a badge of the palette's buttons, not a white one";
     window->close();
     window.reset();
     QApplication::setPalette(light);
@@ -139,7 +146,7 @@ TEST_F(UiTest, aDarkPaletteKeepsTheLineColoursReadableAndTheIconsLight)
 TEST_F(UiTest, theFunctionKeyCaptionsFitTheirButtons)
 {
     start();
-    for (int width : {870, 640, 1400}) {
+    for (int width : { 870, 640, 1400 }) {
         SCOPED_TRACE(width);
         window->resize(width, 600);
         QApplication::processEvents();
@@ -148,7 +155,8 @@ TEST_F(UiTest, theFunctionKeyCaptionsFitTheirButtons)
             QStyleOptionButton option;
             option.initFrom(button);
             const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
-            EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), room) << button->text().toStdString();
+            EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), room)
+                << button->text().toStdString();
             if (width == 1400)
                 EXPECT_EQ(button->font(), window->font()) << "a wide window keeps its font";
         }
@@ -159,7 +167,8 @@ TEST_F(UiTest, startsWithoutAProject)
 {
     start();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Sheaf"));
-    EXPECT_EQ(textEditor()->text(), u8("メニュー [ファイル] の [SHF3 ファイルを新規作成] または [既存の SHF3 ファイルを開く] を選択してください。"));
+    EXPECT_EQ(textEditor()->text(),
+        u8("メニュー [ファイル] の [SHF3 ファイルを新規作成] または [既存の SHF3 ファイルを開く] を選択してください。"));
     EXPECT_FALSE(widget<QToolButton>("tbMark1")->isEnabled());
     EXPECT_EQ(widget<QToolButton>("tbMark2")->toolTip(), u8("マーク２にジャンプ"));
     EXPECT_FALSE(window->action("actEditBackward")->isEnabled());
@@ -178,15 +187,16 @@ TEST_F(UiTest, theFileTypeIsThePackagesOneAndNotRegisteredTwice)
     const auto installSystemEntry = [&](const std::string& program) {
         writeBytes(home.file("system/mime/globs2"), "# comment\n50:application/x-sheaf3-project:*.shf3\n");
         writeBytes(home.file("system/applications/sheaf3.desktop"),
-                   "[Desktop Entry]\nType=Application\nName=Sheaf3\nExec=" + program +
-                       " %f\nMimeType=application/x-sheaf3-project;\n");
+            "[Desktop Entry]\nType=Application\nName=Sheaf3\nExec=" + program
+                + " %f\nMimeType=application/x-sheaf3-project;\n");
     };
     const std::string userEntry = home.file("data/applications/duvoror.shf3.desktop");
     const std::string userMime = home.file("data/mime/packages/duvoror.shf3.xml");
 
     installSystemEntry("/usr/bin/some-other-build");
     start();
-    EXPECT_NE(readBytes(userMime).find("type=\"application/x-sheaf3-project\""), std::string::npos) << readBytes(userMime);
+    EXPECT_NE(readBytes(userMime).find("type=\"application/x-sheaf3-project\""), std::string::npos)
+        << readBytes(userMime);
     EXPECT_NE(readBytes(userEntry).find("MimeType=application/x-sheaf3-project;\n"), std::string::npos);
     window->close();
     window.reset();
@@ -203,7 +213,7 @@ TEST_F(UiTest, theFileTypeIsThePackagesOneAndNotRegisteredTwice)
 
 TEST_F(UiTest, commandLineProjectIsChecked)
 {
-    const std::string good = writeProject(home, "Good", {{0, "a"}});
+    const std::string good = writeProject(home, "Good", { { 0, "a" } });
     stdfs::rename(good, home.file("Good.SHF3"));
     writeBytes(home.file("a.txt"), "SHF3");
     writeBytes(home.file("bad.shf3"), "XHF3......");
@@ -214,13 +224,13 @@ TEST_F(UiTest, commandLineProjectIsChecked)
         bool opens;
     };
     const Case cases[] = {
-        {"extension without regard to case", home.file("Good.SHF3"), QString(), true},
-        {"wrong extension", home.file("a.txt"), u8("Sheaf3 用ファイルではありません"), false},
-        {"wrong start", home.file("bad.shf3"), u8("正しい Sheaf3 用ファイルではありません"), false},
+        { "extension without regard to case", home.file("Good.SHF3"), QString(), true },
+        { "wrong extension", home.file("a.txt"), u8("Sheaf3 用ファイルではありません"), false },
+        { "wrong start", home.file("bad.shf3"), u8("正しい Sheaf3 用ファイルではありません"), false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        start({q(c.arg)});
+        start({ q(c.arg) });
         const QStringList texts = script->takeTexts();
         if (c.message.isEmpty())
             EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
@@ -244,7 +254,7 @@ TEST_F(UiTest, newProjectWritesFilesFoldersAndLauncher)
     });
     trigger("actFileNew");
     EXPECT_TRUE(script->takeTexts().isEmpty());
-    for (const char* folder : {"doc/Manual", "doc/html", "doc/html/images"})
+    for (const char* folder : { "doc/Manual", "doc/html", "doc/html/images" })
         EXPECT_TRUE(stdfs::is_directory(home.file(folder))) << folder;
     EXPECT_EQ(readBytes(home.file("doc/Manual/P0000001.txt")), "P0000001");
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Manual - Sheaf3"));
@@ -263,7 +273,8 @@ TEST_F(UiTest, newProjectWritesFilesFoldersAndLauncher)
     EXPECT_NE(readBytes(home.file("settings/Sheaf3.ini")).find("NewProjectForm=100,100,550,200"), std::string::npos);
 
     window->close();
-    EXPECT_FALSE(stdfs::exists(project::ProjectLock::lockPath(home.file("doc/Manual.shf3")))) << "the lock goes with the window";
+    EXPECT_FALSE(stdfs::exists(project::ProjectLock::lockPath(home.file("doc/Manual.shf3"))))
+        << "the lock goes with the window";
 }
 
 TEST_F(UiTest, legacyProjectIsSavedAsShf3Beside)
@@ -271,7 +282,7 @@ TEST_F(UiTest, legacyProjectIsSavedAsShf3Beside)
     // A legacy file: header to 160, packed tags, no keyword strings.
     std::string data = "SHF ";
     auto put = [&](std::int32_t v) { data.append(reinterpret_cast<const char*>(&v), 4); };
-    for (std::int32_t v : {50, 60, 700, 400, 150, 5, 1})
+    for (std::int32_t v : { 50, 60, 700, 400, 150, 5, 1 })
         put(v);
     for (int k = 0; k < 3; ++k) {
         put(0);
@@ -289,7 +300,7 @@ TEST_F(UiTest, legacyProjectIsSavedAsShf3Beside)
     data += "Legacy";
     writeBytes(home.file("old.shf"), data);
 
-    start({q(home.file("old.shf"))});
+    start({ q(home.file("old.shf")) });
     ASSERT_EQ(window->project().outline.size(), 1u);
     EXPECT_EQ(node(0)->data->bTag3, 1);
     trigger("actFileSaveAll");
@@ -302,7 +313,7 @@ TEST_F(UiTest, legacyProjectIsSavedAsShf3Beside)
 
 TEST_F(UiTest, selectingItemsKeepsEveryByteOfThePages)
 {
-    const std::string path = writeProject(home, "P", {{0, "first"}, {0, "second"}});
+    const std::string path = writeProject(home, "P", { { 0, "first" }, { 0, "second" } });
     // A page holding every two-byte sequence, lone CR and LF, NUL and invalid bytes.
     std::string nasty = "Title\r\n";
     for (int lead = 0; lead < 256; ++lead)
@@ -314,7 +325,7 @@ TEST_F(UiTest, selectingItemsKeepsEveryByteOfThePages)
     const std::string nastyPath = home.file("P/P0000001.txt");
     writeBytes(nastyPath, nasty);
     const std::string plain = readBytes(home.file("P/P0000002.txt"));
-    start({q(path)});
+    start({ q(path) });
     for (int round = 0; round < 2; ++round) {
         window->selectNode(node(1));
         window->selectNode(node(0));
@@ -327,8 +338,8 @@ TEST_F(UiTest, selectingItemsKeepsEveryByteOfThePages)
 
 TEST_F(UiTest, leavingAnItemWritesThePageAndTakesTheTitle)
 {
-    const std::string path = writeProject(home, "P", {{0, "first"}, {0, "second"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "first" }, { 0, "second" } });
+    start({ q(path) });
     textEditor()->setText(u8("\u3000新しい題\u3000\r\n本文\r\n"));
     window->selectNode(node(1));
     EXPECT_EQ(readBytes(home.file("P/P0000001.txt")), sjis::sj("\u3000新しい題\u3000\r\n本文\r\n"));
@@ -338,26 +349,27 @@ TEST_F(UiTest, leavingAnItemWritesThePageAndTakesTheTitle)
 
 TEST_F(UiTest, missingPageIsReplaced)
 {
-    const std::string path = writeProject(home, "P", {{0, "first"}, {0, "second"}});
+    const std::string path = writeProject(home, "P", { { 0, "first" }, { 0, "second" } });
     stdfs::remove(home.file("P/P0000002.txt"));
-    start({q(path)});
+    start({ q(path) });
     window->selectNode(node(1));
     const QStringList texts = script->takeTexts();
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts[0].startsWith(u8("このページのファイルは\n    ") + q(home.file("P/P0000002.txt")) + QStringLiteral("\n")));
+    EXPECT_TRUE(texts[0].startsWith(
+        u8("このページのファイルは\n    ") + q(home.file("P/P0000002.txt")) + QStringLiteral("\n")));
     EXPECT_TRUE(texts[0].contains(u8("「ファイルから読み込む」機能を利用してください。")));
     // The next free name after the serial counter (4): P0000004.txt, which
     // begins with the item's title so that leaving the item keeps it.
     EXPECT_EQ(node(1)->data->sFileName, home.file("P/P0000004.txt"));
     EXPECT_EQ(readBytes(home.file("P/P0000004.txt")),
-              "second\r\n\r\n" + sjis::sj("元のファイル名: ") + home.file("P/P0000002.txt") + "\r\n");
+        "second\r\n\r\n" + sjis::sj("元のファイル名: ") + home.file("P/P0000002.txt") + "\r\n");
     EXPECT_EQ(textEditor()->text().left(6), QStringLiteral("second"));
 }
 
 TEST_F(UiTest, htmlTabConvertsOrShowsTheHandMadePage)
 {
-    const std::string path = writeProject(home, "P", {{0, "first"}, {0, "second"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "first" }, { 0, "second" } });
+    start({ q(path) });
     textEditor()->setText(u8("Guide\r\n・one\r\n"));
     pages()->setCurrentIndex(1);
     const std::string html = readBytes(home.file("html/P0000001.htm"));
@@ -375,10 +387,11 @@ TEST_F(UiTest, htmlTabConvertsOrShowsTheHandMadePage)
     window->selectNode(node(1));
     node(1)->data->bTag1 = 1;
     pages()->setCurrentIndex(1);
-    EXPECT_EQ(script->takeTexts(), QStringList{u8("タグ１はオンですが、対応する HTML ファイルがありません。")});
+    EXPECT_EQ(script->takeTexts(), QStringList { u8("タグ１はオンですが、対応する HTML ファイルがありません。") });
     pages()->setCurrentIndex(2);
     EXPECT_EQ(script->takeTexts(),
-              QStringList{u8("現在のページと対応する HTML ファイル\n") + q(home.file("html/P0000002.htm")) + u8("\nが存在しません。")});
+        QStringList { u8("現在のページと対応する HTML ファイル\n") + q(home.file("html/P0000002.htm"))
+            + u8("\nが存在しません。") });
     pages()->setCurrentIndex(0);
     writeBytes(home.file("html/P0000002.htm"), "<p>hand made</p>\r\n");
     pages()->setCurrentIndex(1);
@@ -388,8 +401,8 @@ TEST_F(UiTest, htmlTabConvertsOrShowsTheHandMadePage)
 
 TEST_F(UiTest, typingInTheHtmlTabTurnsTag1On)
 {
-    const std::string path = writeProject(home, "P", {{0, "first"}, {0, "second"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "first" }, { 0, "second" } });
+    start({ q(path) });
     pages()->setCurrentIndex(1);
     EXPECT_EQ(node(0)->data->bTag1, 0);
     htmlEditor()->setFocus();
@@ -413,8 +426,8 @@ TEST_F(UiTest, typingInTheHtmlTabTurnsTag1On)
 
 TEST_F(UiTest, savePageEmptiesTheFirstKeyword)
 {
-    const std::string path = writeProject(home, "P", {{0, "first"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "first" } });
+    start({ q(path) });
     node(0)->data->sKeyword1 = "key";
     textEditor()->setText(QStringLiteral("changed\r\n"));
     QApplication::processEvents();
@@ -429,8 +442,8 @@ TEST(LineColouring, wholeLineRules)
 {
     ui::LineLexer text(nullptr, true);
     ui::LineLexer html(nullptr, false);
-    for (ui::LineLexer* l : {&text, &html}) {
-        l->setKeywords({"note", sjis::sj("使用例")});
+    for (ui::LineLexer* l : { &text, &html }) {
+        l->setKeywords({ "note", sjis::sj("使用例") });
         l->setSearch(true, "ab");
     }
     struct Case {
@@ -441,13 +454,13 @@ TEST(LineColouring, wholeLineRules)
     };
     using S = ui::LineLexer::Style;
     const Case cases[] = {
-        {"ends with the at sign", sjis::sj("見出し＠"), S::AtMark, S::Default},
-        {"at sign followed by text", sjis::sj("見出し＠です"), S::Default, S::Default},
-        {"keyword in other case", "NOTE", S::Keyword, S::Default},
-        {"keyword followed by a colon", "note:", S::Default, S::Default},
-        {"line longer than 16 bytes", "note note note no", S::Default, S::Default},
-        {"search text in the other case", "xxABxx", S::Search, S::Search},
-        {"search overrides the at sign", sjis::sj("AB＠"), S::Search, S::Search},
+        { "ends with the at sign", sjis::sj("見出し＠"), S::AtMark, S::Default },
+        { "at sign followed by text", sjis::sj("見出し＠です"), S::Default, S::Default },
+        { "keyword in other case", "NOTE", S::Keyword, S::Default },
+        { "keyword followed by a colon", "note:", S::Default, S::Default },
+        { "line longer than 16 bytes", "note note note no", S::Default, S::Default },
+        { "search text in the other case", "xxABxx", S::Search, S::Search },
+        { "search overrides the at sign", sjis::sj("AB＠"), S::Search, S::Search },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -462,11 +475,11 @@ TEST(LineColouring, wholeLineRules)
 
 TEST_F(UiTest, settingsAreWrittenAtCloseAndReadAtTheNextStart)
 {
-    const std::string path = writeProject(home, "P", {{0, "first"}});
+    const std::string path = writeProject(home, "P", { { 0, "first" } });
     settings::IniFile ini(home.file("settings/Sheaf3.ini"));
     ini.writeString("Keyword", "0", "note");
     ini.writeString("SearchPage", "0", "older");
-    start({q(path)});
+    start({ q(path) });
     auto* search = widget<QComboBox>("cmbSearch");
     EXPECT_EQ(search->currentText(), QStringLiteral("older"));
     search->insertItem(0, QStringLiteral("newest"));
@@ -485,8 +498,8 @@ TEST_F(UiTest, settingsAreWrittenAtCloseAndReadAtTheNextStart)
 
 TEST_F(UiTest, windowShortcutsWorkWhileTheEditorHasTheFocus)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}, {0, "c"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" }, { 0, "c" } });
+    start({ q(path) });
     window->activateWindow();
     textEditor()->setFocus();
     QApplication::processEvents();
@@ -498,8 +511,8 @@ TEST_F(UiTest, windowShortcutsWorkWhileTheEditorHasTheFocus)
 
 TEST_F(UiTest, statusPanelsShowPathSerialCaretAndPosition)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}, {0, "c"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" }, { 0, "c" } });
+    start({ q(path) });
     window->selectNode(node(2));
     auto text = [&](int i) {
         return window->findChild<QWidget*>(QStringLiteral("StatusPanel%1").arg(i))->property("text").toString();
@@ -512,7 +525,8 @@ TEST_F(UiTest, statusPanelsShowPathSerialCaretAndPosition)
 
     const QFontMetrics fm(window->font());
     const QString longPath = QStringLiteral("/home/user/documents/manuals/project/P0000001.txt");
-    const QString shortened = ui::shortenPathToWidth(longPath, fm, fm.horizontalAdvance(QStringLiteral("/home/user/.../P0000001.txt")) + 2);
+    const QString shortened
+        = ui::shortenPathToWidth(longPath, fm, fm.horizontalAdvance(QStringLiteral("/home/user/.../P0000001.txt")) + 2);
     EXPECT_EQ(shortened, QStringLiteral("/home/user/.../P0000001.txt"));
 }
 

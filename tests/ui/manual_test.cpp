@@ -1,10 +1,10 @@
 // The tool set's own manual, built with the tool set: every help topic the
 // windows open is in it, and the help buttons show their pages.
-#include "ui/common/htmlhelp.h"
 #include "core/chm/chmfile.h"
+#include "support/uifixture.h"
+#include "ui/common/htmlhelp.h"
 #include "ui/helpmaker/helpmakerwindow.h"
 #include "ui/search/searchdialog.h"
-#include "support/uifixture.h"
 #include "ui/utility/utilitywindow.h"
 
 #include <QMenu>
@@ -53,8 +53,8 @@ TEST_F(ManualTest, everyTopicTheWindowsOpenIsInTheManual)
 {
     chm::ChmFile chm;
     ASSERT_TRUE(chm.open(SHEAF_MANUAL_CHM));
-    for (const char* topic : {"/html/P0000131.htm", "/html/P0000134.htm", "/html/d0000031.htm", "/html/P0000156.htm",
-                              "/html/P0000157.htm", "/html/d0000033.htm"})
+    for (const char* topic : { "/html/P0000131.htm", "/html/P0000134.htm", "/html/d0000031.htm", "/html/P0000156.htm",
+             "/html/P0000157.htm", "/html/d0000033.htm" })
         EXPECT_TRUE(chm.contains(topic)) << topic;
     EXPECT_EQ(chm.defaultTopic(), "/html/P0000001.htm");
     const auto index = chm::parseSitemap(chm.read(chm.indexFile()).value_or(""));
@@ -89,7 +89,8 @@ TEST_F(ManualTest, everySheafCommandHasItsPageAndIndexKeyword)
     ASSERT_GE(names.size(), 14u) << "the command list of sheaf --help was not read";
     for (const std::string& name : names) {
         const std::string title = "sheaf " + name;
-        const auto topic = std::find_if(contents.begin(), contents.end(), [&](const auto& e) { return e.name == title; });
+        const auto topic
+            = std::find_if(contents.begin(), contents.end(), [&](const auto& e) { return e.name == title; });
         ASSERT_NE(topic, contents.end()) << "no page titled " << title;
         EXPECT_TRUE(chm.contains("/" + topic->local)) << topic->local;
         EXPECT_TRUE(std::any_of(index.begin(), index.end(), [&](const auto& e) { return e.name == title; }))
@@ -120,15 +121,16 @@ TEST_F(ManualTest, markupPagesShowTheirTagsAndRulesAsText)
     help.ShowTopic(nullptr, QStringLiteral("html/P0000012.htm"));
     ASSERT_NE(help.viewer(), nullptr);
     const QString tags = help.viewer()->browser()->toPlainText();
-    for (const char* shown : {"<b>太字</b>", "<i>斜体</i>", "<code>コード</code>", "<br>", "<hr>", "</h1>",
-                              "<font color=\"#FF0000\">赤い文字</font>", "<images/screen.png>",
-                              "<a href=\"P0000002.htm\">はじめに</a>", "「<pre>」だけの行から「</pre>」だけの行まで"})
+    for (const char* shown : { "<b>太字</b>", "<i>斜体</i>", "<code>コード</code>", "<br>", "<hr>", "</h1>",
+             "<font color=\"#FF0000\">赤い文字</font>", "<images/screen.png>", "<a href=\"P0000002.htm\">はじめに</a>",
+             "「<pre>」だけの行から「</pre>」だけの行まで" })
         EXPECT_TRUE(tags.contains(QString::fromUtf8(shown))) << shown;
 
     help.ShowTopic(nullptr, QStringLiteral("html/P0000010.htm"));
     const QString rules = help.viewer()->browser()->toPlainText();
-    for (const char* row : {"行頭が「注：」", "「-----」 (- が 5 個) で始まる行", "「======」 (= が 6 個以上) で始まる行",
-                            "行末が全角の＠ (例：操作の手順＠)", "最初のセルが全角の＠で始まる行"})
+    for (const char* row :
+        { "行頭が「注：」", "「-----」 (- が 5 個) で始まる行", "「======」 (= が 6 個以上) で始まる行",
+            "行末が全角の＠ (例：操作の手順＠)", "最初のセルが全角の＠で始まる行" })
         EXPECT_TRUE(rules.contains(QString::fromUtf8(row))) << row;
 }
 
@@ -136,8 +138,8 @@ TEST_F(ManualTest, markupPagesShowTheirTagsAndRulesAsText)
 // window shows them ("既存の .SHF ファイルを開く(O)...").
 TEST_F(ManualTest, menuPageNamesTheCommandsAsTheWindowShowsThem)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
+    start({ q(path) });
     ui::ProgramHelp help;
     help.HelpFile(SHEAF_MANUAL_CHM);
     help.ShowTopic(nullptr, QStringLiteral("html/P0000020.htm"));
@@ -161,8 +163,8 @@ TEST_F(ManualTest, menuPageNamesTheCommandsAsTheWindowShowsThem)
 
 TEST_F(ManualTest, helpButtonsShowTheirPages)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {1, "b"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 1, "b" } });
+    start({ q(path) });
     trigger("actHelp");
     expectShowing(window->helpObject(), "html/P0000001.htm", "Sheaf3 ユーザーマニュアル");
 
@@ -205,20 +207,20 @@ TEST(Manual, everyTableOfTheConvertedManualHoldsOnlyItsRows)
             const std::size_t end = page.find("</table>", at);
             ASSERT_NE(end, std::string::npos) << name;
             const std::string table = page.substr(at, end - at);
-            for (const char* foreign : {"<h1", "<h2", "<h3", "<h4", "<h5", "<h6", "<blockquote", "<p>"})
+            for (const char* foreign : { "<h1", "<h2", "<h3", "<h4", "<h5", "<h6", "<blockquote", "<p>" })
                 EXPECT_EQ(table.find(foreign), std::string::npos) << name << ": " << foreign << " inside a table";
             std::size_t headerCells = 0;
             for (std::size_t row = table.find("<tr"); row != std::string::npos;) {
                 const std::size_t next = table.find("<tr", row + 1);
                 const std::string cells = table.substr(row, next == std::string::npos ? std::string::npos : next - row);
                 std::size_t count = 0;
-                for (const char* cell : {"<th>", "<td>"})
+                for (const char* cell : { "<th>", "<td>" })
                     for (std::size_t c = cells.find(cell); c != std::string::npos; c = cells.find(cell, c + 1))
                         ++count;
                 if (headerCells == 0)
                     headerCells = count;
-                EXPECT_GE(count, headerCells) << name << ": a row with fewer cells than the header: "
-                                              << sjis::toUtf8(cells.substr(0, 120));
+                EXPECT_GE(count, headerCells)
+                    << name << ": a row with fewer cells than the header: " << sjis::toUtf8(cells.substr(0, 120));
                 row = next;
             }
         }

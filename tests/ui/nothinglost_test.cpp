@@ -3,12 +3,12 @@
 // lock is taken over, a damaged project is never written back, input
 // methods' characters are saved as their codes, and a page that cannot be
 // written keeps its item and its text.
-#include "ui/common/qtext.h"
-#include "ui/common/statuspanels.h"
+#include "core/project/projectfile.h"
 #include "core/project/projectlock.h"
 #include "support/lockholder.h"
-#include "core/project/projectfile.h"
 #include "support/uifixture.h"
+#include "ui/common/qtext.h"
+#include "ui/common/statuspanels.h"
 
 #include <filesystem>
 
@@ -22,7 +22,10 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 std::string hostName()
 {
@@ -49,10 +52,10 @@ void writeLock(const std::string& project, const std::string& user, long pid)
 
 TEST_F(UiTest, aProjectOpenInAnotherLiveProgramIsOpenedOnlyWhenTheUserSaysSo)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" } });
     LockHolder other(path);
     ASSERT_TRUE(other.taken());
-    start({q(path)});
+    start({ q(path) });
     ASSERT_FALSE(script->messages.empty());
     const RecordedMessage asked = script->messages.front();
     EXPECT_TRUE(asked.text.contains(u8("、ホスト ") + q(hostName()) + u8("、プロセス ") + QString::number(other.pid())))
@@ -65,7 +68,7 @@ TEST_F(UiTest, aProjectOpenInAnotherLiveProgramIsOpenedOnlyWhenTheUserSaysSo)
 
     script->messages.clear();
     script->answers.push_back(ui::Yes);
-    start({q(path)});
+    start({ q(path) });
     EXPECT_EQ(window->project().outline.size(), 2u);
     EXPECT_EQ(project::ProjectLock::owner(path)->pid, ::getpid());
     // The other program takes the lock back; closing here leaves it alone.
@@ -77,11 +80,11 @@ TEST_F(UiTest, aProjectOpenInAnotherLiveProgramIsOpenedOnlyWhenTheUserSaysSo)
 
 TEST_F(UiTest, aStaleLockIsTakenOverWithANoteAndLeftoversGo)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
     writeLock(path, "someone", deadProcess());
     writeBytes(home.file("P/.sheaf~abcdef~P0000001.txt"), "half a page");
     writeBytes(home.file(".sheaf~abcdef~P.shf3"), "half a project");
-    start({q(path)});
+    start({ q(path) });
     EXPECT_TRUE(script->takeTexts().isEmpty()) << "no question for a dead owner";
     EXPECT_EQ(window->project().outline.size(), 1u);
     EXPECT_TRUE(widget<ui::StatusPanel>("StatusPanel0")->text().contains(u8("ロックを引き継ぎました")));
@@ -92,10 +95,10 @@ TEST_F(UiTest, aStaleLockIsTakenOverWithANoteAndLeftoversGo)
 
 TEST_F(UiTest, aTruncatedProjectIsShownAsAFailureAndNeverWrittenBack)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}, {0, "c"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" }, { 0, "c" } });
     const std::string full = readBytes(path);
     writeBytes(path, full.substr(0, full.size() - 10));
-    start({q(path)});
+    start({ q(path) });
     const QStringList texts = script->takeTexts();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith(u8("指定の SHF ファイルをオープンできませんでした\n") + q(path)));
@@ -114,24 +117,26 @@ TEST_F(UiTest, aFileThatIsNoProjectCreatesNothingAndGetsOneMessage)
     const QStringList texts = script->takeTexts();
     ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts[0].startsWith(u8("正しい Sheaf3 用ファイルではありません")));
-    for (const char* made : {"notes", "html"})
+    for (const char* made : { "notes", "html" })
         EXPECT_FALSE(stdfs::exists(home.file(made))) << made;
 }
 
 TEST_F(UiTest, charactersOfInputMethodsAreSavedAsTheirCodes)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" } });
+    start({ q(path) });
     textEditor()->setText(QStringLiteral("a\u301C\u2212b\r\n"));
     window->selectNode(node(1));
-    EXPECT_EQ(readBytes(home.file("P/P0000001.txt")), "a\x81\x60\x81\x7C" "b\r\n");
+    EXPECT_EQ(readBytes(home.file("P/P0000001.txt")),
+        "a\x81\x60\x81\x7C"
+        "b\r\n");
     EXPECT_TRUE(script->takeTexts().isEmpty()) << "nothing was replaced by '?'";
 }
 
 TEST_F(UiTest, htmlEditsAreSavedWhenTheWindowCloses)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
+    start({ q(path) });
     pages()->setCurrentIndex(1);
     htmlEditor()->setFocus();
     htmlEditor()->insert(QStringLiteral("<!-- by hand -->"));
@@ -144,9 +149,9 @@ TEST_F(UiTest, htmlEditsAreSavedWhenTheWindowCloses)
 
 TEST_F(UiTest, openingAnotherProjectOffersToSaveAChangedTree)
 {
-    const std::string first = writeProject(home, "P", {{0, "a"}, {0, "b"}});
-    const std::string second = writeProject(home, "Q", {{0, "x"}});
-    start({q(first)});
+    const std::string first = writeProject(home, "P", { { 0, "a" }, { 0, "b" } });
+    const std::string second = writeProject(home, "Q", { { 0, "x" } });
+    start({ q(first) });
 
     // Unchanged: no question.
     script->files.push_back(q(second));
@@ -171,11 +176,11 @@ TEST_F(UiTest, openingAnotherProjectOffersToSaveAChangedTree)
 
 TEST_F(UiTest, aPageThatCannotBeWrittenKeepsTheItemAndItsText)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" } });
     const std::string page = home.file("P/P0000001.txt");
     const std::string before = readBytes(page);
     ::chmod(page.c_str(), 0444);
-    start({q(path)});
+    start({ q(path) });
     textEditor()->setText(QStringLiteral("a\r\ntyped text\r\n"));
     window->selectNode(node(1));
     const QStringList texts = script->takeTexts();
@@ -198,11 +203,11 @@ TEST_F(UiTest, aPageThatCannotBeWrittenKeepsTheItemAndItsText)
     QApplication::processEvents();
     EXPECT_EQ(script->takeTexts().size(), 1);
     EXPECT_EQ(window->selectedNode(), node(0));
-    EXPECT_EQ(shown(), QStringList{QStringLiteral("a")}) << "the highlight stays with the editor";
+    EXPECT_EQ(shown(), QStringList { QStringLiteral("a") }) << "the highlight stays with the editor";
     EXPECT_EQ(tree()->currentIndex().row(), 0);
     window->selectNode(node(1)); // the command path
     script->takeTexts();
-    EXPECT_EQ(shown(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(shown(), QStringList { QStringLiteral("a") });
 
     // Once the page may be written again, leaving works.
     ::chmod(page.c_str(), 0644);
@@ -213,8 +218,8 @@ TEST_F(UiTest, aPageThatCannotBeWrittenKeepsTheItemAndItsText)
 
 TEST_F(UiTest, closingAsksBeforeDroppingAPageThatCannotBeWritten)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
+    start({ q(path) });
     textEditor()->setText(QStringLiteral("a\r\nunsaved\r\n"));
     stdfs::remove_all(home.file("P")); // the page folder is gone: no write can succeed
     window->close();
@@ -228,21 +233,21 @@ TEST_F(UiTest, closingAsksBeforeDroppingAPageThatCannotBeWritten)
 
 TEST_F(UiTest, anUnchangedPageIsNotRewritten)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" } });
     const std::string page = home.file("P/P0000001.txt");
     const auto old = stdfs::file_time_type::clock::now() - std::chrono::hours(24);
     stdfs::last_write_time(page, old);
-    start({q(path)});
+    start({ q(path) });
     window->selectNode(node(1));
     EXPECT_EQ(stdfs::last_write_time(page), old);
 }
 
 TEST_F(UiTest, aPageThatIsNoRegularFileIsReportedAsSuch)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" } });
     stdfs::remove(home.file("P/P0000002.txt"));
     stdfs::create_directory(home.file("P/P0000002.txt"));
-    start({q(path)});
+    start({ q(path) });
     window->selectNode(node(1));
     const QStringList texts = script->takeTexts();
     ASSERT_EQ(texts.size(), 1);

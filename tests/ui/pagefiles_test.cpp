@@ -1,11 +1,11 @@
 // The page file commands of the main window.
 #include "core/error.h"
-#include "core/settings/inifile.h"
 #include "core/project/pagefilecommands.h"
+#include "core/settings/inifile.h"
 #include "ui/tools/filesizereport.h"
 
-#include <QPlainTextEdit>
 #include "support/uifixture.h"
+#include <QPlainTextEdit>
 
 #include <filesystem>
 
@@ -14,20 +14,23 @@ using namespace sheaf::test;
 namespace stdfs = std::filesystem;
 
 namespace {
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
 }
+} // namespace
 
 TEST_F(UiTest, readingFilesInAddsThemSortedAfterTheSelectedItem)
 {
-    const std::string path = writeProject(home, "P", {{0, "first"}, {0, "last"}});
+    const std::string path = writeProject(home, "P", { { 0, "first" }, { 0, "last" } });
     stdfs::create_directories(home.file("in"));
-    for (const char* name : {"b", "A", "c"})
+    for (const char* name : { "b", "A", "c" })
         writeBytes(home.file(std::string("in/") + name + ".txt"), std::string("Title ") + name + "\r\ntext\r\n");
-    start({q(path)});
-    script->files.push_back(q(home.file("in/b.txt")) + QLatin1Char('\n') + q(home.file("in/A.txt")) + QLatin1Char('\n') +
-                            q(home.file("in/c.txt")));
+    start({ q(path) });
+    script->files.push_back(q(home.file("in/b.txt")) + QLatin1Char('\n') + q(home.file("in/A.txt")) + QLatin1Char('\n')
+        + q(home.file("in/c.txt")));
     trigger("actFileReadIn");
-    EXPECT_EQ(script->takeTexts(), QStringList{u8("3 個のファイルをページファイルとして読み込みます。")});
+    EXPECT_EQ(script->takeTexts(), QStringList { u8("3 個のファイルをページファイルとして読み込みます。") });
     EXPECT_EQ(titles(), "first:0 Title A:0 Title b:0 Title c:0 last:0");
     EXPECT_EQ(node(1)->data->sFileName, home.file("in/A.txt")) << "the file stays where it is";
     EXPECT_EQ(node(1)->data->nSerial, 5);
@@ -35,17 +38,17 @@ TEST_F(UiTest, readingFilesInAddsThemSortedAfterTheSelectedItem)
     EXPECT_EQ(readBytes(home.file("in/A.txt")), "Title A\r\ntext\r\n");
 
     trigger("actFileReadIn");
-    EXPECT_EQ(script->takeTexts(), QStringList{u8("ファイルの読み込みを中止します")}) << "cancelled";
+    EXPECT_EQ(script->takeTexts(), QStringList { u8("ファイルの読み込みを中止します") }) << "cancelled";
 }
 
 TEST_F(UiTest, movingABranchNeverReplacesAnotherItemsPage)
 {
-    const std::string path = writeProject(home, "P", {{0, "root"}, {1, "child"}, {0, "other"}});
+    const std::string path = writeProject(home, "P", { { 0, "root" }, { 1, "child" }, { 0, "other" } });
     stdfs::create_directories(home.file("dest/sub"));
     // "other" already keeps its page in the destination, under the child's file name.
     stdfs::rename(home.file("P/P0000003.txt"), home.file("dest/sub/P0000002.txt"));
     const std::string to = home.file("dest/sub/P0000002.txt");
-    start({q(path)});
+    start({ q(path) });
     node(2)->data->sFileName = to;
     window->selectNode(node(0));
     script->messages.clear();
@@ -60,22 +63,24 @@ TEST_F(UiTest, movingABranchNeverReplacesAnotherItemsPage)
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].contains(QStringLiteral("child")));
     EXPECT_EQ(settings::IniFile(home.file("settings/Sheaf3.ini")).readString("Customize", "FileMoveDestFolder", ""),
-              home.file("").substr(0, home.file("").find('/', 1))) << "stored shortened";
+        home.file("").substr(0, home.file("").find('/', 1)))
+        << "stored shortened";
 
     window->selectNode(node(2));
     script->messages.clear();
     trigger("actFileMove");
-    EXPECT_EQ(script->takeTexts(), QStringList{u8("子ノードを持たないページの場合は「ページファイル名を変更する」を使ってください")});
+    EXPECT_EQ(script->takeTexts(),
+        QStringList { u8("子ノードを持たないページの場合は「ページファイル名を変更する」を使ってください") });
 }
 
 TEST_F(UiTest, changingThePageFileNameMovesTheFileWhole)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" } });
+    start({ q(path) });
     textEditor()->setText(QStringLiteral("a\r\nunsaved edit\r\n"));
     script->files.push_back(q(home.file("P/renamed.txt")));
     trigger("actPop2ChangeFileName");
-    EXPECT_EQ(script->takeTexts(), QStringList{u8("P0000001.txt を renamed.txt に変更します。")});
+    EXPECT_EQ(script->takeTexts(), QStringList { u8("P0000001.txt を renamed.txt に変更します。") });
     EXPECT_EQ(node(0)->data->sFileName, home.file("P/renamed.txt"));
     EXPECT_FALSE(stdfs::exists(home.file("P/P0000001.txt")));
     EXPECT_EQ(readBytes(home.file("P/renamed.txt")), "a\r\nunsaved edit\r\n") << "nothing typed is lost";
@@ -95,8 +100,8 @@ TEST(PageFiles, aMoveAcrossFileSystemsCopiesCompletelyFirst)
 
 TEST_F(UiTest, reportsAndOutputsFromTheWindow)
 {
-    const std::string path = writeProject(home, "P", {{0, "alpha"}, {1, "beta"}, {0, "gamma"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "alpha" }, { 1, "beta" }, { 0, "gamma" } });
+    start({ q(path) });
     trigger("actFileOutputTitle");
     EXPECT_EQ(readBytes(home.file("P_Node.txt")), "alpha\r\n\tbeta\r\ngamma\r\n");
     trigger("actFileOutputPageList");
@@ -114,12 +119,12 @@ TEST_F(UiTest, reportsAndOutputsFromTheWindow)
 
 TEST_F(UiTest, textOutputsWriteThePageOnScreenAndKeepTheKeywords)
 {
-    const std::string path = writeProject(home, "P", {{0, "alpha"}, {1, "beta"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "alpha" }, { 1, "beta" } });
+    start({ q(path) });
     node(0)->data->sKeyword1 = "key one";
     node(0)->data->sKeyword2 = "key two";
     textEditor()->setText(QStringLiteral("alpha edited\r\nunsaved line\r\n"));
-    for (const char* command : {"actFileOutputAll", "actFileOutputTitle", "actFileOutputPageList"}) {
+    for (const char* command : { "actFileOutputAll", "actFileOutputTitle", "actFileOutputPageList" }) {
         SCOPED_TRACE(command);
         trigger(command);
         EXPECT_EQ(node(0)->data->sKeyword1, "key one") << "an output changes no item";

@@ -1,9 +1,9 @@
 // Printing the current page: through the real print path into a PDF file,
 // read back with pdftotext.
-#include "ui/common/fonts.h"
 #include "core/settings/inifile.h"
-#include "ui/print/printsetupdialog.h"
 #include "support/uifixture.h"
+#include "ui/common/fonts.h"
+#include "ui/print/printsetupdialog.h"
 
 #include <QCheckBox>
 #include <QFontMetricsF>
@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <filesystem>
+#include <optional>
 
 using namespace sheaf;
 using namespace sheaf::test;
@@ -21,7 +21,10 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 std::string pdfText(const std::string& pdf)
 {
@@ -41,13 +44,13 @@ std::string pdfText(const std::string& pdf)
 
 TEST_F(UiTest, aPageIsPrintedAsLastSavedWithItsPageNumbers)
 {
-    const std::string path = writeProject(home, "P", {{0, "alpha"}});
+    const std::string path = writeProject(home, "P", { { 0, "alpha" } });
     std::string page = sjis::sj("印刷の見出し\r\n日本語の本文です。\r\n");
     for (int i = 0; i < 120; ++i)
         page += "line " + std::to_string(i) + " " + std::string(150, 'w') + "\r\n"; // long lines wrap
     writeBytes(home.file("P/P0000001.txt"), page);
     settings::IniFile(home.file("settings/Sheaf3.ini")).writeInteger("Printer", "MarginLeft", 20);
-    start({q(path)});
+    start({ q(path) });
     textEditor()->setText(QStringLiteral("not saved\r\n"));
 
     script->printToPdf.push_back(q(home.file("out.pdf")));
@@ -83,12 +86,12 @@ TEST_F(UiTest, aPageIsPrintedAsLastSavedWithItsPageNumbers)
 
 TEST_F(UiTest, marginsMustBeDigitsAndAreOfferedAgain)
 {
-    const std::string path = writeProject(home, "P", {{0, "alpha"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "alpha" } });
+    start({ q(path) });
     script->dialogs.push_back([&](QDialog& d) {
         d.findChild<QLineEdit*>(QStringLiteral("edtMarginTop"))->setText(QStringLiteral("abc"));
         static_cast<ui::PrintSetupDialog&>(d).btnPrintClick();
-        EXPECT_EQ(script->takeTexts(), QStringList{u8("マージンに数字以外の文字が含まれています")});
+        EXPECT_EQ(script->takeTexts(), QStringList { u8("マージンに数字以外の文字が含まれています") });
         EXPECT_EQ(d.result(), 0) << "the dialog stays open";
         d.findChild<QLineEdit*>(QStringLiteral("edtMarginTop"))->setText(QStringLiteral("25"));
         d.reject(); // closing writes the settings
@@ -106,9 +109,9 @@ TEST_F(UiTest, marginsMustBeDigitsAndAreOfferedAgain)
 // columns no longer lined up.
 TEST_F(UiTest, thePageIsPrintedInTheFontTheDialogShows)
 {
-    const std::string path = writeProject(home, "P", {{0, "alpha"}});
+    const std::string path = writeProject(home, "P", { { 0, "alpha" } });
     writeBytes(home.file("P/P0000001.txt"), "iiii\tx\r\nMMMM\tx\r\n" + sjis::sj("表の列") + "\tx\r\n");
-    start({q(path)});
+    start({ q(path) });
     script->printToPdf.push_back(q(home.file("font.pdf")));
     std::optional<QFont> font;
     script->dialogs.push_back([&](QDialog& d) {
@@ -117,7 +120,7 @@ TEST_F(UiTest, thePageIsPrintedInTheFontTheDialogShows)
         font = dialog.printFont();
         d.findChild<QLineEdit*>(QStringLiteral("edtFontSize"))->setText(QStringLiteral("x"));
         dialog.btnPrintClick();
-        EXPECT_EQ(script->takeTexts(), QStringList{u8("フォントサイズに数字以外の文字が含まれています")});
+        EXPECT_EQ(script->takeTexts(), QStringList { u8("フォントサイズに数字以外の文字が含まれています") });
         d.findChild<QLineEdit*>(QStringLiteral("edtFontSize"))->setText(QStringLiteral("10"));
         dialog.btnPrtSetupClick();
         dialog.btnPrintClick();

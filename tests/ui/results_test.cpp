@@ -2,11 +2,11 @@
 // the counts of a conversion, where a PDF went, the page a preview link
 // leads to, the match a search hit opens at, marks of deleted items and what
 // a delete takes with it.
+#include "support/uifixture.h"
 #include "ui/common/statuspanels.h"
 #include "ui/print/printsetupdialog.h"
-#include "ui/search/searchdialog.h"
 #include "ui/search/htmlsearchdialog.h"
-#include "support/uifixture.h"
+#include "ui/search/searchdialog.h"
 
 #include <QComboBox>
 #include <QLabel>

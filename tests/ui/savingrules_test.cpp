@@ -2,10 +2,10 @@
 // closing, an HTML edit survives a tab change, a page another program changed
 // is never overwritten unasked, a legacy project beside a newer one can be
 // closed, and a missing page keeps its item's title.
-#include "ui/common/statuspanels.h"
-#include "core/project/treebuilder.h"
 #include "core/project/projectfile.h"
+#include "core/project/treebuilder.h"
 #include "support/uifixture.h"
+#include "ui/common/statuspanels.h"
 
 #include <QTextBrowser>
 

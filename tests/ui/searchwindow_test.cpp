@@ -1,14 +1,14 @@
 // The search dialogs of the main window, driven through the scripted interaction.
 #include "core/settings/inifile.h"
-#include "ui/search/searchdialog.h"
-#include "ui/search/htmlsearchdialog.h"
-#include "ui/search/treesearchdialog.h"
 #include "support/uifixture.h"
+#include "ui/search/htmlsearchdialog.h"
+#include "ui/search/searchdialog.h"
+#include "ui/search/treesearchdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 
@@ -20,7 +20,10 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // Answers the text search dialog: mode, range and texts, then the run button.
 std::function<int(QDialog&)> runSearch(bool replace, int range, const QString& text, const QString& replacement = {})
@@ -49,10 +52,10 @@ std::function<int(QDialog&)> runTreeSearch(const QString& text)
 
 TEST_F(UiTest, textSearchFillsTheResultListAndAClickSelects)
 {
-    const std::string path = writeProject(home, "P", {{0, "alpha"}, {1, "beta"}, {0, "gamma"}, {0, "delta"}});
+    const std::string path = writeProject(home, "P", { { 0, "alpha" }, { 1, "beta" }, { 0, "gamma" }, { 0, "delta" } });
     writeBytes(home.file("P/P0000002.txt"), "beta\r\nfind ME here\r\n");
     writeBytes(home.file("P/P0000004.txt"), "delta\r\nme too\r\n");
-    start({q(path)});
+    start({ q(path) });
     script->dialogs.push_back([&](QDialog& d) {
         EXPECT_FALSE(d.findChild<QComboBox*>(QStringLiteral("cmbReplace"))->isEnabled()) << "search mode";
         EXPECT_FALSE(d.findChild<QRadioButton*>(QStringLiteral("rgRange0"))->isEnabled());
@@ -100,13 +103,13 @@ TEST_F(UiTest, textSearchFillsTheResultListAndAClickSelects)
     trigger("actSearchText");
     EXPECT_EQ(results->count(), 2);
     EXPECT_EQ(script->takeTexts(),
-              QStringList{u8("1 個のページファイルを開けなかったため、検索していません（番号 2 ほか）")});
+        QStringList { u8("1 個のページファイルを開けなかったため、検索していません（番号 2 ほか）") });
 }
 
 TEST_F(UiTest, replaceRewritesThePagesAndReloadsTheShownOne)
 {
-    const std::string path = writeProject(home, "P", {{0, "alpha"}, {0, "beta"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "alpha" }, { 0, "beta" } });
+    start({ q(path) });
     script->dialogs.push_back(runSearch(true, 2, QStringLiteral("body"), QStringLiteral("BODY")));
     trigger("actSearchText");
     EXPECT_EQ(readBytes(home.file("P/P0000001.txt")), "alpha\r\nBODY of alpha\r\n");
@@ -117,8 +120,8 @@ TEST_F(UiTest, replaceRewritesThePagesAndReloadsTheShownOne)
 
 TEST_F(UiTest, htmlReplaceReloadsTheHtmlAndTurnsTag1On)
 {
-    const std::string path = writeProject(home, "P", {{0, "alpha"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "alpha" } });
+    start({ q(path) });
     pages()->setCurrentIndex(1); // converts and writes the HTML file
     ASSERT_EQ(node(0)->data->bTag1, 0);
     script->dialogs.push_back([](QDialog& d) {
@@ -152,8 +155,9 @@ TEST_F(UiTest, htmlReplaceReloadsTheHtmlAndTurnsTag1On)
 
 TEST_F(UiTest, treeSearchAndF3WalkTheMatchesThenRestart)
 {
-    const std::string path = writeProject(home, "P", {{0, "one"}, {0, "xABCx"}, {0, "two"}, {0, "abc end"}, {0, "three"}});
-    start({q(path)});
+    const std::string path
+        = writeProject(home, "P", { { 0, "one" }, { 0, "xABCx" }, { 0, "two" }, { 0, "abc end" }, { 0, "three" } });
+    start({ q(path) });
     trigger("actSearchNext");
     EXPECT_EQ(window->selectedNode(), node(0)) << "F3 before any tree search does nothing";
 
@@ -163,7 +167,7 @@ TEST_F(UiTest, treeSearchAndF3WalkTheMatchesThenRestart)
     trigger("actSearchNext");
     EXPECT_EQ(window->selectedNode(), node(3));
     trigger("actSearchNext");
-    EXPECT_EQ(script->takeTexts(), QStringList{u8("「abc」\nの検索を終了しました")});
+    EXPECT_EQ(script->takeTexts(), QStringList { u8("「abc」\nの検索を終了しました") });
     trigger("actSearchNext");
     EXPECT_EQ(window->selectedNode(), node(1)) << "starts again at the first item";
 
@@ -190,8 +194,8 @@ TEST_F(UiTest, treeSearchAndF3WalkTheMatchesThenRestart)
 
 TEST_F(UiTest, theCaretWordPrefillsTheTreeSearch)
 {
-    const std::string path = writeProject(home, "P", {{0, "alpha"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "alpha" } });
+    start({ q(path) });
     textEditor()->setText(QStringLiteral("some keyword here"));
     textEditor()->setCursorPosition(0, 7);
     script->dialogs.push_back([](QDialog& d) {
@@ -203,10 +207,10 @@ TEST_F(UiTest, theCaretWordPrefillsTheTreeSearch)
 
 TEST_F(UiTest, pageSearchBoxMovesItsTextToTheTop)
 {
-    const std::string path = writeProject(home, "P", {{0, "alpha"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "alpha" } });
+    start({ q(path) });
     auto* box = widget<QComboBox>("cmbSearch");
-    box->addItems({QStringLiteral("first"), QStringLiteral("Second")});
+    box->addItems({ QStringLiteral("first"), QStringLiteral("Second") });
     box->setEditText(QStringLiteral("second"));
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(window->action("actToolbarSearch")->isChecked());
@@ -217,12 +221,12 @@ TEST_F(UiTest, pageSearchBoxMovesItsTextToTheTop)
 
 TEST_F(UiTest, historyBoxesKeepWhatWasTypedLetterForLetter)
 {
-    const std::string path = writeProject(home, "P", {{0, "alpha"}});
-    start({q(path)});
+    const std::string path = writeProject(home, "P", { { 0, "alpha" } });
+    start({ q(path) });
     settings::IniFile ini(home.file("settings/Sheaf3.ini"));
-    for (const char* section : {"SearchTextSearch", "SearchHtmlSearch", "SearchTree"})
+    for (const char* section : { "SearchTextSearch", "SearchHtmlSearch", "SearchTree" })
         ini.writeString(section, "0", "<BR>");
-    for (const char* section : {"SearchTextReplace", "SearchHtmlReplace"})
+    for (const char* section : { "SearchTextReplace", "SearchHtmlReplace" })
         ini.writeString(section, "0", "<P class=x>");
     // Types into each box as a user would, leaves it with Tab, and answers what it then holds.
     QStringList typed;
@@ -259,7 +263,7 @@ TEST_F(UiTest, historyBoxesKeepWhatWasTypedLetterForLetter)
         return int(QDialog::Rejected);
     });
     trigger("actSearchTree");
-    EXPECT_EQ(typed, (QStringList{"<br>", "<p", "<br>", "<p", "<br"}));
+    EXPECT_EQ(typed, (QStringList { "<br>", "<p", "<br>", "<p", "<br" }));
 
     // A completion in the same letter case is still offered.
     typed.clear();
@@ -269,5 +273,5 @@ TEST_F(UiTest, historyBoxesKeepWhatWasTypedLetterForLetter)
         return int(QDialog::Rejected);
     });
     trigger("actSearchText");
-    EXPECT_EQ(typed, QStringList{"<BR>"});
+    EXPECT_EQ(typed, QStringList { "<BR>" });
 }

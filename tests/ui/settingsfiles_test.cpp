@@ -1,9 +1,9 @@
 // Settings files as the windows read them: the project's HTML settings file
 // when it cannot be read, and stored window bounds beyond the screen.
 #include "core/settings/inifile.h"
+#include "support/uifixture.h"
 #include "ui/common/windowposition.h"
 #include "ui/settings/customizedialog.h"
-#include "support/uifixture.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -18,17 +18,20 @@ using namespace sheaf::test;
 namespace stdfs = std::filesystem;
 
 namespace {
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
 }
+} // namespace
 
 // A settings file that is there but cannot be read was taken as missing: the
 // pages were converted with the default head lines, and the customize dialog
 // wrote its sections over it.
 TEST_F(UiTest, anHtmlSettingsFileThatCannotBeReadIsReportedAndNothingConverted)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
     stdfs::create_directory(home.file("P.ini"));
-    start({q(path)});
+    start({ q(path) });
     const QString said = u8("HTML 化用初期化ファイルを読み込めません。\n") + q(home.file("P.ini"));
 
     trigger("actFileHtml");
@@ -70,11 +73,12 @@ TEST_F(UiTest, storedWindowBoundsAreFittedToTheScreen)
         QRect expected;
     };
     const Case cases[] = {
-        {"fits: kept", "100,100,360,150", QRect(100, 100, 360, 150)},
-        {"too large", "0,0,99999,99999", screen},
-        {"too large, placed off the screen", "5000,-40,99999,300", QRect(screen.x(), screen.y(), screen.width(), 300)},
-        {"off the right and bottom edges", "99990,99990,360,150",
-         QRect(screen.right() + 1 - 360, screen.bottom() + 1 - 150, 360, 150)},
+        { "fits: kept", "100,100,360,150", QRect(100, 100, 360, 150) },
+        { "too large", "0,0,99999,99999", screen },
+        { "too large, placed off the screen", "5000,-40,99999,300",
+            QRect(screen.x(), screen.y(), screen.width(), 300) },
+        { "off the right and bottom edges", "99990,99990,360,150",
+            QRect(screen.right() + 1 - 360, screen.bottom() + 1 - 150, 360, 150) },
     };
     const std::string iniPath = home.file("settings/Sheaf3.ini");
     for (const auto& c : cases) {
@@ -86,13 +90,13 @@ TEST_F(UiTest, storedWindowBoundsAreFittedToTheScreen)
     }
 
     // The main window's bounds come from the project file and go back into it.
-    const std::string path = writeProject(home, "P", {{0, "a"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" } });
     std::string data = readBytes(path);
     const std::int32_t huge = 99999;
-    for (int offset : {12, 16})
+    for (int offset : { 12, 16 })
         data.replace(static_cast<std::size_t>(offset), 4, reinterpret_cast<const char*>(&huge), 4);
     writeBytes(path, data);
-    start({q(path)});
+    start({ q(path) });
     EXPECT_LE(window->width(), screen.width());
     EXPECT_LE(window->height(), screen.height());
     window->close();

@@ -1,7 +1,7 @@
 // Tree editing, dragging, the visit history and the marks in the main window.
 #include "core/project/projectfile.h"
-#include "ui/main/treedrag.h"
 #include "support/uifixture.h"
+#include "ui/main/treedrag.h"
 
 #include <QListWidget>
 #include <QScrollBar>
@@ -16,10 +16,14 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // a( b c( d ) e ) f
-const std::vector<std::pair<int, std::string>> kTree{{0, "a"}, {1, "b"}, {1, "c"}, {2, "d"}, {1, "e"}, {0, "f"}};
+const std::vector<std::pair<int, std::string>> kTree { { 0, "a" }, { 1, "b" }, { 1, "c" }, { 2, "d" }, { 1, "e" },
+    { 0, "f" } };
 
 } // namespace
 
@@ -29,7 +33,7 @@ protected:
     void open(const std::vector<std::pair<int, std::string>>& items = kTree)
     {
         path = writeProject(home, "T", items);
-        start({q(path)});
+        start({ q(path) });
     }
     project::OutlineNode* byTitle(const std::string& t) const
     {
@@ -75,7 +79,7 @@ TEST_F(TreeTest, movesWithKeysAndSaveStoresTheNewDepths)
     window->selectNode(byTitle("e"));
     trigger("actEditRight"); // under c, after d
     EXPECT_EQ(titles(), "a:0 b:1 c:1 d:2 e:2 f:0");
-    trigger("actEditDown");  // last child: nothing
+    trigger("actEditDown"); // last child: nothing
     trigger("actEditLeft");
     trigger("actEditLeft");
     EXPECT_EQ(titles(), "a:0 b:1 c:1 d:2 e:0 f:0");
@@ -125,7 +129,7 @@ TEST_F(TreeTest, anItemWhosePageCannotBeWrittenIsNotDeleted)
 
 TEST_F(TreeTest, deletingTheLastItemIsRefused)
 {
-    open({{0, "only"}, {1, "child"}});
+    open({ { 0, "only" }, { 1, "child" } });
     script->answers.push_back(ui::Ok);
     trigger("actEditDelete");
     const QStringList texts = script->takeTexts();
@@ -181,10 +185,10 @@ TEST_F(TreeTest, dragAndDrop)
         const QRect r = tree()->visualRect(tree()->currentIndex());
         QTest::mousePress(vp, Qt::LeftButton, Qt::ShiftModifier, r.center());
         QMouseEvent move(QEvent::MouseMove, QPointF(r.center() + QPoint(0, 8)), QPointF(vp->mapToGlobal(r.center())),
-                         Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+            Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(vp, &move);
         QMouseEvent move2(QEvent::MouseMove, QPointF(to), QPointF(vp->mapToGlobal(to)), Qt::LeftButton, Qt::LeftButton,
-                          Qt::ShiftModifier);
+            Qt::ShiftModifier);
         QApplication::sendEvent(vp, &move2);
         QTest::mouseRelease(vp, Qt::LeftButton, Qt::ShiftModifier, to);
     };
@@ -220,7 +224,7 @@ TEST_F(TreeTest, dragScrollsNearTheEdges)
 {
     std::vector<std::pair<int, std::string>> many;
     for (int i = 0; i < 200; ++i)
-        many.push_back({0, "n" + std::to_string(i)});
+        many.push_back({ 0, "n" + std::to_string(i) });
     open(many);
     window->resize(600, 300);
     QApplication::processEvents();
@@ -244,14 +248,14 @@ TEST_F(TreeTest, historyBackAndForward)
 {
     std::vector<std::pair<int, std::string>> flat;
     for (int i = 0; i < 10; ++i)
-        flat.push_back({0, "n" + std::to_string(i)});
+        flat.push_back({ 0, "n" + std::to_string(i) });
     open(flat);
     const project::VisitHistory& h = window->history();
-    EXPECT_EQ(h.entries(), (std::vector<std::int32_t>{0, 0}));
+    EXPECT_EQ(h.entries(), (std::vector<std::int32_t> { 0, 0 }));
     EXPECT_FALSE(window->action("actEditBackward")->isEnabled());
     window->selectNode(node(4));
     window->selectNode(node(7));
-    EXPECT_EQ(h.entries(), (std::vector<std::int32_t>{0, 0, 4, 7}));
+    EXPECT_EQ(h.entries(), (std::vector<std::int32_t> { 0, 0, 4, 7 }));
     EXPECT_EQ(h.position(), 3u);
     EXPECT_TRUE(window->action("actEditBackward")->isEnabled());
 
@@ -271,7 +275,7 @@ TEST_F(TreeTest, historyBackAndForward)
     trigger("actEditForward");
     EXPECT_EQ(window->selectedNode(), node(4));
     window->selectNode(node(9));
-    EXPECT_EQ(h.entries(), (std::vector<std::int32_t>{0, 0, 4, 7, 9}));
+    EXPECT_EQ(h.entries(), (std::vector<std::int32_t> { 0, 0, 4, 7, 9 }));
     EXPECT_FALSE(window->action("actEditForward")->isEnabled());
 }
 
@@ -311,7 +315,7 @@ TEST_F(TreeTest, marksSurviveSaveAndReopen)
     EXPECT_EQ(reader.markSerial(0), 0);
     EXPECT_EQ(reader.markText(0), sjis::sj("マーク１にジャンプ"));
 
-    start({q(path)});
+    start({ q(path) });
     EXPECT_TRUE(widget<QToolButton>("tbMark2")->isEnabled());
     EXPECT_TRUE(window->action("mnuPop1Mark2")->isChecked());
     widget<QToolButton>("tbMark2")->click();

@@ -20,7 +20,10 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 class UtilityTest : public UiTest {
 protected:
@@ -36,11 +39,7 @@ protected:
         util.reset();
         UiTest::TearDown();
     }
-    template <typename T>
-    T* child(const char* name) const
-    {
-        return util->findChild<T*>(QString::fromLatin1(name));
-    }
+    template <typename T> T* child(const char* name) const { return util->findChild<T*>(QString::fromLatin1(name)); }
     QStringList column(int c) const
     {
         QStringList texts;
@@ -55,16 +54,16 @@ protected:
 TEST_F(UtilityTest, tabsThatNeedAProjectCheckIt)
 {
     util->pages()->setCurrentIndex(1);
-    EXPECT_EQ(script->takeTexts(), QStringList{u8("SHF3 ファイルを選択してください。")});
+    EXPECT_EQ(script->takeTexts(), QStringList { u8("SHF3 ファイルを選択してください。") });
     EXPECT_FALSE(child<QPushButton>("btnListupDo")->isEnabled());
     child<QLineEdit>("edtShfFileName")->setText(q(home.file("none.shf3")));
     util->pages()->setCurrentIndex(4);
-    EXPECT_EQ(script->takeTexts(), QStringList{u8("指定の SHF3 ファイルは存在しません")});
+    EXPECT_EQ(script->takeTexts(), QStringList { u8("指定の SHF3 ファイルは存在しません") });
     EXPECT_FALSE(child<QPushButton>("btnDelDo")->isEnabled());
     util->pages()->setCurrentIndex(3);
     EXPECT_TRUE(script->takeTexts().isEmpty()) << "splitting needs no project";
 
-    const std::string path = writeProject(home, "P", {{0, "a"}, {1, "b"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 1, "b" } });
     child<QLineEdit>("edtShfFileName")->setText(q(path));
     util->pages()->setCurrentIndex(2);
     EXPECT_TRUE(child<QPushButton>("btnSerialDo")->isEnabled());
@@ -74,7 +73,7 @@ TEST_F(UtilityTest, tabsThatNeedAProjectCheckIt)
 
 TEST_F(UtilityTest, listingSortingChecksAndTheNextButtons)
 {
-    const std::string path = writeProject(home, "P", {{0, "b"}, {0, "a"}, {0, "c"}, {0, "d"}});
+    const std::string path = writeProject(home, "P", { { 0, "b" }, { 0, "a" }, { 0, "c" }, { 0, "d" } });
     // Items 1 and 3 share a page file name in another letter case, and a serial.
     project::ItemList items;
     project::ProjectReader(items, path).ReadFile(true);
@@ -84,23 +83,23 @@ TEST_F(UtilityTest, listingSortingChecksAndTheNextButtons)
     child<QLineEdit>("edtShfFileName")->setText(q(path));
     util->pages()->setCurrentIndex(1);
     util->btnListupDoClick();
-    EXPECT_EQ(script->takeTexts(), QStringList{u8("番号 3 のファイルがありません")});
+    EXPECT_EQ(script->takeTexts(), QStringList { u8("番号 3 のファイルがありません") });
     EXPECT_EQ(child<QLineEdit>("edtListupNumber")->text(), QStringLiteral("4"));
-    EXPECT_EQ(column(0), (QStringList{"b", "a", "c", "d"}));
+    EXPECT_EQ(column(0), (QStringList { "b", "a", "c", "d" }));
 
     util->sortByColumn(0);
-    EXPECT_EQ(column(0), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(column(0), (QStringList { "a", "b", "c", "d" }));
     util->sortByColumn(0);
-    EXPECT_EQ(column(0), (QStringList{"d", "c", "b", "a"})) << "the second click sorts descending";
+    EXPECT_EQ(column(0), (QStringList { "d", "c", "b", "a" })) << "the second click sorts descending";
 
     util->btnCheckFileClick();
     EXPECT_TRUE(script->takeTexts().front().startsWith(u8("ファイル名の重複があります。")));
-    EXPECT_EQ(column(1), (QStringList{"0", "1", "2", "3"})) << "sorted by number";
+    EXPECT_EQ(column(1), (QStringList { "0", "1", "2", "3" })) << "sorted by number";
     QList<int> selected;
     for (int i = 0; i < 4; ++i)
         if (util->listView()->topLevelItem(i)->isSelected())
             selected << i;
-    EXPECT_EQ(selected, (QList<int>{1, 3}));
+    EXPECT_EQ(selected, (QList<int> { 1, 3 }));
     auto* next = child<QToolButton>("sbtnFile");
     ASSERT_TRUE(next->isEnabled());
     next->click();
@@ -117,7 +116,7 @@ TEST_F(UtilityTest, listingSortingChecksAndTheNextButtons)
     for (const QTreeWidgetItem* item : util->listView()->selectedItems())
         marked << item->text(0);
     marked.sort();
-    EXPECT_EQ(marked, (QStringList{"a", "d"}));
+    EXPECT_EQ(marked, (QStringList { "a", "d" }));
 
     util->btnCheckSerialClick();
     EXPECT_TRUE(script->takeTexts().front().startsWith(u8("シリアル番号の重複があります。")));
@@ -126,12 +125,12 @@ TEST_F(UtilityTest, listingSortingChecksAndTheNextButtons)
 
 TEST_F(UtilityTest, renumberingFromTheWindow)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" } });
     child<QLineEdit>("edtShfFileName")->setText(q(path));
     util->pages()->setCurrentIndex(2);
     child<QLineEdit>("edtPrefix")->setText(QStringLiteral("p"));
     util->btnSerialDoClick();
-    EXPECT_EQ(script->takeTexts(), QStringList{u8("プリフィックスとして、\"P\" または \"p\" は使えません")});
+    EXPECT_EQ(script->takeTexts(), QStringList { u8("プリフィックスとして、\"P\" または \"p\" は使えません") });
     child<QLineEdit>("edtPrefix")->setText(QStringLiteral("VA"));
     util->btnSerialDoClick();
     EXPECT_TRUE(script->takeTexts().isEmpty());
@@ -143,8 +142,8 @@ TEST_F(UtilityTest, renumberingFromTheWindow)
 // and puts the focus into its own widget for the field.
 TEST_F(UtilityTest, aRefusedInputIsShownInItsBoxWithTheFocusInItsField)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}});
-    const std::string reference = writeProject(home, "R", {{0, "a"}, {0, "b"}, {0, "c"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" } });
+    const std::string reference = writeProject(home, "R", { { 0, "a" }, { 0, "b" }, { 0, "c" } });
     struct Case {
         const char* name;
         std::vector<std::pair<const char*, QString>> fields;
@@ -156,21 +155,21 @@ TEST_F(UtilityTest, aRefusedInputIsShownInItsBoxWithTheFocusInItsField)
     const auto split = [](ui::UtilityWindow& w) { w.btnSplitDoClick(); };
     const QString page = q(home.file("P/P0000001.txt"));
     const Case cases[] = {
-        {"renumber: count", {{"edtSerialFileNum", "x"}}, renumber, ui::MessageKind::Error, "edtSerialFileNum"},
-        {"renumber: start", {{"edtSerialFileNum", "2"}, {"edtStartSerial", "0"}}, renumber, ui::MessageKind::Error,
-         "edtStartSerial"},
-        {"renumber: prefix", {{"edtSerialFileNum", "2"}, {"edtStartSerial", "1"}, {"edtPrefix", "p"}}, renumber,
-         ui::MessageKind::Warning, "edtPrefix"},
-        {"split: file", {{"edtSplitFileName", q(home.file("none.txt"))}}, split, ui::MessageKind::Information,
-         "edtSplitFileName"},
-        {"split: keyword", {{"edtSplitFileName", page}, {"edtSplitKeyword", ""}}, split, ui::MessageKind::Information,
-         "edtSplitKeyword"},
-        {"split: prefix", {{"edtSplitFileName", page}, {"edtSplitKeyword", "@@"}, {"edtSplitPrefix", "ABCDE"}}, split,
-         ui::MessageKind::Information, "edtSplitPrefix"},
-        {"clean: no folder", {{"edtDelFileName", q(path)}, {"edtDelFolderName", ""}},
-         [](ui::UtilityWindow& w) { w.btnDelDoClick(); }, ui::MessageKind::Error, "edtDelFolderName"},
-        {"tag 2: reference not smaller", {{"edtTag2FileName1", q(path)}, {"edtTag2FileName2", q(reference)}},
-         [](ui::UtilityWindow& w) { w.btnTag2DoClick(); }, ui::MessageKind::Warning, nullptr},
+        { "renumber: count", { { "edtSerialFileNum", "x" } }, renumber, ui::MessageKind::Error, "edtSerialFileNum" },
+        { "renumber: start", { { "edtSerialFileNum", "2" }, { "edtStartSerial", "0" } }, renumber,
+            ui::MessageKind::Error, "edtStartSerial" },
+        { "renumber: prefix", { { "edtSerialFileNum", "2" }, { "edtStartSerial", "1" }, { "edtPrefix", "p" } },
+            renumber, ui::MessageKind::Warning, "edtPrefix" },
+        { "split: file", { { "edtSplitFileName", q(home.file("none.txt")) } }, split, ui::MessageKind::Information,
+            "edtSplitFileName" },
+        { "split: keyword", { { "edtSplitFileName", page }, { "edtSplitKeyword", "" } }, split,
+            ui::MessageKind::Information, "edtSplitKeyword" },
+        { "split: prefix", { { "edtSplitFileName", page }, { "edtSplitKeyword", "@@" }, { "edtSplitPrefix", "ABCDE" } },
+            split, ui::MessageKind::Information, "edtSplitPrefix" },
+        { "clean: no folder", { { "edtDelFileName", q(path) }, { "edtDelFolderName", "" } },
+            [](ui::UtilityWindow& w) { w.btnDelDoClick(); }, ui::MessageKind::Error, "edtDelFolderName" },
+        { "tag 2: reference not smaller", { { "edtTag2FileName1", q(path) }, { "edtTag2FileName2", q(reference) } },
+            [](ui::UtilityWindow& w) { w.btnTag2DoClick(); }, ui::MessageKind::Warning, nullptr },
     };
     child<QLineEdit>("edtShfFileName")->setText(q(path));
     util->pages()->setCurrentIndex(2);
@@ -192,8 +191,8 @@ TEST_F(UtilityTest, aRefusedInputIsShownInItsBoxWithTheFocusInItsField)
 // done, until the next tool runs or another tab is chosen.
 TEST_F(UtilityTest, eachToolSaysInTheStatusBarWhatItDid)
 {
-    const std::string path = writeProject(home, "P", {{0, "a"}, {0, "b"}, {0, "c"}});
-    const std::string reference = writeProject(home, "R", {{0, "x"}});
+    const std::string path = writeProject(home, "P", { { 0, "a" }, { 0, "b" }, { 0, "c" } });
+    const std::string reference = writeProject(home, "R", { { 0, "x" } });
     writeBytes(home.file("P/unused.txt"), "x\r\n");
     writeBytes(home.file("book.txt"), "intro\r\n@@\r\none\r\n@@\r\ntwo\r\n");
     child<QLineEdit>("edtShfFileName")->setText(q(path));

@@ -2,12 +2,12 @@
 // the page, a drag in the tree says how an item is moved, every menu of the
 // three programs has each access key once, an unsaved page marks the title
 // and a maximised window opens maximised again.
+#include "core/project/projectfile.h"
 #include "core/settings/inifile.h"
+#include "support/uifixture.h"
 #include "ui/helpmaker/helpmakerwindow.h"
 #include "ui/main/mainstatusbar.h"
 #include "ui/main/treedrag.h"
-#include "core/project/projectfile.h"
-#include "support/uifixture.h"
 #include "ui/utility/utilitywindow.h"
 
 #include <QMenu>

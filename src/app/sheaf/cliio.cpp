@@ -2,17 +2,17 @@
 
 #include "core/error.h"
 #include "core/fs/fsutil.h"
-#include "core/text/sjis.h"
 #include "core/project/changelock.h"
-#include "core/project/treebuilder.h"
 #include "core/project/outline.h"
 #include "core/project/pagefiles.h"
 #include "core/project/project.h"
-#include "core/project/projectlock.h"
 #include "core/project/projectfile.h"
+#include "core/project/projectlock.h"
+#include "core/project/treebuilder.h"
+#include "core/text/sjis.h"
 
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <unistd.h>
 
 namespace sheaf::cli {
@@ -20,7 +20,10 @@ namespace sheaf::cli {
 using sjis::sj;
 
 // Shift-JIS text to stdout / stderr as UTF-8.
-void out(const std::string& sjisText) { std::fputs(sjis::toUtf8(sjisText).c_str(), stdout); }
+void out(const std::string& sjisText)
+{
+    std::fputs(sjis::toUtf8(sjisText).c_str(), stdout);
+}
 void err(const std::string& sjisText)
 {
     std::fflush(stdout);
@@ -47,7 +50,8 @@ bool takeProjectLock(const std::string& path, bool force, project::ProjectLock& 
 {
     const project::ChangeLock taken = project::takeLockForChange(path, lock, [force](const project::LockOwner& owner) {
         if (!force)
-            err(project::lockHeldMessage(owner) + sj("\nそのプログラムを終了してから実行してください（--force で強行できます）。"));
+            err(project::lockHeldMessage(owner)
+                + sj("\nそのプログラムを終了してから実行してください（--force で強行できます）。"));
         else
             err(project::lockHeldMessage(owner) + sj("\n--force の指定により、そのまま実行します。"));
         return force;

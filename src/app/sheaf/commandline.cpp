@@ -116,8 +116,8 @@ std::string commandUsage(const CommandSpec& c)
     std::string text = "usage: sheaf " + synopsis(c) + "\n" + c.summary + "\n";
     text += "\nOptions:\n";
     for (const auto& o : c.options)
-        text += column(std::string(o.name) + (o.value ? std::string(" ") + o.value : std::string()), o.help,
-                       kOptionWidth);
+        text += column(
+            std::string(o.name) + (o.value ? std::string(" ") + o.value : std::string()), o.help, kOptionWidth);
     text += column("-h, --help", "show this help and exit", kOptionWidth);
     text += "\"--\" ends the options; an operand after it may begin with \"-\".\n";
     text += kExitStatus;
@@ -145,12 +145,12 @@ bool parseCommandLine(const CommandSpec& c, const std::vector<std::string>& args
 
     std::vector<option> longOptions;
     for (std::size_t i = 0; i < c.options.size(); ++i)
-        longOptions.push_back({c.options[i].name + 2, c.options[i].value ? required_argument : no_argument, nullptr,
-                               kFirstOption + static_cast<int>(i)});
-    longOptions.push_back({"help", no_argument, nullptr, 'h'});
-    longOptions.push_back({nullptr, 0, nullptr, 0});
+        longOptions.push_back({ c.options[i].name + 2, c.options[i].value ? required_argument : no_argument, nullptr,
+            kFirstOption + static_cast<int>(i) });
+    longOptions.push_back({ "help", no_argument, nullptr, 'h' });
+    longOptions.push_back({ nullptr, 0, nullptr, 0 });
 
-    parsed = Arguments{};
+    parsed = Arguments {};
     parsed.command = c.name;
     bool help = false;
     // "-" first: operands come back in their place (code 1), whatever
@@ -175,10 +175,11 @@ bool parseCommandLine(const CommandSpec& c, const std::vector<std::string>& args
                 parsed.flags.insert(o.name);
         } else if (code == ':') {
             const std::string name = valueOptionName(c, ::optopt);
-            const auto o = std::find_if(c.options.begin(), c.options.end(),
-                                         [&](const OptionSpec& s) { return name == s.name; });
-            exit = usageError(c.name, "option '" + name + "' needs a value" +
-                                          (o != c.options.end() ? std::string(" (") + o->value + ")" : ""));
+            const auto o
+                = std::find_if(c.options.begin(), c.options.end(), [&](const OptionSpec& s) { return name == s.name; });
+            exit = usageError(c.name,
+                "option '" + name + "' needs a value"
+                    + (o != c.options.end() ? std::string(" (") + o->value + ")" : ""));
             return false;
         } else if (::optopt >= kFirstOption || (::optopt == 'h' && words[word].rfind("--", 0) == 0)) {
             exit = usageError(c.name, "option '" + valueOptionName(c, ::optopt) + "' takes no value");

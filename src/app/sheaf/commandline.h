@@ -26,19 +26,19 @@ struct Arguments {
 };
 
 struct OptionSpec {
-    const char* name;          // "--dir"
-    const char* value;         // the value's name in the usage ("DIR"), nullptr for a flag
-    const char* help;          // what the option does, one line
+    const char* name; // "--dir"
+    const char* value; // the value's name in the usage ("DIR"), nullptr for a flag
+    const char* help; // what the option does, one line
     bool required = false;
 };
 
 struct CommandSpec {
     const char* name;
-    const char* operands;      // as the usage shows them: "PROJECT TEXT"
+    const char* operands; // as the usage shows them: "PROJECT TEXT"
     std::size_t minOperands;
     std::size_t maxOperands;
     std::vector<OptionSpec> options;
-    const char* summary;       // what the command does; may hold several lines
+    const char* summary; // what the command does; may hold several lines
     int (*run)(const Arguments&);
 };
 

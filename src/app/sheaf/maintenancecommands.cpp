@@ -2,10 +2,10 @@
 #include "app/sheaf/cliio.h"
 
 #include "core/fs/fsutil.h"
-#include "core/text/sjis.h"
 #include "core/project/outline.h"
 #include "core/project/project.h"
 #include "core/reports/outputs.h"
+#include "core/text/sjis.h"
 #include "core/utility/maintenance.h"
 
 namespace sheaf::cli {
@@ -112,8 +112,8 @@ int cmdSize(const Arguments& a)
 
 int cmdOutput(const Arguments& a)
 {
-    const std::map<std::string, reports::Output> kinds{
-        {"titles", reports::Output::Titles}, {"all", reports::Output::AllPages}, {"paths", reports::Output::PathList}};
+    const std::map<std::string, reports::Output> kinds { { "titles", reports::Output::Titles },
+        { "all", reports::Output::AllPages }, { "paths", reports::Output::PathList } };
     const auto kind = kinds.find(a.operands[0]);
     if (kind == kinds.end())
         return usageError(a.command, "unknown output '" + a.operands[0] + "' (titles, all or paths)");

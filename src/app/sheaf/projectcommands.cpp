@@ -1,14 +1,14 @@
 // The subcommands that make a project or read its outline: new, list, tree, check.
 #include "app/sheaf/cliio.h"
-#include "core/text/sjis.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
-#include "core/publish/linkcheck.h"
-#include "core/error.h"
 #include "core/project/pagefiles.h"
 #include "core/project/project.h"
 #include "core/project/projectfile.h"
 #include "core/project/treebuilder.h"
+#include "core/publish/linkcheck.h"
+#include "core/text/sjis.h"
 #include "core/utility/itemlisting.h"
 
 namespace sheaf::cli {
@@ -20,7 +20,8 @@ void reportGroups(const std::vector<std::vector<std::size_t>>& groups, const pro
 {
     for (const auto& group : groups) {
         std::string line = "\t";
-        line += byName ? fs::fileNamePart(items[group.front()]->sFileName) : std::to_string(items[group.front()]->nSerial);
+        line += byName ? fs::fileNamePart(items[group.front()]->sFileName)
+                       : std::to_string(items[group.front()]->nSerial);
         line += ": " + sj("番号");
         for (std::size_t k = 0; k < group.size(); ++k)
             line += (k ? ", " : " ") + std::to_string(group[k]);
@@ -43,11 +44,10 @@ int cmdNew(const Arguments& a)
     return kSuccess;
 }
 
-
 // Reads the project's records the way the maintenance utility does; false
 // (with the message shown) when the file is not a project file at all.
-bool readForUtility(const std::string& path, project::ItemList& items, bool& complete,
-                    std::vector<std::size_t>* relocated = nullptr)
+bool readForUtility(
+    const std::string& path, project::ItemList& items, bool& complete, std::vector<std::size_t>* relocated = nullptr)
 {
     std::string message;
     if (!project::gCheckSHFFile(path, &message)) {
@@ -88,8 +88,8 @@ int cmdList(const Arguments& a)
         }
     }
     for (std::size_t i : relocated)
-        err(sj("番号 ") + std::to_string(i) + sj(" のファイルはページフォルダの ") + fs::fileNamePart(items[i]->sFileName) +
-            sj(" を使います（保存すると新しいパスが記録されます）"));
+        err(sj("番号 ") + std::to_string(i) + sj(" のファイルはページフォルダの ")
+            + fs::fileNamePart(items[i]->sFileName) + sj(" を使います（保存すると新しいパスが記録されます）"));
     if (missing)
         err(sj("番号 ") + std::to_string(lastMissing) + sj(" のファイルがありません"));
     return complete ? kSuccess : kFailure;

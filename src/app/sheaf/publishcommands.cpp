@@ -1,9 +1,9 @@
 // The subcommands that publish a project: html, help, web, and helpsearch over a compiled help file.
 #include "app/sheaf/cliio.h"
-#include "core/text/sjis.h"
 #include "app/sheaf/terminalquestion.h"
 #include "core/chm/chmerror.h"
 #include "core/chm/chmfile.h"
+#include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
 #include "core/help/helpbuild.h"
@@ -16,7 +16,7 @@
 #include "core/publish/webhelp.h"
 #include "core/settings/inifile.h"
 #include "core/settings/settingspath.h"
-#include "core/error.h"
+#include "core/text/sjis.h"
 #include "core/text/utf8.h"
 
 namespace sheaf::cli {
@@ -102,7 +102,9 @@ int cmdHelp(const Arguments& a)
     class Steps : public help::HelpBuildSteps {
     public:
         Steps(const std::string& path, project::ItemList& items, bool setKeywords)
-            : m_path(path), m_items(items), m_setKeywords(setKeywords)
+            : m_path(path)
+            , m_items(items)
+            , m_setKeywords(setKeywords)
         {
         }
         void checked(const project::ItemList&) override
@@ -121,12 +123,17 @@ int cmdHelp(const Arguments& a)
     const help::HelpBuildResult r = help::buildHelp(path, items, compiler, !a.has("--no-compile"), steps);
     using Outcome = help::HelpBuildResult::Outcome;
     switch (r.outcome) {
-    case Outcome::Refused: err(r.problem); return kFailure;
-    case Outcome::Written: out(r.files.hhp + "\n"); return kSuccess;
+    case Outcome::Refused:
+        err(r.problem);
+        return kFailure;
+    case Outcome::Written:
+        out(r.files.hhp + "\n");
+        return kSuccess;
     case Outcome::CompileFailed:
         err(r.problem + (r.compilerOutput.empty() ? std::string() : "\n" + sjis::fromUtf8(r.compilerOutput)));
         return kFailure;
-    case Outcome::Compiled: break;
+    case Outcome::Compiled:
+        break;
     }
     out(r.files.chm + "\n");
     return kSuccess;
@@ -158,8 +165,8 @@ int cmdWeb(const Arguments& a)
         // The site is made of converted pages: say how to make them.
         const std::string project = fs::fromNative(a.operands[0]);
         const bool quote = project.find_first_of(" \t'\"") != std::string::npos;
-        err(std::string(e.what()) + "\n" + sj("先に sheaf html ") + (quote ? "\"" + project + "\"" : project) +
-            sj(" でページを HTML 化してください。"));
+        err(std::string(e.what()) + "\n" + sj("先に sheaf html ") + (quote ? "\"" + project + "\"" : project)
+            + sj(" でページを HTML 化してください。"));
         return kFailure;
     }
     for (const std::string& skipped : r.skipped)
@@ -202,6 +209,5 @@ int cmdHelpSearch(const Arguments& a)
     out(text);
     return text.empty() ? kFailure : kSuccess;
 }
-
 
 } // namespace sheaf::cli

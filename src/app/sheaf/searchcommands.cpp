@@ -1,11 +1,11 @@
 // The subcommands that search and replace across the pages: search, replace.
 #include "app/sheaf/cliio.h"
-#include "core/text/sjis.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
 #include "core/project/outline.h"
 #include "core/project/pagefiles.h"
 #include "core/search/searchpages.h"
+#include "core/text/sjis.h"
 
 namespace sheaf::cli {
 namespace {
@@ -87,14 +87,15 @@ int cmdSearch(const Arguments& a)
     if (const auto exit = openSearchTarget(a, t))
         return *exit;
     const project::Outline& outline = t.outline;
-    const auto r = search::SearchPages(outline, t.range.first, t.range.last, sjis::fromUtf8(a.operands[1]), a.has("--case"));
+    const auto r
+        = search::SearchPages(outline, t.range.first, t.range.last, sjis::fromUtf8(a.operands[1]), a.has("--case"));
     std::string text;
     for (std::size_t i : r.found)
         text += search::resultLine(i, outline.nodeAt(i)->data->sTitle) + "\n";
     out(text);
     if (!r.skipped.empty())
-        err(std::to_string(r.skipped.size()) + sj(" 個のページファイルを開けなかったため、検索していません（番号 ") +
-            std::to_string(r.skipped.front()) + sj(" ほか）"));
+        err(std::to_string(r.skipped.size()) + sj(" 個のページファイルを開けなかったため、検索していません（番号 ")
+            + std::to_string(r.skipped.front()) + sj(" ほか）"));
     return r.found.empty() ? kFailure : kSuccess;
 }
 
@@ -112,7 +113,7 @@ int cmdReplace(const Arguments& a)
         return *exit;
     removeTemporariesBesidePages(t.outline, t.range);
     const auto r = search::ReplacePages(t.outline, t.range.first, t.range.last, sjis::fromUtf8(a.operands[1]),
-                                        sjis::fromUtf8(a.operands[2]), a.has("--case"));
+        sjis::fromUtf8(a.operands[2]), a.has("--case"));
     std::string text;
     for (const auto& p : r.rewritten)
         text += p + "\n";

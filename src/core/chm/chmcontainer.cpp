@@ -281,7 +281,8 @@ std::string ChmContainer::build(const SectionCompressor& compressor, std::uint32
         putU64(reset, kFrameSize);
         for (std::uint64_t offset : compressed.frameOffsets)
             putU64(reset, offset);
-        const std::string instance = std::string(kCompressedStorage) + "Transform/" + kLzxTransformGuid + "/InstanceData/";
+        const std::string instance
+            = std::string(kCompressedStorage) + "Transform/" + kLzxTransformGuid + "/InstanceData/";
         entries.push_back({ instance, 0, 0, 0 });
         addStored(instance + "ResetTable", reset);
     }

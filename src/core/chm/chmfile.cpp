@@ -1,8 +1,8 @@
 #include "core/chm/chmfile.h"
 
 #include "core/chm/chmreader.h"
-#include "core/text/text.h"
 #include "core/html/htmltext.h"
+#include "core/text/text.h"
 
 namespace sheaf::chm {
 namespace {
@@ -118,7 +118,7 @@ std::vector<SitemapEntry> parseSitemap(const std::string& text)
             --depth;
         } else if (lower.rfind("<object", 0) == 0 && lower.find("text/sitemap") != std::string::npos) {
             inObject = true;
-            current = SitemapEntry{};
+            current = SitemapEntry {};
             current.depth = depth < 0 ? 0 : depth;
         } else if (inObject && lower.rfind("<param", 0) == 0) {
             const std::string name = text::asciiLower(attribute(tag, "name"));

@@ -18,9 +18,9 @@ public:
     // Why open() failed.
     enum class Failure {
         None,
-        Unreadable,  // missing, a folder, no permission
+        Unreadable, // missing, a folder, no permission
         NotHelpFile, // some other kind of file
-        Damaged,     // a compiled help file whose structure does not hold
+        Damaged, // a compiled help file whose structure does not hold
     };
 
     ChmFile();

@@ -9,7 +9,7 @@
 namespace sheaf::chm {
 
 constexpr std::size_t kListingHeaderSize = 0x14; // "PMGL"
-constexpr std::size_t kIndexHeaderSize = 0x08;   // "PMGI"
+constexpr std::size_t kIndexHeaderSize = 0x08; // "PMGI"
 
 inline constexpr char kCompressedStorage[] = "::DataSpace/Storage/MSCompressed/";
 inline constexpr char kLzxTransformGuid[] = "{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}";

@@ -1,5 +1,6 @@
 #include "core/chm/chmwriter.h"
 
+#include "core/chm/chmfile.h"
 #include "core/chm/chmsystemfiles.h"
 #include "core/chm/fulltextindex.h"
 #include "core/chm/helpprojectreader.h"
@@ -7,11 +8,10 @@
 #include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
-#include "core/text/sjis.h"
-#include "core/text/text.h"
-#include "core/chm/chmfile.h"
 #include "core/html/htmllinks.h"
 #include "core/html/htmltext.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,8 +5,8 @@
 #include "core/chm/fulltextterms.h"
 #include "core/chm/fulltexttree.h"
 #include "core/error.h"
-#include "core/text/sjis.h"
 #include "core/html/htmltext.h"
+#include "core/text/sjis.h"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@ LineSpan takenLines(int startLine, int endLine, int endColumn)
 {
     if (endLine > startLine && endColumn == 0)
         --endLine;
-    return {startLine, endLine};
+    return { startLine, endLine };
 }
 
 std::vector<std::string> sortLines(std::vector<std::string> lines, bool descending)

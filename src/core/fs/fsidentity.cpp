@@ -9,10 +9,10 @@ namespace sheaf::fs {
 
 std::optional<FileId> fileId(std::string_view path)
 {
-    struct stat st {};
+    struct stat st { };
     if (path.empty() || ::stat(toNative(path).c_str(), &st) != 0)
         return std::nullopt;
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return FileId { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino) };
 }
 
 bool sameFile(std::string_view a, std::string_view b)
@@ -42,7 +42,7 @@ bool isWithin(std::string_view real, std::string_view root)
 
 bool isSymbolicLink(std::string_view path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.empty() && ::lstat(toNative(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 

@@ -32,7 +32,10 @@ bool statPath(std::string_view path, struct stat& st)
 
 } // namespace
 
-std::string toNative(std::string_view sjisPath) { return sjis::toUtf8(sjisPath); }
+std::string toNative(std::string_view sjisPath)
+{
+    return sjis::toUtf8(sjisPath);
+}
 
 std::string fromNative(std::string_view nativePath)
 {
@@ -45,10 +48,10 @@ std::string fromNative(std::string_view nativePath)
 
 FileStamp detail::stampOf(const struct stat& st)
 {
-    return {static_cast<std::int64_t>(st.st_size),
-            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
-            static_cast<std::uint64_t>(st.st_ino)};
+    return { static_cast<std::int64_t>(st.st_size),
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+        static_cast<std::uint64_t>(st.st_ino) };
 }
 
 namespace {
@@ -70,7 +73,7 @@ FileKind kindOf(const struct stat& st)
 
 FileKind fileKind(std::string_view path, std::int64_t* size, FileStamp* stamp)
 {
-    struct stat st {};
+    struct stat st { };
     if (path.empty() || !statPath(path, st))
         return FileKind::Missing;
     if (size)
@@ -103,7 +106,7 @@ FileKind FolderLooker::kind(std::string_view path, std::int64_t* size, FileStamp
         if (m_fd < 0)
             return fileKind(path, size, stamp);
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstatat(m_fd, toNative(name).c_str(), &st, 0) != 0)
         return FileKind::Missing;
     if (size)
@@ -116,13 +119,20 @@ FileKind FolderLooker::kind(std::string_view path, std::int64_t* size, FileStamp
 std::string fileKindText(FileKind kind)
 {
     switch (kind) {
-    case FileKind::Missing: return reasonText(ENOENT);
-    case FileKind::Regular: return {};
-    case FileKind::Directory: return sjis::sj("通常のファイルではなく、ディレクトリです");
-    case FileKind::Fifo: return sjis::sj("通常のファイルではなく、名前付きパイプ (FIFO) です");
-    case FileKind::Device: return sjis::sj("通常のファイルではなく、デバイスです");
-    case FileKind::Socket: return sjis::sj("通常のファイルではなく、ソケットです");
-    case FileKind::Other: break;
+    case FileKind::Missing:
+        return reasonText(ENOENT);
+    case FileKind::Regular:
+        return {};
+    case FileKind::Directory:
+        return sjis::sj("通常のファイルではなく、ディレクトリです");
+    case FileKind::Fifo:
+        return sjis::sj("通常のファイルではなく、名前付きパイプ (FIFO) です");
+    case FileKind::Device:
+        return sjis::sj("通常のファイルではなく、デバイスです");
+    case FileKind::Socket:
+        return sjis::sj("通常のファイルではなく、ソケットです");
+    case FileKind::Other:
+        break;
     }
     return sjis::sj("通常のファイルではありません");
 }
@@ -130,19 +140,31 @@ std::string fileKindText(FileKind kind)
 std::string reasonText(int err)
 {
     switch (err) {
-    case ENOENT: return sjis::sj("ファイルまたはフォルダが存在しません");
+    case ENOENT:
+        return sjis::sj("ファイルまたはフォルダが存在しません");
     case EACCES:
-    case EPERM: return sjis::sj("アクセスが許可されていません");
-    case EROFS: return sjis::sj("読み取り専用のファイルシステムです");
-    case ENOSPC: return sjis::sj("ディスクの空き容量が足りません");
-    case EDQUOT: return sjis::sj("ディスク使用量の制限を超えました");
-    case EFBIG: return sjis::sj("ファイルサイズの上限を超えました");
-    case EISDIR: return fileKindText(FileKind::Directory);
-    case ENOTDIR: return sjis::sj("パスの途中がフォルダではありません");
-    case ELOOP: return sjis::sj("シンボリックリンクが循環しています");
-    case ENAMETOOLONG: return sjis::sj("ファイル名が長すぎます");
-    case EIO: return sjis::sj("入出力エラーが発生しました");
-    default: break;
+    case EPERM:
+        return sjis::sj("アクセスが許可されていません");
+    case EROFS:
+        return sjis::sj("読み取り専用のファイルシステムです");
+    case ENOSPC:
+        return sjis::sj("ディスクの空き容量が足りません");
+    case EDQUOT:
+        return sjis::sj("ディスク使用量の制限を超えました");
+    case EFBIG:
+        return sjis::sj("ファイルサイズの上限を超えました");
+    case EISDIR:
+        return fileKindText(FileKind::Directory);
+    case ENOTDIR:
+        return sjis::sj("パスの途中がフォルダではありません");
+    case ELOOP:
+        return sjis::sj("シンボリックリンクが循環しています");
+    case ENAMETOOLONG:
+        return sjis::sj("ファイル名が長すぎます");
+    case EIO:
+        return sjis::sj("入出力エラーが発生しました");
+    default:
+        break;
     }
     return sjis::fromUtf8(std::strerror(err));
 }
@@ -159,25 +181,25 @@ std::string failureText(const std::string& message, std::string_view path, const
 
 bool exists(std::string_view path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.empty() && statPath(path, st);
 }
 
 bool isFile(std::string_view path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.empty() && statPath(path, st) && S_ISREG(st.st_mode);
 }
 
 bool isDirectory(std::string_view path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.empty() && statPath(path, st) && S_ISDIR(st.st_mode);
 }
 
 std::int64_t fileSize(std::string_view path)
 {
-    struct stat st {};
+    struct stat st { };
     if (path.empty() || !statPath(path, st) || !S_ISREG(st.st_mode))
         return 0;
     return static_cast<std::int64_t>(st.st_size);
@@ -185,7 +207,7 @@ std::int64_t fileSize(std::string_view path)
 
 std::optional<std::string> lastWriteText(std::string_view path)
 {
-    struct stat st {};
+    struct stat st { };
     if (path.empty() || !statPath(path, st))
         return std::nullopt;
     std::tm tm {};
@@ -213,7 +235,7 @@ int openRegular(std::string_view path, std::int64_t maxBytes, std::int64_t& size
     const int fd = ::open(toNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return fail(reasonText(errno));
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0) {
         const int e = errno;
         ::close(fd);
@@ -221,11 +243,11 @@ int openRegular(std::string_view path, std::int64_t maxBytes, std::int64_t& size
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(fileKindText(S_ISDIR(st.st_mode)    ? FileKind::Directory
-                                 : S_ISFIFO(st.st_mode) ? FileKind::Fifo
-                                 : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? FileKind::Device
-                                 : S_ISSOCK(st.st_mode) ? FileKind::Socket
-                                                        : FileKind::Other));
+        return fail(fileKindText(S_ISDIR(st.st_mode)         ? FileKind::Directory
+                : S_ISFIFO(st.st_mode)                       ? FileKind::Fifo
+                : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? FileKind::Device
+                : S_ISSOCK(st.st_mode)                       ? FileKind::Socket
+                                                             : FileKind::Other));
     }
     if (st.st_size > maxBytes) {
         ::close(fd);
@@ -382,14 +404,23 @@ bool makeDirectories(std::string_view path)
                 return false;
         }
     }
-    struct stat st {};
+    struct stat st { };
     return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool removeFile(std::string_view path) { return ::unlink(toNative(path).c_str()) == 0; }
+bool removeFile(std::string_view path)
+{
+    return ::unlink(toNative(path).c_str()) == 0;
+}
 
-void ignoreFileSizeLimitSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+void ignoreFileSizeLimitSignal()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+}
 
-bool removeEmptyDirectory(std::string_view path) { return ::rmdir(toNative(path).c_str()) == 0; }
+bool removeEmptyDirectory(std::string_view path)
+{
+    return ::rmdir(toNative(path).c_str()) == 0;
+}
 
 } // namespace sheaf::fs

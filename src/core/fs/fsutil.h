@@ -3,10 +3,10 @@
 // in UTF-8, so every call converts the path at this one boundary.
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -71,11 +71,10 @@ std::optional<std::string> lastWriteText(std::string_view path);
 // FIFO or device never blocks the reader (it is opened without waiting).
 // Whole file; throws SheafError(failureText(message, path, reason)) when it
 // cannot be read.
-std::string readFile(std::string_view path, const std::string& failureMessage,
-                     std::int64_t maxBytes = kMaxReadBytes);
+std::string readFile(std::string_view path, const std::string& failureMessage, std::int64_t maxBytes = kMaxReadBytes);
 // Whole file, nullopt when it cannot be read; *reason (when given) says why.
-std::optional<std::string> tryReadFile(std::string_view path, std::string* reason = nullptr,
-                                       std::int64_t maxBytes = kMaxReadBytes);
+std::optional<std::string> tryReadFile(
+    std::string_view path, std::string* reason = nullptr, std::int64_t maxBytes = kMaxReadBytes);
 // A file whose kind and size one look has just told: read without looking
 // again (it may have grown or shrunk since; it is read to its end).
 std::string readKnownFile(std::string_view path, std::int64_t size, const std::string& failureMessage);
@@ -90,14 +89,13 @@ std::optional<std::string> readPrefix(std::string_view path, std::size_t n, std:
 // file is intact and SheafError(failureText(failureMessage, path, reason)) is
 // thrown. Files that can be made again (the HTML pages) may skip the syncs:
 // they are still never seen half written.
-void writeFileAtomic(std::string_view path, std::string_view data, const std::string& failureMessage,
-                     bool sync = true);
+void writeFileAtomic(std::string_view path, std::string_view data, const std::string& failureMessage, bool sync = true);
 // writeFileAtomic for the program's own bookkeeping files (locks, states,
 // journals): never written through a symbolic link. A link at path (one a
 // project folder from elsewhere may hold) is replaced by the new file and
 // whatever it pointed at is left alone.
-void replaceFileAtomic(std::string_view path, std::string_view data, const std::string& failureMessage,
-                       bool sync = true);
+void replaceFileAtomic(
+    std::string_view path, std::string_view data, const std::string& failureMessage, bool sync = true);
 
 // writeFileAtomic for many files made durable together: each file's data goes
 // to a temporary file beside it (stageFile: the same checks and permissions;
@@ -107,8 +105,8 @@ void replaceFileAtomic(std::string_view path, std::string_view data, const std::
 // leaves every file as it was, and temporary files that removeTemporaries
 // clears.
 struct StagedFile {
-    std::string path;      // as given
-    std::string native;    // the file the rename replaces
+    std::string path; // as given
+    std::string native; // the file the rename replaces
     std::string temporary; // native path of the data
 };
 // Throws SheafError(failureText(failureMessage, path, reason)).

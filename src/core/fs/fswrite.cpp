@@ -55,7 +55,7 @@ bool renameFile(std::string_view from, std::string_view to, bool replace)
         if (errno != EINVAL && errno != ENOSYS)
             return false;
         // A file system without the flag: look first.
-        struct stat st {};
+        struct stat st { };
         if (::lstat(nativeTo.c_str(), &st) == 0) {
             errno = EEXIST;
             return false;
@@ -69,7 +69,6 @@ void syncFolderOf(std::string_view path)
     const std::size_t slash = path.rfind('/');
     syncFolder(slash == std::string_view::npos ? std::string(".") : toNative(path.substr(0, slash == 0 ? 1 : slash)));
 }
-
 
 namespace {
 
@@ -102,15 +101,15 @@ std::string temporaryNameBeside(const std::string& nativeTarget)
     if (name.size() > 200)
         name.resize(200); // the temporary name, process number and all, must stay within NAME_MAX
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 pick{std::random_device{}()};
+    thread_local std::mt19937_64 pick { std::random_device {}() };
     std::string random(kTempRandom, 'X');
     std::uint64_t bits = pick();
     for (size_t i = 0; i < kTempRandom; ++i, bits >>= 6)
         random[i] = kLetters[(bits & 63) % 62];
     // The writer's process in the name tells a cleaner whether the write
     // may still be going on (a forked child names its own).
-    return (slash == std::string::npos ? std::string() : nativeTarget.substr(0, slash + 1)) + std::string(kTempPrefix) +
-           random + "~@" + std::to_string(::getpid()) + "~" + name;
+    return (slash == std::string::npos ? std::string() : nativeTarget.substr(0, slash + 1)) + std::string(kTempPrefix)
+        + random + "~@" + std::to_string(::getpid()) + "~" + name;
 }
 
 int createTemporaryBeside(const std::string& nativeTarget, std::string& temporary, mode_t mode)
@@ -154,7 +153,7 @@ mode_t newFileMode()
 // The file a write to path really replaces: the target of a symbolic link.
 std::string writeTarget(const std::string& native)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         if (char* real = ::realpath(native.c_str(), nullptr)) {
             std::string out(real);
@@ -171,13 +170,13 @@ namespace {
 // The checks and the temporary file of an atomic write: the temporary's
 // descriptor, with the permissions the file will keep; tmpl its path.
 int temporaryFor(std::string_view path, const std::string& native, const std::string& failureMessage, std::string& tmpl,
-                 bool followLinks = true)
+    bool followLinks = true)
 {
     const auto fail = [&](int err) { throw SheafError(failureText(failureMessage, path, reasonText(err))); };
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones rather than mkstemp's 0600. A file nobody may write to is
     // the writer's wish and is not replaced behind it.
-    struct stat st {};
+    struct stat st { };
     mode_t mode;
     const bool found = followLinks ? ::stat(native.c_str(), &st) == 0 : ::lstat(native.c_str(), &st) == 0;
     if (found && S_ISLNK(st.st_mode)) {
@@ -185,11 +184,12 @@ int temporaryFor(std::string_view path, const std::string& native, const std::st
     } else if (found) {
         if (!S_ISREG(st.st_mode))
             throw SheafError(failureText(failureMessage, path,
-                                         fileKindText(S_ISDIR(st.st_mode) ? FileKind::Directory
-                                                      : S_ISFIFO(st.st_mode) ? FileKind::Fifo
-                                                                              : FileKind::Device)));
+                fileKindText(S_ISDIR(st.st_mode) ? FileKind::Directory
+                        : S_ISFIFO(st.st_mode)   ? FileKind::Fifo
+                                                 : FileKind::Device)));
         if ((st.st_mode & 0222) == 0 || ::access(native.c_str(), W_OK) != 0)
-            throw SheafError(failureText(failureMessage, path, sjis::sj("書き込みが許可されていないファイルです（読み取り専用）")));
+            throw SheafError(
+                failureText(failureMessage, path, sjis::sj("書き込みが許可されていないファイルです（読み取り専用）")));
         mode = st.st_mode & 07777;
     } else {
         mode = newFileMode();
@@ -203,8 +203,8 @@ int temporaryFor(std::string_view path, const std::string& native, const std::st
 } // namespace
 
 namespace {
-void writeAtomic(std::string_view path, std::string_view data, const std::string& failureMessage, bool sync,
-                 bool followLinks)
+void writeAtomic(
+    std::string_view path, std::string_view data, const std::string& failureMessage, bool sync, bool followLinks)
 {
     const auto fail = [&](int err) { throw SheafError(failureText(failureMessage, path, reasonText(err))); };
     const std::string native = followLinks ? writeTarget(toNative(path)) : toNative(path);
@@ -243,7 +243,7 @@ void replaceFileAtomic(std::string_view path, std::string_view data, const std::
 
 StagedFile stageFile(std::string_view path, std::string_view data, const std::string& failureMessage)
 {
-    StagedFile staged{std::string(path), writeTarget(toNative(path)), {}};
+    StagedFile staged { std::string(path), writeTarget(toNative(path)), {} };
     const int fd = temporaryFor(path, staged.native, failureMessage, staged.temporary);
     int err = 0;
     if (!detail::writeAll(fd, data))
@@ -286,7 +286,10 @@ void commitStaged(const StagedFile& file, const std::string& failureMessage)
     }
 }
 
-void discardStaged(const StagedFile& file) { ::unlink(file.temporary.c_str()); }
+void discardStaged(const StagedFile& file)
+{
+    ::unlink(file.temporary.c_str());
+}
 
 void syncFoldersOf(const std::vector<StagedFile>& files)
 {
@@ -303,8 +306,8 @@ void syncFoldersOf(const std::vector<StagedFile>& files)
 
 bool isTemporaryName(std::string_view fileName)
 {
-    return fileName.size() > kTempPrefix.size() + kTempRandom + 1 && fileName.substr(0, kTempPrefix.size()) == kTempPrefix &&
-           fileName[kTempPrefix.size() + kTempRandom] == '~';
+    return fileName.size() > kTempPrefix.size() + kTempRandom + 1
+        && fileName.substr(0, kTempPrefix.size()) == kTempPrefix && fileName[kTempPrefix.size() + kTempRandom] == '~';
 }
 
 namespace {
@@ -334,9 +337,10 @@ std::size_t removeTemporaries(std::string_view folder)
         return 0;
     const int dfd = ::dirfd(dir);
     while (const dirent* e = ::readdir(dir)) {
-        struct stat st {};
-        if (isTemporaryName(e->d_name) && !writerRuns(writerOf(e->d_name)) && ::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && ::unlinkat(dfd, e->d_name, 0) == 0)
+        struct stat st { };
+        if (isTemporaryName(e->d_name) && !writerRuns(writerOf(e->d_name))
+            && ::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && ::unlinkat(dfd, e->d_name, 0) == 0)
             ++removed;
     }
     ::closedir(dir);

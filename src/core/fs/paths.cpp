@@ -64,7 +64,10 @@ std::string extensionOf(std::string_view path)
     return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot));
 }
 
-std::string extensionLower(std::string_view path) { return text::asciiLower(extensionOf(path)); }
+std::string extensionLower(std::string_view path)
+{
+    return text::asciiLower(extensionOf(path));
+}
 
 std::string changeExtension(std::string_view path, std::string_view ext)
 {

@@ -9,7 +9,10 @@ namespace sheaf::fs {
 
 inline constexpr char kPathSeparator = '/';
 
-inline bool isSeparator(char c) { return c == '/' || c == '\\'; }
+inline bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 // Position of the last separator, npos when none. Trail bytes of double-byte
 // characters (0x5C is one) never count as separators.

@@ -33,7 +33,10 @@ std::string folderOf(const std::string& nativePath)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : nativePath.substr(0, slash);
 }
 
-std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
 
 // Gives the unnamed file behind fd a new temporary name beside nativeTarget.
 bool linkBeside(int fd, const std::string& nativeTarget, std::string& temporary)
@@ -64,11 +67,13 @@ ssize_t readSome(int fd, char* to, std::size_t n)
 class Replacement {
 public:
     Replacement(std::string_view path, const std::string& failureMessage, Target target)
-        : m_path(path), m_failureMessage(failureMessage), m_target(toNative(path))
+        : m_path(path)
+        , m_failureMessage(failureMessage)
+        , m_target(toNative(path))
     {
         if (target == Target::MayExist)
             m_old = ::open(m_target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat st {};
+        struct stat st { };
         if (m_old >= 0 && ::fstat(m_old, &st) == 0 && S_ISREG(st.st_mode)) {
             m_replacesFile = true;
             m_oldStamp = detail::stampOf(st);
@@ -109,21 +114,21 @@ public:
     {
         if (m_fd < 0 && m_old >= 0 && m_blockPos == m_blockEnd && refill() == 0) {
             closeOld();
-            return {m_target, {}, -1, m_replacesFile, m_oldStamp}; // the target holds exactly the output
+            return { m_target, {}, -1, m_replacesFile, m_oldStamp }; // the target holds exactly the output
         }
         if (m_fd < 0)
             startWriting();
         flush();
         if (m_unnamed && m_err == 0) {
             const int fd = std::exchange(m_fd, -1);
-            return {m_target, {}, fd, m_replacesFile};
+            return { m_target, {}, fd, m_replacesFile };
         }
         if (::close(m_fd) != 0 && m_err == 0)
             m_err = errno;
         m_fd = -1;
         if (m_err != 0)
             fail(m_err);
-        return {m_target, std::exchange(m_temporary, {}), -1, m_replacesFile};
+        return { m_target, std::exchange(m_temporary, {}), -1, m_replacesFile };
     }
 
 private:
@@ -193,7 +198,7 @@ private:
                 continue;
             if (n <= 0)
                 fail(n < 0 ? errno : EIO); // the target changed under the comparison
-            put({m_block.get(), static_cast<std::size_t>(n)});
+            put({ m_block.get(), static_cast<std::size_t>(n) });
             copied += n;
         }
         closeOld();
@@ -230,20 +235,27 @@ private:
 } // namespace
 
 PreparedFile prepareReplacementStreamed(std::string_view path, const std::string& failureMessage,
-                                        const std::function<void(const ChunkWriter&)>& produce, Target target)
+    const std::function<void(const ChunkWriter&)>& produce, Target target)
 {
     Replacement replacement(path, failureMessage, target);
     produce([&](std::string_view piece) { replacement.write(piece); });
     return replacement.finish();
 }
 
-PreparedFile::PreparedFile(std::string target, std::string temporary, int descriptor, bool replacesFile, FileStamp stamp)
-    : m_target(std::move(target)), m_temporary(std::move(temporary)), m_descriptor(descriptor), m_replacesFile(replacesFile),
-      m_stamp(stamp)
+PreparedFile::PreparedFile(
+    std::string target, std::string temporary, int descriptor, bool replacesFile, FileStamp stamp)
+    : m_target(std::move(target))
+    , m_temporary(std::move(temporary))
+    , m_descriptor(descriptor)
+    , m_replacesFile(replacesFile)
+    , m_stamp(stamp)
 {
 }
 
-PreparedFile::PreparedFile(PreparedFile&& other) noexcept { *this = std::move(other); }
+PreparedFile::PreparedFile(PreparedFile&& other) noexcept
+{
+    *this = std::move(other);
+}
 
 PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept
 {
@@ -258,7 +270,10 @@ PreparedFile& PreparedFile::operator=(PreparedFile&& other) noexcept
     return *this;
 }
 
-PreparedFile::~PreparedFile() { release(); }
+PreparedFile::~PreparedFile()
+{
+    release();
+}
 
 void PreparedFile::release()
 {
@@ -278,14 +293,16 @@ void commitReplacement(PreparedFile& file, std::string_view path, const std::str
     };
     // The stamp of the file in place; a link or a rename changes its change time.
     const auto stampAfter = [&](int fd) {
-        struct stat st {};
-        file.m_stamp = (fd >= 0 ? ::fstat(fd, &st) : ::stat(file.m_target.c_str(), &st)) == 0 ? detail::stampOf(st) : FileStamp{};
+        struct stat st { };
+        file.m_stamp = (fd >= 0 ? ::fstat(fd, &st) : ::stat(file.m_target.c_str(), &st)) == 0 ? detail::stampOf(st)
+                                                                                              : FileStamp {};
     };
     if (file.m_descriptor >= 0) {
         // A name for the unnamed file: the target's own where it is still
         // free, else a temporary one to rename from.
-        if (::linkat(AT_FDCWD, descriptorPath(file.m_descriptor).c_str(), AT_FDCWD, file.m_target.c_str(),
-                     AT_SYMLINK_FOLLOW) == 0) {
+        if (::linkat(
+                AT_FDCWD, descriptorPath(file.m_descriptor).c_str(), AT_FDCWD, file.m_target.c_str(), AT_SYMLINK_FOLLOW)
+            == 0) {
             stampAfter(file.m_descriptor);
             file.release();
             return;
@@ -301,8 +318,8 @@ void commitReplacement(PreparedFile& file, std::string_view path, const std::str
     // as with a rename, and ext4 does not flush the new data first, which a
     // rename over a file makes it do (the file can be made again, so no run
     // waits for its disk). Where the exchange is not known, a plain rename.
-    if (file.m_replacesFile &&
-        ::renameat2(AT_FDCWD, file.m_temporary.c_str(), AT_FDCWD, file.m_target.c_str(), RENAME_EXCHANGE) == 0) {
+    if (file.m_replacesFile
+        && ::renameat2(AT_FDCWD, file.m_temporary.c_str(), AT_FDCWD, file.m_target.c_str(), RENAME_EXCHANGE) == 0) {
         ::unlink(file.m_temporary.c_str());
         stampAfter(-1);
         file.release();

@@ -33,9 +33,9 @@ private:
     friend void discardReplacement(PreparedFile&);
     void release();
 
-    std::string m_target;    // native path
+    std::string m_target; // native path
     std::string m_temporary; // native path of the temporary file, or empty
-    int m_descriptor = -1;   // the unnamed file, or -1
+    int m_descriptor = -1; // the unnamed file, or -1
     bool m_replacesFile = false; // the target was a regular file when the data was prepared
     FileStamp m_stamp;
 };
@@ -52,8 +52,7 @@ private:
 using ChunkWriter = std::function<void(std::string_view)>;
 enum class Target { MayExist, Missing };
 PreparedFile prepareReplacementStreamed(std::string_view path, const std::string& failureMessage,
-                                        const std::function<void(const ChunkWriter&)>& produce,
-                                        Target target = Target::MayExist);
+    const std::function<void(const ChunkWriter&)>& produce, Target target = Target::MayExist);
 // Puts the data in place (nothing for an unchanged one); afterwards the
 // prepared file is empty.
 void commitReplacement(PreparedFile& file, std::string_view path, const std::string& failureMessage);

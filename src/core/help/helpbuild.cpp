@@ -21,19 +21,21 @@ std::optional<std::string> takeHelpLock(const std::string& projectPath, project:
     const std::string lockFile = helpFilesFor(projectPath).hhp + ".lock";
     std::optional<project::LockOwner> owner;
     switch (lock.takeFile(lockFile, false, &owner)) {
-    case project::ProjectLock::Outcome::Taken: return std::nullopt;
+    case project::ProjectLock::Outcome::Taken:
+        return std::nullopt;
     case project::ProjectLock::Outcome::HeldByOther:
-        return sjis::sj("別のプログラムがこのプロジェクトのヘルプを作成しています（") + owner->describe() +
-               sjis::sj("）。終わるのを待ってから実行してください。");
-    case project::ProjectLock::Outcome::Failed: return project::lockFailedMessage(lockFile, lock.failure());
+        return sjis::sj("別のプログラムがこのプロジェクトのヘルプを作成しています（") + owner->describe()
+            + sjis::sj("）。終わるのを待ってから実行してください。");
+    case project::ProjectLock::Outcome::Failed:
+        return project::lockFailedMessage(lockFile, lock.failure());
     }
     return std::nullopt;
 }
 
 } // namespace
 
-HelpBuildResult buildHelp(const std::string& projectPath, const project::ItemList& items, const std::string& compiler, bool compile,
-                          HelpBuildSteps& steps)
+HelpBuildResult buildHelp(const std::string& projectPath, const project::ItemList& items, const std::string& compiler,
+    bool compile, HelpBuildSteps& steps)
 {
     if (compile) {
         if (auto refusal = compilerRefusal(compiler))

@@ -17,21 +17,21 @@ class HelpBuildSteps {
 public:
     virtual ~HelpBuildSteps() = default;
     // Before the pages are looked for in the html folder.
-    virtual void checkingPages(std::size_t /*items*/) {}
+    virtual void checkingPages(std::size_t /*items*/) { }
     // Every check passed and nothing is written yet: the last moment for the
     // caller to change the items it passed in (keywords) or report on them
     // (links); the files are written from the items as they are then.
-    virtual void checked(const project::ItemList& /*items*/) {}
+    virtual void checked(const project::ItemList& /*items*/) { }
     // Told as each of the three files is written; nullptr for none.
     virtual HelpProgress* writing() { return nullptr; }
-    virtual void compiling() {}
+    virtual void compiling() { }
 };
 
 struct HelpBuildResult {
     enum class Outcome {
-        Refused,       // a check or the help lock said no; nothing was written
-        Written,       // the three files are written; no compile was asked for
-        Compiled,      // compiled and checked
+        Refused, // a check or the help lock said no; nothing was written
+        Written, // the three files are written; no compile was asked for
+        Compiled, // compiled and checked
         CompileFailed, // the three files are written; the compile did not give a whole help file
     };
     Outcome outcome = Outcome::Refused;
@@ -43,7 +43,7 @@ struct HelpBuildResult {
 // compiler: the outside compiler's path, or empty for the built-in one;
 // compile false writes the three files only. Throws SheafError when a file
 // cannot be written.
-HelpBuildResult buildHelp(const std::string& projectPath, const project::ItemList& items, const std::string& compiler, bool compile,
-                          HelpBuildSteps& steps);
+HelpBuildResult buildHelp(const std::string& projectPath, const project::ItemList& items, const std::string& compiler,
+    bool compile, HelpBuildSteps& steps);
 
 } // namespace sheaf::help

@@ -1,17 +1,17 @@
 #include "core/help/helpcompiler.h"
 
-#include "core/fs/fsutil.h"
-#include "core/fs/paths.h"
-#include "core/text/sjis.h"
-#include "core/text/text.h"
+#include "core/chm/chmfile.h"
 #include "core/chm/chmreader.h"
 #include "core/chm/chmwriter.h"
 #include "core/chm/directoryrepair.h"
 #include "core/error.h"
 #include "core/fs/fsdetail.h"
-#include "core/chm/chmfile.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
 #include "core/help/compilerprocess.h"
 #include "core/help/helpproject.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,7 +24,6 @@ namespace sheaf::help {
 namespace {
 
 using sjis::sj;
-
 
 } // namespace
 
@@ -58,7 +57,8 @@ std::optional<std::string> findCompilerOnPath()
     std::size_t start = 0;
     while (start <= folders.size()) {
         const std::size_t colon = folders.find(':', start);
-        const std::string folder = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        const std::string folder
+            = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         if (!folder.empty()) {
             const std::string candidate = folder + "/chmcmd";
             if (::access(candidate.c_str(), X_OK) == 0)
@@ -73,21 +73,22 @@ std::optional<std::string> findCompilerOnPath()
 
 std::vector<std::string> requiredHelpObjects(const std::string& projectPath, const project::ItemList& items)
 {
-    std::vector<std::string> names{"/" + fs::BaseName(projectPath) + ".hhc", "/" + fs::BaseName(projectPath) + ".hhk"};
+    std::vector<std::string> names { "/" + fs::BaseName(projectPath) + ".hhc",
+        "/" + fs::BaseName(projectPath) + ".hhk" };
     for (const auto& item : items)
         names.push_back("/html/" + htmlPageName(item->sFileName));
     return names;
 }
 
-std::vector<std::string> missingHelpObjects(const std::string& chmPath, const std::vector<std::string>& required,
-                                            std::string* openProblem)
+std::vector<std::string> missingHelpObjects(
+    const std::string& chmPath, const std::vector<std::string>& required, std::string* openProblem)
 {
     chm::ChmFile chm;
     if (!chm.open(chmPath)) {
         if (openProblem)
             *openProblem = chm.failure() == chm::ChmFile::Failure::Damaged
-                               ? chm.problem()
-                               : sj("コンパイルされたヘルプファイルを開けません: ") + chmPath;
+                ? chm.problem()
+                : sj("コンパイルされたヘルプファイルを開けません: ") + chmPath;
         return required;
     }
     // Readers list a file by walking its directory from the chunk its header
@@ -109,7 +110,10 @@ namespace {
 // Removes a temporary file unless it was put in place.
 class Leftover {
 public:
-    explicit Leftover(std::string native) : m_native(std::move(native)) {}
+    explicit Leftover(std::string native)
+        : m_native(std::move(native))
+    {
+    }
     ~Leftover()
     {
         if (!m_native.empty())
@@ -125,8 +129,8 @@ private:
 
 // The check every compile ends with, on the file before it replaces the
 // help file; empty when it holds everything.
-std::string checkCompiled(const std::string& nativePath, const std::string& chmPath,
-                          const std::vector<std::string>& required)
+std::string checkCompiled(
+    const std::string& nativePath, const std::string& chmPath, const std::vector<std::string>& required)
 {
     std::string openProblem;
     const auto missing = missingHelpObjects(fs::fromNative(nativePath), required, &openProblem);
@@ -175,11 +179,13 @@ CompileResult compileBuiltIn(const HelpFiles& files, const std::vector<std::stri
         options.fullText = chm::defaultFullTextIndexer();
         chm::CompiledHelp compiled = chm::compileProject(files.hhp, options);
         for (const auto& link : compiled.skipped)
-            r.output += sjis::toUtf8(sj("リンク先のファイルがないか、プロジェクトのフォルダの外にあるため含めませんでした: ")) + sjis::toUtf8(link) + "\n";
+            r.output += sjis::toUtf8(
+                            sj("リンク先のファイルがないか、プロジェクトのフォルダの外にあるため含めませんでした: "))
+                + sjis::toUtf8(link) + "\n";
         const fs::StagedFile staged = fs::stageFile(files.chm, compiled.data, cannotWrite);
         Leftover leftover(staged.temporary);
         compiled.data = std::string();
-        if (const int err = fs::syncStaged({staged}); err != 0) {
+        if (const int err = fs::syncStaged({ staged }); err != 0) {
             r.problem = fs::failureText(cannotWrite, files.chm, fs::reasonText(err));
             return r;
         }
@@ -188,7 +194,7 @@ CompileResult compileBuiltIn(const HelpFiles& files, const std::vector<std::stri
             return r;
         fs::commitStaged(staged, cannotWrite);
         leftover.keep();
-        fs::syncFoldersOf({staged});
+        fs::syncFoldersOf({ staged });
     } catch (const SheafError& e) {
         r.problem = e.what();
         return r;
@@ -198,8 +204,8 @@ CompileResult compileBuiltIn(const HelpFiles& files, const std::vector<std::stri
     return r;
 }
 
-CompileResult compileNamed(const std::string& compiler, const HelpFiles& files,
-                           const std::vector<std::string>& required)
+CompileResult compileNamed(
+    const std::string& compiler, const HelpFiles& files, const std::vector<std::string>& required)
 {
     CompileResult r;
     r.chmPath = files.chm;
@@ -210,17 +216,19 @@ CompileResult compileNamed(const std::string& compiler, const HelpFiles& files,
     const auto nameOf = [](const std::string& native) { return native.substr(native.find_last_of('/') + 1); };
     // The same refusal the built-in compiler's write gives, before the
     // compiler runs: a rename would replace a read-only help file.
-    if (struct stat st {}; ::lstat(nativeChm.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                           ((st.st_mode & 0222) == 0 || ::access(nativeChm.c_str(), W_OK) != 0)) {
+    if (struct stat st {}; ::lstat(nativeChm.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+        && ((st.st_mode & 0222) == 0 || ::access(nativeChm.c_str(), W_OK) != 0)) {
         r.problem = fs::failureText(sj("ヘルプファイルを書き込めませんでした"), files.chm,
-                                    sj("書き込みが許可されていないファイルです（読み取り専用）"));
+            sj("書き込みが許可されていないファイルです（読み取り専用）"));
         return r;
     }
     Leftover chmLeftover(temporaryChm);
     try {
         const std::string hhp = fs::readFile(files.hhp, sj("ヘルプのプロジェクトファイルを読めませんでした"));
-        if (!fs::createNewFile(fs::fromNative(temporaryHhp), projectNaming(hhp, fs::fromNative(nameOf(temporaryChm))))) {
-            r.problem = fs::failureText(sj("ヘルプのプロジェクトファイルを書き込めませんでした"), files.hhp, fs::reasonText(errno));
+        if (!fs::createNewFile(
+                fs::fromNative(temporaryHhp), projectNaming(hhp, fs::fromNative(nameOf(temporaryChm))))) {
+            r.problem = fs::failureText(
+                sj("ヘルプのプロジェクトファイルを書き込めませんでした"), files.hhp, fs::reasonText(errno));
             return r;
         }
     } catch (const SheafError& e) {
@@ -229,18 +237,20 @@ CompileResult compileNamed(const std::string& compiler, const HelpFiles& files,
     }
     Leftover hhpLeftover(temporaryHhp);
     const std::string folder = fs::toNative(fs::folderPart(files.hhp));
-    const CompilerRun run =
-        runCompiler(fs::toNative(compiler), nameOf(temporaryHhp), folder.empty() ? "." : folder, {temporaryChm, temporaryHhp});
+    const CompilerRun run = runCompiler(
+        fs::toNative(compiler), nameOf(temporaryHhp), folder.empty() ? "." : folder, { temporaryChm, temporaryHhp });
     r.output = run.output;
     if (run.startError != 0) {
-        r.problem = compilerName(compiler) + sj(" を起動できませんでした") + "\n" + compiler + "\n" + fs::reasonText(run.startError);
+        r.problem = compilerName(compiler) + sj(" を起動できませんでした") + "\n" + compiler + "\n"
+            + fs::reasonText(run.startError);
         return r;
     }
     r.exitStatus = run.exitStatus;
     // The compiler's own word is not enough: it may end with 0 and write
     // nothing. The temporary name is new, so a file there is its work.
     if (r.exitStatus != 0) {
-        r.problem = sj("ヘルプコンパイラがエラーで終了しました（終了コード ") + std::to_string(r.exitStatus) + sj("）。");
+        r.problem
+            = sj("ヘルプコンパイラがエラーで終了しました（終了コード ") + std::to_string(r.exitStatus) + sj("）。");
         return r;
     }
     if (fs::fileKind(fs::fromNative(temporaryChm)) != fs::FileKind::Regular) {

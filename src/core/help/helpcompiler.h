@@ -24,9 +24,9 @@ std::optional<std::string> findCompilerOnPath();
 
 struct CompileResult {
     bool ok = false;
-    int exitStatus = -1;   // the compiler's; -1 when it did not start or end normally
-    std::string output;    // what it wrote (stdout and stderr together)
-    std::string problem;   // why the compile failed, for the user
+    int exitStatus = -1; // the compiler's; -1 when it did not start or end normally
+    std::string output; // what it wrote (stdout and stderr together)
+    std::string problem; // why the compile failed, for the user
     std::string chmPath;
 };
 
@@ -37,7 +37,7 @@ CompileResult compileHelp(const std::string& compiler, const std::string& projec
 
 // The names that a compiled help file must hold, and those that it lacks.
 std::vector<std::string> requiredHelpObjects(const std::string& projectPath, const project::ItemList& items);
-std::vector<std::string> missingHelpObjects(const std::string& chmPath, const std::vector<std::string>& required,
-                                            std::string* openProblem);
+std::vector<std::string> missingHelpObjects(
+    const std::string& chmPath, const std::vector<std::string>& required, std::string* openProblem);
 
 } // namespace sheaf::help

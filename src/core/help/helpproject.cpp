@@ -1,10 +1,10 @@
 #include "core/help/helpproject.h"
 #include "core/html/htmlescape.h"
 
-#include "core/text/collate.h"
 #include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
+#include "core/text/collate.h"
 #include "core/text/sjis.h"
 
 #include <algorithm>
@@ -46,7 +46,10 @@ void sitemapHead(std::string& out)
     line(out, "<BODY>");
 }
 
-std::string localPath(const project::FILEDATA& item) { return "html/" + htmlPageName(item.sFileName); }
+std::string localPath(const project::FILEDATA& item)
+{
+    return "html/" + htmlPageName(item.sFileName);
+}
 
 // The depth of each item in the outline built from the levels: the first
 // item is at the top whatever its level, a negative level counts as 0, and
@@ -70,7 +73,8 @@ std::vector<std::int32_t> outlineDepths(const project::ItemList& items)
 // One pass of the progress, ended however the pass ends.
 class PassProgress {
 public:
-    PassProgress(HelpProgress* progress, HelpProgress::Pass pass, std::size_t entries) : m_progress(progress)
+    PassProgress(HelpProgress* progress, HelpProgress::Pass pass, std::size_t entries)
+        : m_progress(progress)
     {
         if (m_progress)
             m_progress->startPass(pass, entries);
@@ -106,7 +110,10 @@ void fillKeywordsFromTitles(project::ItemList& items)
             item->sKeyword1 = item->sTitle;
 }
 
-std::string htmlPageName(const std::string& pagePath) { return fs::fileNamePart(fs::changeExtension(fs::fileNamePart(pagePath), ".htm")); }
+std::string htmlPageName(const std::string& pagePath)
+{
+    return fs::fileNamePart(fs::changeExtension(fs::fileNamePart(pagePath), ".htm"));
+}
 
 std::optional<std::size_t> firstMissingPage(const project::ItemList& items, const std::string& htmlFolder)
 {
@@ -127,9 +134,9 @@ std::optional<std::string> brokenLevelMessage(const project::ItemList& items)
     if (depths.size() == items.size())
         return std::nullopt;
     const std::size_t i = depths.size();
-    return std::to_string(i + 1) + sj(" 番目の項目「") + items[i]->sTitle + sj("」のレベル ") +
-           std::to_string(items[i]->nLevel) + sj(" は前の項目のレベル ") + std::to_string(depths.back()) +
-           sj(" より 2 つ以上深いため、目次を作成できません。項目のレベルを直してください。");
+    return std::to_string(i + 1) + sj(" 番目の項目「") + items[i]->sTitle + sj("」のレベル ")
+        + std::to_string(items[i]->nLevel) + sj(" は前の項目のレベル ") + std::to_string(depths.back())
+        + sj(" より 2 つ以上深いため、目次を作成できません。項目のレベルを直してください。");
 }
 
 std::string contentsFile(const project::ItemList& items, HelpProgress* progress)
@@ -168,7 +175,7 @@ std::vector<HelpEntry> sortedByKeyword(const project::ItemList& items)
     std::vector<HelpEntry> entries;
     entries.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
-        entries.push_back({items[i].get(), i});
+        entries.push_back({ items[i].get(), i });
     // The locale's order with letter case told apart, so that keywords equal
     // byte for byte stay together for the index's sub-lists; equal keywords
     // keep their tree order, so the index is the same on every run.
@@ -240,8 +247,8 @@ std::string projectFile(const std::string& baseName, const project::ItemList& it
     line(out, "Language=0x411 " + sj("日本語 (日本)"));
     line(out, "Title=" + baseName);
     line(out, "[WINDOWS]");
-    line(out, "Main=,\"" + baseName + ".hhc\",\"" + baseName + ".hhk\",\"" + first +
-                  "\",,,,,,0x2520,,0x10200e,,,,,,,,0");
+    line(out,
+        "Main=,\"" + baseName + ".hhc\",\"" + baseName + ".hhk\",\"" + first + "\",,,,,,0x2520,,0x10200e,,,,,,,,0");
     line(out, "[FILES]");
     for (const auto& item : items) {
         line(out, localPath(*item));
@@ -253,7 +260,7 @@ std::string projectFile(const std::string& baseName, const project::ItemList& it
 HelpFiles helpFilesFor(const std::string& projectPath)
 {
     const std::string base = fs::joinPath(fs::folderPart(projectPath), fs::BaseName(projectPath));
-    return {base + ".hhc", base + ".hhk", base + ".hhp", base + ".chm"};
+    return { base + ".hhc", base + ".hhk", base + ".hhp", base + ".chm" };
 }
 
 HelpFiles writeHelpProject(const std::string& projectPath, const project::ItemList& items, HelpProgress* progress)

@@ -64,6 +64,7 @@ HelpFiles helpFilesFor(const std::string& projectPath);
 
 // Writes the three files (each replaced atomically). Throws SheafError
 // naming the file and the reason when one cannot be written.
-HelpFiles writeHelpProject(const std::string& projectPath, const project::ItemList& items, HelpProgress* progress = nullptr);
+HelpFiles writeHelpProject(
+    const std::string& projectPath, const project::ItemList& items, HelpProgress* progress = nullptr);
 
 } // namespace sheaf::help

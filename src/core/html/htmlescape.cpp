@@ -5,16 +5,21 @@ namespace {
 
 template <typename Char> std::basic_string_view<Char> reference(Char c)
 {
-    static constexpr Char amp[] = {'&', 'a', 'm', 'p', ';', 0};
-    static constexpr Char lt[] = {'&', 'l', 't', ';', 0};
-    static constexpr Char gt[] = {'&', 'g', 't', ';', 0};
-    static constexpr Char quot[] = {'&', 'q', 'u', 'o', 't', ';', 0};
+    static constexpr Char amp[] = { '&', 'a', 'm', 'p', ';', 0 };
+    static constexpr Char lt[] = { '&', 'l', 't', ';', 0 };
+    static constexpr Char gt[] = { '&', 'g', 't', ';', 0 };
+    static constexpr Char quot[] = { '&', 'q', 'u', 'o', 't', ';', 0 };
     switch (c) {
-    case '&': return amp;
-    case '<': return lt;
-    case '>': return gt;
-    case '"': return quot;
-    default: return {};
+    case '&':
+        return amp;
+    case '<':
+        return lt;
+    case '>':
+        return gt;
+    case '"':
+        return quot;
+    default:
+        return {};
     }
 }
 
@@ -66,8 +71,14 @@ void escapeHtmlInPlace(std::string& text)
     text.swap(out);
 }
 
-std::string escapeHtml(std::string_view text) { return escaped(text); }
+std::string escapeHtml(std::string_view text)
+{
+    return escaped(text);
+}
 
-std::u16string escapeHtml(std::u16string_view text) { return escaped(text); }
+std::u16string escapeHtml(std::u16string_view text)
+{
+    return escaped(text);
+}
 
 } // namespace sheaf::html

@@ -1,13 +1,19 @@
 #include "core/html/htmllinks.h"
 
-#include "core/text/text.h"
 #include "core/html/htmltext.h"
+#include "core/text/text.h"
 
 namespace sheaf::html {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+bool isAsciiAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 int hexValue(char c)
 {
@@ -40,8 +46,7 @@ std::string percentDecoded(std::string_view s)
 
 // Reads the attributes of the tag whose name ends at `at`, up to its '>'.
 // Calls take(name, value) with the name lower-cased; answers the position after '>'.
-template <typename Take>
-std::size_t readAttributes(std::string_view html, std::size_t at, Take take)
+template <typename Take> std::size_t readAttributes(std::string_view html, std::size_t at, Take take)
 {
     const std::size_t n = html.size();
     while (at < n) {
@@ -144,9 +149,11 @@ LinkTarget splitTarget(std::string_view target)
     }
     // A scheme is two letters or more, so "C:\..." stays a path.
     std::size_t i = 0;
-    while (i < trimmed.size() && (isAsciiAlpha(trimmed[i]) || (i > 0 && ((trimmed[i] >= '0' && trimmed[i] <= '9') ||
-                                                                         trimmed[i] == '+' || trimmed[i] == '-' ||
-                                                                         trimmed[i] == '.'))))
+    while (i < trimmed.size()
+        && (isAsciiAlpha(trimmed[i])
+            || (i > 0
+                && ((trimmed[i] >= '0' && trimmed[i] <= '9') || trimmed[i] == '+' || trimmed[i] == '-'
+                    || trimmed[i] == '.'))))
         ++i;
     if (i >= 2 && i < trimmed.size() && trimmed[i] == ':') {
         t.external = true;

@@ -11,8 +11,8 @@
 namespace sheaf::html {
 
 struct PageLinks {
-    std::vector<std::string> targets;         // href and src values, references decoded, in page order
-    std::unordered_set<std::string> anchors;  // id values, and name values of <a>
+    std::vector<std::string> targets; // href and src values, references decoded, in page order
+    std::unordered_set<std::string> anchors; // id values, and name values of <a>
 };
 PageLinks scanLinks(std::string_view html);
 
@@ -20,7 +20,7 @@ PageLinks scanLinks(std::string_view html);
 // "P2.htm" and fragment "intro" (both percent-decoded).
 struct LinkTarget {
     bool external = false; // a scheme (http:, mailto:, ...) or "//host"
-    std::string path;      // empty for an anchor in the same page
+    std::string path; // empty for an anchor in the same page
     std::string fragment;
 };
 LinkTarget splitTarget(std::string_view target);

@@ -9,7 +9,7 @@ using CharSet = std::array<bool, 256>;
 
 CharSet makeSet(std::string_view chars, bool alnum)
 {
-    CharSet set{};
+    CharSet set {};
     for (unsigned char c : chars)
         set[c] = true;
     if (alnum)
@@ -37,7 +37,7 @@ std::optional<Match> findFrom(std::string_view line, std::string_view prefix, st
     for (std::size_t pos = line.find(prefix, from); pos != std::string_view::npos; pos = line.find(prefix, pos + 1)) {
         const std::size_t rest = tail(line, pos + prefix.size());
         if (rest != std::string_view::npos)
-            return Match{pos, prefix.size() + rest};
+            return Match { pos, prefix.size() + rest };
     }
     return std::nullopt;
 }

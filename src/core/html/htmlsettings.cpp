@@ -9,9 +9,8 @@ namespace sheaf::html {
 
 const std::vector<std::string>& defaultHeaderLines()
 {
-    static const std::vector<std::string> lines{
-        "<!DOCTYPE HTML PUBLIC \" -//W3C//DTD HTML 4.0 Strict//EN\">",
-        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\">"};
+    static const std::vector<std::string> lines { "<!DOCTYPE HTML PUBLIC \" -//W3C//DTD HTML 4.0 Strict//EN\">",
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\">" };
     return lines;
 }
 

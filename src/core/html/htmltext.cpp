@@ -12,20 +12,10 @@ struct Named {
     std::u16string_view name;
     char16_t value;
 };
-constexpr std::array<Named, 14> kNamed{{{u"amp", u'&'},
-                                        {u"lt", u'<'},
-                                        {u"gt", u'>'},
-                                        {u"quot", u'"'},
-                                        {u"apos", u'\''},
-                                        {u"nbsp", u'\u00a0'},
-                                        {u"copy", u'\u00a9'},
-                                        {u"reg", u'\u00ae'},
-                                        {u"yen", u'\u00a5'},
-                                        {u"times", u'\u00d7'},
-                                        {u"divide", u'\u00f7'},
-                                        {u"hellip", u'\u2026'},
-                                        {u"mdash", u'\u2014'},
-                                        {u"ndash", u'\u2013'}}};
+constexpr std::array<Named, 14> kNamed { { { u"amp", u'&' }, { u"lt", u'<' }, { u"gt", u'>' }, { u"quot", u'"' },
+    { u"apos", u'\'' }, { u"nbsp", u'\u00a0' }, { u"copy", u'\u00a9' }, { u"reg", u'\u00ae' }, { u"yen", u'\u00a5' },
+    { u"times", u'\u00d7' }, { u"divide", u'\u00f7' }, { u"hellip", u'\u2026' }, { u"mdash", u'\u2014' },
+    { u"ndash", u'\u2013' } } };
 
 void appendCodePoint(std::u16string& out, std::uint32_t cp)
 {
@@ -114,9 +104,8 @@ bool isInlineTag(std::u16string_view h, std::size_t at)
     std::u16string name;
     while (i < h.size() && name.size() < 8 && ((h[i] >= u'a' && h[i] <= u'z') || (h[i] >= u'A' && h[i] <= u'Z')))
         name += static_cast<char16_t>(h[i++] | 0x20);
-    static constexpr std::u16string_view kInline[] = {u"a",    u"b",   u"i",   u"u",    u"em",  u"strong", u"span",
-                                                      u"font", u"code", u"small", u"big", u"sub", u"sup", u"tt",
-                                                      u"kbd",  u"var", u"s",  u"strike", u"ruby", u"rb"};
+    static constexpr std::u16string_view kInline[] = { u"a", u"b", u"i", u"u", u"em", u"strong", u"span", u"font",
+        u"code", u"small", u"big", u"sub", u"sup", u"tt", u"kbd", u"var", u"s", u"strike", u"ruby", u"rb" };
     for (std::u16string_view n : kInline)
         if (n == name)
             return true;

@@ -15,7 +15,7 @@ std::string decodeEntitiesSjis(std::string_view bytes);
 
 struct PageText {
     std::u16string title; // the <title>, else the first heading; entities decoded
-    std::u16string text;  // the body's text, runs of white space made one blank
+    std::u16string text; // the body's text, runs of white space made one blank
 };
 PageText extractText(std::string_view sjisHtml);
 

@@ -3,8 +3,8 @@
 #include "core/html/htmlescape.h"
 
 #include "core/error.h"
-#include "core/text/sjis.h"
 #include "core/html/htmlpatterns.h"
+#include "core/text/sjis.h"
 
 #include <array>
 #include <charconv>
@@ -21,9 +21,8 @@ namespace {
 
 const std::vector<std::string>& tagNames()
 {
-    static const std::vector<std::string> names{"h1", "h2", "h3", "h4", "h5", "h6", "/h1", "/h2",
-                                                "/h3", "/h4", "/h5", "/h6", "/pre", "code", "/code", "b",
-                                                "/b", "i", "/i", "br", "hr", "/font", "/a"};
+    static const std::vector<std::string> names { "h1", "h2", "h3", "h4", "h5", "h6", "/h1", "/h2", "/h3", "/h4", "/h5",
+        "/h6", "/pre", "code", "/code", "b", "/b", "i", "/i", "br", "hr", "/font", "/a" };
     return names;
 }
 
@@ -64,7 +63,10 @@ void replaceTagForms(std::string& line, char open, char close, const std::vector
     line = std::move(out);
 }
 
-std::string token(char marker, std::size_t n) { return marker + std::to_string(n) + marker; }
+std::string token(char marker, std::size_t n)
+{
+    return marker + std::to_string(n) + marker;
+}
 
 // Numbers go by first occurrence in the line, and every occurrence of a tag
 // text takes the number of its first: the same result as saving the leftmost
@@ -131,7 +133,8 @@ void unmaskProtectedTags(char* data, std::size_t size)
     const auto& names = tagNames();
     char* const end = data + size;
     for (char* hit = static_cast<char*>(std::memchr(data, kMaskOpen, size)); hit;) {
-        char* const close = static_cast<char*>(std::memchr(hit + 1, kMaskClose, static_cast<std::size_t>(end - hit - 1)));
+        char* const close
+            = static_cast<char*>(std::memchr(hit + 1, kMaskClose, static_cast<std::size_t>(end - hit - 1)));
         if (!close)
             break;
         char* next = hit + 1;
@@ -146,27 +149,30 @@ void unmaskProtectedTags(char* data, std::size_t size)
                     break;
                 }
         }
-        hit = next < end ? static_cast<char*>(std::memchr(next, kMaskOpen, static_cast<std::size_t>(end - next))) : nullptr;
+        hit = next < end ? static_cast<char*>(std::memchr(next, kMaskOpen, static_cast<std::size_t>(end - next)))
+                         : nullptr;
     }
 }
 
 void embedFontTags(std::string& line, EmbeddedTagStore& store)
 {
     if (line.find("<font ") != std::string::npos)
-        embedAll(line, store, kFontMarker, [](std::string_view s, std::size_t from) { return findFont(s, from); },
-                 [](std::string_view text) { return std::string(text); });
+        embedAll(
+            line, store, kFontMarker, [](std::string_view s, std::size_t from) { return findFont(s, from); },
+            [](std::string_view text) { return std::string(text); });
 }
 
 void embedAnchorTags(std::string& line, EmbeddedTagStore& store)
 {
     if (line.find("<a href") != std::string::npos)
-        embedAll(line, store, kAnchorMarker, [](std::string_view s, std::size_t from) { return findAnchor(s, from); },
-                 [](std::string_view text) { return std::string(text); });
+        embedAll(
+            line, store, kAnchorMarker, [](std::string_view s, std::size_t from) { return findAnchor(s, from); },
+            [](std::string_view text) { return std::string(text); });
 }
 
 void embedImageTags(std::string& line, EmbeddedTagStore& store)
 {
-    static const std::string_view extensions[] = {".gif", ".jpg", ".bmp", ".png"};
+    static const std::string_view extensions[] = { ".gif", ".jpg", ".bmp", ".png" };
     if (line.find('.') == std::string::npos)
         return;
     for (;;) {
@@ -177,8 +183,8 @@ void embedImageTags(std::string& line, EmbeddedTagStore& store)
                 break;
             }
         // The first extension that occurs decides; when it finds no tag, the step ends.
-        if (ext.empty() ||
-            !embedAll(
+        if (ext.empty()
+            || !embedAll(
                 line, store, kImageMarker,
                 [ext](std::string_view s, std::size_t from) { return findImage(s, ext, from); },
                 [](std::string_view text) { return "<img src=" + std::string(text.substr(1)); }))
@@ -191,9 +197,9 @@ void restoreEmbedded(std::string& line, char marker, const EmbeddedTagStore& sto
     std::size_t first = line.find(marker);
     if (first == std::string::npos)
         return;
-    const char* prefix = marker == kFontMarker     ? "RestoreEmbeddedTag_Font error "
-                         : marker == kAnchorMarker ? "RestoreEmbeddedTag_A error "
-                                                   : "RestoreEmbeddedTag_Img ";
+    const char* prefix = marker == kFontMarker ? "RestoreEmbeddedTag_Font error "
+        : marker == kAnchorMarker              ? "RestoreEmbeddedTag_A error "
+                                               : "RestoreEmbeddedTag_Img ";
     std::string out;
     std::size_t done = 0;
     for (; first != std::string::npos; first = line.find(marker, done)) {
@@ -223,13 +229,13 @@ enum : unsigned { kHasLess = 1, kHasDot = 2, kHasEscapable = 4, kHasRaw = 8, kHa
 unsigned scanBytes(const char* p, std::size_t n)
 {
     static const auto table = [] {
-        std::array<unsigned char, 256> t{};
+        std::array<unsigned char, 256> t {};
         t['<'] = kHasLess | kHasEscapable;
         t['.'] = kHasDot;
         t['&'] = t['>'] = t['"'] = kHasEscapable;
         t[static_cast<unsigned char>(kRawLess)] = t[static_cast<unsigned char>(kRawGreater)] = kHasRaw;
-        t[static_cast<unsigned char>(kFontMarker)] = t[static_cast<unsigned char>(kAnchorMarker)] =
-            t[static_cast<unsigned char>(kImageMarker)] = kHasMarker;
+        t[static_cast<unsigned char>(kFontMarker)] = t[static_cast<unsigned char>(kAnchorMarker)]
+            = t[static_cast<unsigned char>(kImageMarker)] = kHasMarker;
         return t;
     }();
     unsigned flags = 0;
@@ -252,7 +258,8 @@ unsigned scanLine(std::string_view line)
         dot = _mm_or_si128(dot, is(v, '.'));
         escapable = _mm_or_si128(escapable, _mm_or_si128(_mm_or_si128(is(v, '&'), is(v, '>')), is(v, '"')));
         raw = _mm_or_si128(raw, _mm_or_si128(is(v, kRawLess), is(v, kRawGreater)));
-        marker = _mm_or_si128(marker, _mm_or_si128(_mm_or_si128(is(v, kFontMarker), is(v, kAnchorMarker)), is(v, kImageMarker)));
+        marker = _mm_or_si128(
+            marker, _mm_or_si128(_mm_or_si128(is(v, kFontMarker), is(v, kAnchorMarker)), is(v, kImageMarker)));
     }
     unsigned flags = scanBytes(p, n);
     if (_mm_movemask_epi8(less))
@@ -268,7 +275,10 @@ unsigned scanLine(std::string_view line)
     return flags;
 }
 #else
-unsigned scanLine(std::string_view line) { return scanBytes(line.data(), line.size()); }
+unsigned scanLine(std::string_view line)
+{
+    return scanBytes(line.data(), line.size());
+}
 #endif
 } // namespace
 
@@ -314,7 +324,7 @@ void ConvertMarkToStringName(PageLines& lines, EmbeddedTagStore& store)
                 }
             }
             if (flags & kHasMarker)
-                for (char marker : {kFontMarker, kAnchorMarker, kImageMarker})
+                for (char marker : { kFontMarker, kAnchorMarker, kImageMarker })
                     restoreEmbedded(line, marker, store);
             lines.set(i, line);
         }

@@ -9,8 +9,8 @@ namespace sheaf::html {
 
 bool endsWithAtMark(std::string_view line)
 {
-    if (line.size() < 2 || static_cast<unsigned char>(line[line.size() - 2]) != 0x81 ||
-        static_cast<unsigned char>(line.back()) != 0x97)
+    if (line.size() < 2 || static_cast<unsigned char>(line[line.size() - 2]) != 0x81
+        || static_cast<unsigned char>(line.back()) != 0x97)
         return false;
     // 0x81 must start a character: walk the line to find where the last one begins.
     std::size_t i = 0;
@@ -70,7 +70,7 @@ std::vector<std::string_view> SplitWithTabViews(std::string_view line)
 std::vector<std::string> SplitWithTab(std::string_view line)
 {
     const auto views = SplitWithTabViews(line);
-    return {views.begin(), views.end()};
+    return { views.begin(), views.end() };
 }
 
 bool IsKeywordLine(std::string_view line, const std::vector<std::string>& keywords)

@@ -30,7 +30,8 @@ bool endsWithAtMark(std::string_view line);
 // The first bytes are compared before anything is called: most lines differ there.
 inline bool startsWith(std::string_view line, std::string_view prefix)
 {
-    return line.size() >= prefix.size() && (prefix.empty() || (line[0] == prefix[0] && line.compare(0, prefix.size(), prefix) == 0));
+    return line.size() >= prefix.size()
+        && (prefix.empty() || (line[0] == prefix[0] && line.compare(0, prefix.size(), prefix) == 0));
 }
 
 } // namespace sheaf::html

@@ -17,12 +17,15 @@ PageLines::Line lineOf(const char* data, std::size_t size)
     if (size > std::numeric_limits<std::uint32_t>::max())
         throw SheafError("Line too long (" + std::to_string(size) + " bytes)");
     const auto n = static_cast<std::uint32_t>(size);
-    return {data, n, n};
+    return { data, n, n };
 }
 
 } // namespace
 
-PageLines::PageLines() : m_storage(std::make_unique<Storage>()) {}
+PageLines::PageLines()
+    : m_storage(std::make_unique<Storage>())
+{
+}
 PageLines::PageLines(PageLines&&) noexcept = default;
 PageLines& PageLines::operator=(PageLines&&) noexcept = default;
 PageLines::~PageLines() = default;
@@ -105,7 +108,10 @@ void PageLines::set(std::size_t i, std::string_view text)
     line = make(text);
 }
 
-void PageLines::keepLifted(std::vector<Line>&& lifted) { m_storage->lifted.push_back(std::move(lifted)); }
+void PageLines::keepLifted(std::vector<Line>&& lifted)
+{
+    m_storage->lifted.push_back(std::move(lifted));
+}
 
 PageLines::Line PageLines::make(std::string_view text)
 {

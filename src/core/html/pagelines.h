@@ -21,7 +21,7 @@ public:
         const char* data = nullptr;
         std::uint32_t size = 0;
         std::uint32_t room = 0; // bytes at data that belong to this line alone
-        operator std::string_view() const { return {data, size}; }
+        operator std::string_view() const { return { data, size }; }
     };
 
     PageLines();

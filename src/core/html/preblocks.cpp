@@ -2,10 +2,10 @@
 #include "core/html/htmlescape.h"
 
 #include "core/error.h"
-#include "core/text/sjis.h"
-#include "core/text/text.h"
 #include "core/html/htmlpatterns.h"
 #include "core/html/inlinetags.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 namespace sheaf::html {
 namespace {
@@ -25,8 +25,14 @@ bool beginsNoCase(std::string_view line, std::string_view lowerPrefix)
     return true;
 }
 
-bool isStart(std::string_view line) { return beginsNoCase(line, "<pre"); }
-bool isEnd(std::string_view line) { return beginsNoCase(line, "</pre>"); }
+bool isStart(std::string_view line)
+{
+    return beginsNoCase(line, "<pre");
+}
+bool isEnd(std::string_view line)
+{
+    return beginsNoCase(line, "</pre>");
+}
 
 } // namespace
 
@@ -107,7 +113,7 @@ void DoPre(PageLines& lines, std::vector<PreBlock>& blocks)
                 other.push_back(placeholder);
             } else {
                 other.insert(other.end(), v.begin() + static_cast<std::ptrdiff_t>(i),
-                             v.begin() + static_cast<std::ptrdiff_t>(i + n));
+                    v.begin() + static_cast<std::ptrdiff_t>(i + n));
                 blocks.emplace_back(other.data() + other.size() - n, n);
                 v[kept++] = placeholder;
             }

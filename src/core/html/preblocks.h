@@ -1,9 +1,9 @@
 #pragma once
 // Preformatted blocks: lifted out of the page before the line rules run, so
 // that their lines keep their blanks and their markup shows as text.
+#include <span>
 #include <string>
 #include <string_view>
-#include <span>
 #include <vector>
 
 #include "core/html/pagelines.h"

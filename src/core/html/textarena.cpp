@@ -28,7 +28,7 @@ std::string_view TextArena::keep(std::string_view text)
         return {};
     char* at = take(text.size());
     std::memcpy(at, text.data(), text.size());
-    return {at, text.size()};
+    return { at, text.size() };
 }
 
 void TextArena::clear()

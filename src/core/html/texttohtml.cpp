@@ -3,9 +3,9 @@
 #include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
+#include "core/html/linerules.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"
-#include "core/html/linerules.h"
 
 #include <charconv>
 
@@ -42,8 +42,10 @@ unsigned scanForRestore(const char* p, std::size_t n)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
         mask = _mm_or_si128(mask, _mm_cmpeq_epi8(v, _mm_set1_epi8(kMaskOpen)));
-        const __m128i closes = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), _mm_cmpeq_epi8(v, _mm_set1_epi8(kMaskClose)));
-        const __m128i opens = _mm_or_si128(_mm_cmpeq_epi8(after, _mm_set1_epi8('<')), _mm_cmpeq_epi8(after, _mm_set1_epi8(kMaskOpen)));
+        const __m128i closes
+            = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), _mm_cmpeq_epi8(v, _mm_set1_epi8(kMaskClose)));
+        const __m128i opens
+            = _mm_or_si128(_mm_cmpeq_epi8(after, _mm_set1_epi8('<')), _mm_cmpeq_epi8(after, _mm_set1_epi8(kMaskOpen)));
         pair = _mm_or_si128(pair, _mm_and_si128(closes, opens));
     }
     has = (_mm_movemask_epi8(mask) ? kMaskByte : 0u) | (_mm_movemask_epi8(pair) ? kGreaterLess : 0u);
@@ -71,7 +73,8 @@ const std::string& atMark()
 
 } // namespace
 
-TextToHtml::TextToHtml(std::string settingsPath) : m_settingsPath(std::move(settingsPath))
+TextToHtml::TextToHtml(std::string settingsPath)
+    : m_settingsPath(std::move(settingsPath))
 {
     m_settings = ReadSettings(m_settingsPath);
     if (!m_settings.quoteImageFile.empty())
@@ -92,14 +95,16 @@ void TextToHtml::ClearPageStores()
 // ConvertLines takes the lines one by one.
 class TextToHtml::LineOut {
 public:
-    LineOut(const TextToHtml& converter, const std::function<void(std::string_view)>* chunks, std::vector<std::string>* lines)
-        : m_converter(converter), m_chunks(chunks), m_lines(lines)
+    LineOut(const TextToHtml& converter, const std::function<void(std::string_view)>* chunks,
+        std::vector<std::string>* lines)
+        : m_converter(converter)
+        , m_chunks(chunks)
+        , m_lines(lines)
     {
         m_buf.reserve(chunks ? kChunk + 4096 : 256);
     }
 
-    template <typename... Parts>
-    void put(const Parts&... parts)
+    template <typename... Parts> void put(const Parts&... parts)
     {
         const std::size_t start = m_buf.size();
         (m_buf.append(std::string_view(parts)), ...);
@@ -110,7 +115,8 @@ public:
         char open[16], close[16];
         const int o = std::snprintf(open, sizeof open, "<h%d>", level);
         const int c = std::snprintf(close, sizeof close, "</h%d>", level);
-        put(std::string_view(open, static_cast<std::size_t>(o)), text, std::string_view(close, static_cast<std::size_t>(c)));
+        put(std::string_view(open, static_cast<std::size_t>(o)), text,
+            std::string_view(close, static_cast<std::size_t>(c)));
     }
     // What is left, at the end of the page.
     void flush()
@@ -127,8 +133,8 @@ private:
     {
         // Only a line that begins with the placeholder marker's '@' may stand for a block.
         if (const auto block = m_buf.size() > start + 3 && m_buf[start] == '@'
-                                   ? m_converter.placeholderBlock(std::string_view(m_buf).substr(start))
-                                   : std::nullopt) {
+                ? m_converter.placeholderBlock(std::string_view(m_buf).substr(start))
+                : std::nullopt) {
             m_buf.resize(start);
             const PreBlock& lines = m_converter.m_blocks[*block];
             for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -222,8 +228,8 @@ void TextToHtml::convert(PageLines&& lines, LineOut& out)
     checkPlaceholders(w);
     if (!m_settings.searchStrings.empty() && m_settings.replaceStrings.size() < m_settings.searchStrings.size())
         throw SheafError(sjis::sj("置換後の文字列がない検索文字列があります（HTML 化用初期化ファイルの [Search] と "
-                                  "[Replace] の数が合いません）: ") +
-                         m_settings.searchStrings[m_settings.replaceStrings.size()]);
+                                  "[Replace] の数が合いません）: ")
+            + m_settings.searchStrings[m_settings.replaceStrings.size()]);
 
     out.put("<html>");
     out.put("<head>");
@@ -398,11 +404,12 @@ std::string TextToHtml::ConvertPage(const std::string& pagePath)
     return html;
 }
 
-void TextToHtml::ConvertPageTo(const std::string& pagePath, std::int64_t knownSize,
-                           const std::function<void(std::string_view)>& out)
+void TextToHtml::ConvertPageTo(
+    const std::string& pagePath, std::int64_t knownSize, const std::function<void(std::string_view)>& out)
 {
     static const std::string cannotRead = sjis::sj("ページファイルを読み込めませんでした");
-    ConvertTextTo(knownSize < 0 ? fs::readFile(pagePath, cannotRead) : fs::readKnownFile(pagePath, knownSize, cannotRead), out);
+    ConvertTextTo(
+        knownSize < 0 ? fs::readFile(pagePath, cannotRead) : fs::readKnownFile(pagePath, knownSize, cannotRead), out);
 }
 
 void TextToHtml::ConvertTextTo(std::string&& text, const std::function<void(std::string_view)>& out)

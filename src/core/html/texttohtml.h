@@ -44,8 +44,8 @@ public:
     // The HTML of a page handed on piece by piece (lines and their CR LF), so
     // that it is never held whole; knownSize (when not negative) is the size
     // one look has already told.
-    void ConvertPageTo(const std::string& pagePath, std::int64_t knownSize,
-                       const std::function<void(std::string_view)>& out);
+    void ConvertPageTo(
+        const std::string& pagePath, std::int64_t knownSize, const std::function<void(std::string_view)>& out);
 
     // The same for page text already in memory.
     void ConvertTextTo(std::string&& text, const std::function<void(std::string_view)>& out);
@@ -81,7 +81,7 @@ private:
     struct PagesInUse {
         std::vector<PageLines> pages;
         PagesInUse() = default;
-        PagesInUse(const PagesInUse&) {}
+        PagesInUse(const PagesInUse&) { }
         PagesInUse& operator=(const PagesInUse&)
         {
             pages.clear();

@@ -8,7 +8,7 @@ namespace sheaf::project {
 
 std::optional<FileIdentity::Stamp> FileIdentity::stampOf(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(fs::toNative(path).c_str(), &st) != 0)
         return std::nullopt;
     Stamp s;
@@ -41,7 +41,7 @@ std::optional<FileIdentity> FileIdentity::read(const std::string& path, std::str
     if (!data)
         return std::nullopt;
     id.m_exists = true;
-    id.m_stamp = stamp.value_or(Stamp{});
+    id.m_stamp = stamp.value_or(Stamp {});
     id.m_hash = hashOf(*data);
     id.m_size = static_cast<std::int64_t>(data->size());
     if (bytes)
@@ -54,7 +54,7 @@ FileIdentity FileIdentity::written(const std::string& path, std::string_view dat
     FileIdentity id;
     id.m_path = path;
     id.m_exists = true;
-    id.m_stamp = stampOf(path).value_or(Stamp{});
+    id.m_stamp = stampOf(path).value_or(Stamp {});
     id.m_hash = hashOf(data);
     id.m_size = static_cast<std::int64_t>(data.size());
     return id;

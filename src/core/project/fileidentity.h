@@ -14,7 +14,7 @@ namespace sheaf::project {
 class FileIdentity {
 public:
     enum class Change {
-        None,    // the file holds what was read or written
+        None, // the file holds what was read or written
         Changed, // other bytes, or a file where there was none
         Removed, // the file is gone (deleted or renamed)
     };
@@ -25,8 +25,8 @@ public:
     // Reads path whole, its stamp taken first: a change during the read
     // leaves a stamp that differs at the next check, where the bytes decide.
     // nullopt (*reason set) when the file cannot be read.
-    static std::optional<FileIdentity> read(const std::string& path, std::string* bytes = nullptr,
-                                            std::string* reason = nullptr);
+    static std::optional<FileIdentity> read(
+        const std::string& path, std::string* bytes = nullptr, std::string* reason = nullptr);
     // What this program has just written to path.
     static FileIdentity written(const std::string& path, std::string_view data);
     // path as it is now (absent, or unreadable, counts as absent).

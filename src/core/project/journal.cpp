@@ -3,9 +3,9 @@
 #include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
-#include "core/text/sjis.h"
 #include "core/project/project.h"
 #include "core/project/projectlock.h"
+#include "core/text/sjis.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -84,8 +84,8 @@ std::pair<std::string, std::string> splitAtSlash(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
-        return {".", path};
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+        return { ".", path };
+    return { slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1) };
 }
 
 // Why the journal must not be acted on, nullopt when it may.
@@ -94,8 +94,8 @@ std::optional<std::string> refusal(const ChangeJournal& j, const std::string& pr
     const std::string root = fs::realNativePath(fs::folderPart(projectPath));
     const std::string journalPath = ChangeJournal::pathFor(projectPath);
     std::set<fs::FileId> bookkeeping;
-    for (const std::string& f : {projectPath, fs::changeExtension(projectPath, ".shf3"), fs::changeExtension(projectPath, ".shf"),
-                                 journalPath, ProjectLock::lockPath(projectPath)})
+    for (const std::string& f : { projectPath, fs::changeExtension(projectPath, ".shf3"),
+             fs::changeExtension(projectPath, ".shf"), journalPath, ProjectLock::lockPath(projectPath) })
         if (const auto id = fs::fileId(f))
             bookkeeping.insert(*id);
     const auto outside = [&](const std::string& path) -> std::optional<std::string> {
@@ -113,27 +113,30 @@ std::optional<std::string> refusal(const ChangeJournal& j, const std::string& pr
         return name == ownName && fs::sameFile(folder, ownFolder);
     };
     for (const auto& e : j.entries) {
-        for (const std::string* p : {&e.from, &e.temporary, &e.to}) {
+        for (const std::string* p : { &e.from, &e.temporary, &e.to }) {
             if (p == &e.temporary && p->empty())
                 continue;
             if (auto problem = outside(*p))
                 return problem;
-            struct stat st {};
-            if (::lstat(fs::toNative(*p).c_str(), &st) == 0 &&
-                ((!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) ||
-                 bookkeeping.count({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)})))
+            struct stat st { };
+            if (::lstat(fs::toNative(*p).c_str(), &st) == 0
+                && ((!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+                    || bookkeeping.count(
+                        { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino) })))
                 return fs::failureText(sj("ページファイルではないファイルを指しています"), *p, {});
         }
     }
     if (j.projectBytes) {
         const std::string own = fs::changeExtension(projectPath, ".shf3");
         if (!projectOwn(j.projectFile, own))
-            return fs::failureText(sj("このプロジェクトのものではないファイルに書き込もうとしています"), j.projectFile, {});
+            return fs::failureText(
+                sj("このプロジェクトのものではないファイルに書き込もうとしています"), j.projectFile, {});
         // The project file itself may be a link: what it is written into must lie in the folders too.
         if (fs::isSymbolicLink(own))
             return fs::failureText(sj("プロジェクトファイルがシンボリックリンクです"), own, {});
         if (!j.legacyToRemove.empty() && !projectOwn(j.legacyToRemove, fs::changeExtension(projectPath, ".shf")))
-            return fs::failureText(sj("このプロジェクトのものではないファイルを削除しようとしています"), j.legacyToRemove, {});
+            return fs::failureText(
+                sj("このプロジェクトのものではないファイルを削除しようとしています"), j.legacyToRemove, {});
     }
     return std::nullopt;
 }
@@ -172,7 +175,10 @@ std::vector<std::string> rollForward(const ChangeJournal& j)
 
 } // namespace
 
-std::optional<ChangeJournal> ChangeJournal::parse(std::string_view text) { return parseJournal(text); }
+std::optional<ChangeJournal> ChangeJournal::parse(std::string_view text)
+{
+    return parseJournal(text);
+}
 
 std::string ChangeJournal::pathFor(const std::string& projectPath)
 {
@@ -233,35 +239,39 @@ Recovery recoverInterruptedChange(const std::string& projectPath)
     ProjectLock own;
     std::optional<LockOwner> owner;
     switch (own.take(projectPath, false, &owner)) {
-    case ProjectLock::Outcome::Taken: break;
+    case ProjectLock::Outcome::Taken:
+        break;
     case ProjectLock::Outcome::HeldByOther:
         if (owner && owner->isThisProcess())
             break;
-        r.message = sj("別のプログラムがこのプロジェクトのファイルを変更中です。") +
-                    (owner ? lockHeldMessage(*owner) : std::string());
+        r.message = sj("別のプログラムがこのプロジェクトのファイルを変更中です。")
+            + (owner ? lockHeldMessage(*owner) : std::string());
         return r;
     case ProjectLock::Outcome::Failed:
         // Without the lock nobody can tell whether the change is going on.
-        r.message = sj("中断された変更の記録（ジャーナル）がありますが、") +
-                    lockFailedMessage(ProjectLock::lockPath(projectPath), own.failure()) +
-                    sj("\n記録はそのままにしました:\n") + journalPath;
+        r.message = sj("中断された変更の記録（ジャーナル）がありますが、")
+            + lockFailedMessage(ProjectLock::lockPath(projectPath), own.failure()) + sj("\n記録はそのままにしました:\n")
+            + journalPath;
         return r;
     }
     if (fs::isSymbolicLink(journalPath)) {
-        r.message = fs::failureText(sj("中断された変更の記録（ジャーナル）がシンボリックリンクのため、そのままにしました"), journalPath, {});
+        r.message = fs::failureText(
+            sj("中断された変更の記録（ジャーナル）がシンボリックリンクのため、そのままにしました"), journalPath, {});
         return r;
     }
     const auto text = fs::tryReadFile(journalPath);
     const auto journal = text ? parseJournal(*text) : std::nullopt;
     if (!journal) {
-        r.message = fs::failureText(sj("中断された変更の記録（ジャーナル）を読めないため、そのままにしました"), journalPath, {});
+        r.message = fs::failureText(
+            sj("中断された変更の記録（ジャーナル）を読めないため、そのままにしました"), journalPath, {});
         return r;
     }
     if (const auto refused = refusal(*journal, projectPath)) {
-        r.message = fs::failureText(sj("中断された変更の記録（ジャーナル）が、このプロジェクトのフォルダの外のファイルか、"
-                                       "ページファイルではないファイルを指しているため、何も変更せずにそのままにしました。"
-                                       "記録を確かめてから削除してください"),
-                                    journalPath, *refused);
+        r.message
+            = fs::failureText(sj("中断された変更の記録（ジャーナル）が、このプロジェクトのフォルダの外のファイルか、"
+                                 "ページファイルではないファイルを指しているため、何も変更せずにそのままにしました。"
+                                 "記録を確かめてから削除してください"),
+                journalPath, *refused);
         return r;
     }
     const auto finished = [&] {
@@ -281,7 +291,8 @@ Recovery recoverInterruptedChange(const std::string& projectPath)
         journal->syncFolders();
         if (problems.empty() && journal->projectBytes) {
             try {
-                fs::writeFileAtomic(journal->projectFile, *journal->projectBytes, sj("SHF3 ファイルを作成できませんでした"));
+                fs::writeFileAtomic(
+                    journal->projectFile, *journal->projectBytes, sj("SHF3 ファイルを作成できませんでした"));
             } catch (const SheafError& e) {
                 problems.push_back(e.what());
             }

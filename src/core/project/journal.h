@@ -44,9 +44,9 @@ struct ChangeJournal {
 };
 
 struct Recovery {
-    bool found = false;   // a journal was there
-    bool done = false;    // and the change is finished or undone
-    std::string message;  // what was done, or why nothing could be
+    bool found = false; // a journal was there
+    bool done = false; // and the change is finished or undone
+    std::string message; // what was done, or why nothing could be
 };
 
 // Finishes or undoes a change that a program left half done. Runs only while

@@ -13,7 +13,7 @@ Outline::~Outline()
 void Outline::destroy(Node* root)
 {
     // Iterative: a file may describe a chain deep enough to overflow the stack.
-    std::vector<Node*> stack{root};
+    std::vector<Node*> stack { root };
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
@@ -48,7 +48,7 @@ void Outline::ensureIndexed() const
         size_t pos;
         int depth;
     };
-    std::vector<Frame> stack{{&m_top, 0, 0}};
+    std::vector<Frame> stack { { &m_top, 0, 0 } };
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.pos == f.list->size()) {
@@ -61,7 +61,7 @@ void Outline::ensureIndexed() const
         n->index = m_order.size();
         m_order.push_back(n);
         if (!n->children.empty())
-            stack.push_back({&n->children, 0, n->depth + 1});
+            stack.push_back({ &n->children, 0, n->depth + 1 });
     }
     m_dirty = false;
 }
@@ -191,7 +191,7 @@ std::vector<Outline::BranchEntry> Outline::branchOf(const Node* node) const
     branch.reserve(last - first + 1);
     for (size_t i = first; i <= last; ++i) {
         Node* n = m_order[i];
-        branch.push_back({n->data, n->depth - base, n->expanded});
+        branch.push_back({ n->data, n->depth - base, n->expanded });
     }
     return branch;
 }

@@ -33,7 +33,8 @@ public:
     virtual void inserted() = 0;
     virtual void aboutToRemove(OutlineNode* parent, std::size_t row) = 0;
     virtual void removed() = 0;
-    virtual void aboutToMove(OutlineNode* srcParent, std::size_t srcRow, OutlineNode* dstParent, std::size_t dstRow) = 0;
+    virtual void aboutToMove(OutlineNode* srcParent, std::size_t srcRow, OutlineNode* dstParent, std::size_t dstRow)
+        = 0;
     virtual void moved() = 0;
     virtual void aboutToReset() = 0;
     virtual void reset() = 0;

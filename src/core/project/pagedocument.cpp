@@ -3,10 +3,10 @@
 #include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
-#include "core/text/sjis.h"
-#include "core/text/text.h"
 #include "core/html/texttohtml.h"
 #include "core/project/pagefiles.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 namespace sheaf::project {
 

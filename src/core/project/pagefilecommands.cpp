@@ -1,12 +1,12 @@
 #include "core/project/pagefilecommands.h"
 
-#include "core/text/collate.h"
 #include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
+#include "core/project/journal.h"
+#include "core/text/collate.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"
-#include "core/project/journal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,14 +20,14 @@ void movePageFile(const std::string& from, const std::string& to)
     if (fs::renameFile(from, to))
         return;
     if (errno != EXDEV)
-        throw SheafError(fs::failureText(sjis::sj("ファイルを移動できませんでした"), from + " -> " + to,
-                                         fs::reasonText(errno)));
+        throw SheafError(
+            fs::failureText(sjis::sj("ファイルを移動できませんでした"), from + " -> " + to, fs::reasonText(errno)));
     // Another file system: the copy is complete and on disk before the original goes.
     const std::string data = fs::readFile(from, sjis::sj("ファイルを移動できませんでした"));
     fs::writeFileAtomic(to, data, sjis::sj("ファイルを移動できませんでした"));
     if (!fs::removeFile(from))
-        throw SheafError(fs::failureText(sjis::sj("移動元のファイルを削除できませんでした（移動先にコピーはあります）"), from,
-                                         fs::reasonText(errno)));
+        throw SheafError(fs::failureText(sjis::sj("移動元のファイルを削除できませんでした（移動先にコピーはあります）"),
+            from, fs::reasonText(errno)));
 }
 
 BranchMove movePageFilesOfBranch(Project& project, const OutlineNode* node, const std::string& folder)
@@ -56,7 +56,7 @@ BranchMove movePageFilesOfBranch(Project& project, const OutlineNode* node, cons
             continue;
         }
         pages.insert(text::asciiLower(target));
-        plan.push_back({&item, item.sFileName, target});
+        plan.push_back({ &item, item.sFileName, target });
     }
     if (plan.empty())
         return result;
@@ -71,7 +71,7 @@ BranchMove movePageFilesOfBranch(Project& project, const OutlineNode* node, cons
     ChangeJournal journal;
     journal.direction = ChangeJournal::Direction::RollBack;
     for (const Move& m : plan)
-        journal.entries.push_back({m.from, {}, m.to});
+        journal.entries.push_back({ m.from, {}, m.to });
     journal.projectFile = project.savePath();
     journal.projectBytes = imageWith([](const Move&) { return true; });
     imageWith([](const Move&) { return false; });
@@ -92,7 +92,8 @@ BranchMove movePageFilesOfBranch(Project& project, const OutlineNode* node, cons
     if (!result.failed.empty()) {
         // Only the moves that were made are to be kept or undone.
         std::erase_if(journal.entries, [&](const JournalEntry& e) {
-            return std::none_of(plan.begin(), plan.end(), [&](const Move& m) { return m.from == e.from && done.count(m.item); });
+            return std::none_of(
+                plan.begin(), plan.end(), [&](const Move& m) { return m.from == e.from && done.count(m.item); });
         });
         journal.projectBytes = imageWith([&](const Move& m) { return done.count(m.item) != 0; });
         journal.write(project.paths.projectPath);

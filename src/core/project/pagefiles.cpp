@@ -27,17 +27,19 @@ std::optional<std::string> NextPageFileName(const std::string& folder, std::int3
 }
 
 std::string CreatePageFile(const std::string& pageFolder, std::int32_t& nextSerial, const std::string& formerPath,
-                           const std::string& firstLine)
+    const std::string& firstLine)
 {
     // Names come from the serial counter on: free names below it are never
     // taken, or two items could share a serial. Its end is the real cause.
     const auto noName = [&] {
         if (nextSerial >= 999999)
-            return SheafError(sjis::sj("項目の通し番号が上限の 999999 に達しているため、新しいページファイルを作成できません: ") +
-                              pageFolder);
-        return SheafError(sjis::sj("項目の通し番号 ") + std::to_string(nextSerial) +
-                          sjis::sj(" から P0999998.txt までのページファイル名がすべて使われているため、新しいページファイルを作成できません: ") +
-                          pageFolder);
+            return SheafError(
+                sjis::sj("項目の通し番号が上限の 999999 に達しているため、新しいページファイルを作成できません: ")
+                + pageFolder);
+        return SheafError(sjis::sj("項目の通し番号 ") + std::to_string(nextSerial)
+            + sjis::sj(
+                " から P0999998.txt までのページファイル名がすべて使われているため、新しいページファイルを作成できません: ")
+            + pageFolder);
     };
     if (nextSerial >= 999999)
         throw noName();

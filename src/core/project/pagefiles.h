@@ -21,8 +21,8 @@ std::optional<std::string> NextPageFileName(const std::string& folder, std::int3
 // with a former path it goes on with a line end, an empty line and
 // "元のファイル名: " + the former path. Never overwrites a file; throws
 // SheafError naming the cause when no page file can be made.
-std::string CreatePageFile(const std::string& pageFolder, std::int32_t& nextSerial,
-                           const std::string& formerPath = {}, const std::string& firstLine = {});
+std::string CreatePageFile(const std::string& pageFolder, std::int32_t& nextSerial, const std::string& formerPath = {},
+    const std::string& firstLine = {});
 
 // Appends a new record (serial = nextSerial, title = BaseName of the path) and
 // answers its index in the list.

@@ -1,14 +1,14 @@
 #include "core/project/project.h"
 
 #include "core/error.h"
-#include <algorithm>
-#include <cerrno>
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
-#include "core/text/sjis.h"
-#include "core/project/treebuilder.h"
 #include "core/project/pagefiles.h"
 #include "core/project/projectrecords.h"
+#include "core/project/treebuilder.h"
+#include "core/text/sjis.h"
+#include <algorithm>
+#include <cerrno>
 
 using sheaf::sjis::sj;
 
@@ -29,7 +29,7 @@ ProjectPaths projectPathsFor(const std::string& projectPath)
 ProjectPaths SetProjectPaths(const std::string& projectPath)
 {
     ProjectPaths p = projectPathsFor(projectPath);
-    for (const std::string* folder : {&p.pageFolder, &p.htmlFolder, &p.imagesFolder})
+    for (const std::string* folder : { &p.pageFolder, &p.htmlFolder, &p.imagesFolder })
         if (!fs::isDirectory(*folder) && !fs::makeDirectories(*folder))
             throw SheafError(fs::failureText(sj("フォルダを作成できませんでした"), *folder, fs::reasonText(errno)));
     return p;
@@ -38,7 +38,7 @@ ProjectPaths SetProjectPaths(const std::string& projectPath)
 std::string projectNameFromInput(const std::string& input)
 {
     std::string name = input;
-    for (const char* ext : {".shf3", ".shf"})
+    for (const char* ext : { ".shf3", ".shf" })
         if (fs::extensionLower(name) == ext) {
             name.resize(name.size() - std::char_traits<char>::length(ext));
             break;
@@ -51,8 +51,8 @@ std::string projectNameFromInput(const std::string& input)
             separator = true;
     }
     if (name.empty() || name == "." || name == ".." || separator)
-        throw SheafError(sj("プロジェクト名として使えない名前です: ") + (input.empty() ? sj("（空）") : input) +
-                         sj("\n空の名前、「.」「..」、「/」や「\\」を含む名前は使えません。"));
+        throw SheafError(sj("プロジェクト名として使えない名前です: ") + (input.empty() ? sj("（空）") : input)
+            + sj("\n空の名前、「.」「..」、「/」や「\\」を含む名前は使えません。"));
     return name;
 }
 
@@ -65,10 +65,12 @@ void checkProjectFile(const std::string& path)
 {
     const fs::FileKind kind = fs::fileKind(path);
     if (kind != fs::FileKind::Regular)
-        throw SheafError(fs::failureText(sj("指定の SHF ファイルをオープンできませんでした"), path, fs::fileKindText(kind)));
+        throw SheafError(
+            fs::failureText(sj("指定の SHF ファイルをオープンできませんでした"), path, fs::fileKindText(kind)));
     std::string message;
     if (!gCheckSHFFile(path, &message))
-        throw SheafError(message.empty() ? fs::failureText(sj("正しい Sheaf3 用ファイルではありません"), path, {}) : message);
+        throw SheafError(
+            message.empty() ? fs::failureText(sj("正しい Sheaf3 用ファイルではありません"), path, {}) : message);
 }
 
 namespace {
@@ -109,7 +111,7 @@ void Project::create(const std::string& folder, const std::string& name, bool re
         throw SheafError(fs::failureText(sj("その名前の SHF3 ファイルはすでにあります。上書きはしません。"), path, {}));
     CreatedPaths made;
     const ProjectPaths wanted = projectPathsFor(path);
-    for (const std::string* f : {&wanted.pageFolder, &wanted.htmlFolder, &wanted.imagesFolder})
+    for (const std::string* f : { &wanted.pageFolder, &wanted.htmlFolder, &wanted.imagesFolder })
         made.folder(*f);
     ProjectPaths newPaths = SetProjectPaths(path);
     std::int32_t serial = 1;
@@ -126,7 +128,7 @@ void Project::create(const std::string& folder, const std::string& name, bool re
     h.nWidth = 870;
     h.nHeight = 460;
     for (int k = 0; k < 3; ++k)
-        h.marks[static_cast<size_t>(k)] = {0, defaultMarkText(k)};
+        h.marks[static_cast<size_t>(k)] = { 0, defaultMarkText(k) };
     h.nNextSerial = serial;
     const FileIdentity written = ProjectWriter(path).WriteFile(h, newOutline);
     made.keep();
@@ -193,18 +195,24 @@ std::string Project::recordsImage() const
     return image;
 }
 
-std::size_t Project::removeTemporaries() const { return removeProjectTemporaries(paths.projectPath); }
+std::size_t Project::removeTemporaries() const
+{
+    return removeProjectTemporaries(paths.projectPath);
+}
 
 std::size_t removeProjectTemporaries(const std::string& projectPath)
 {
     const ProjectPaths paths = projectPathsFor(projectPath);
     std::size_t n = fs::removeTemporaries(fs::folderPart(paths.projectPath));
-    for (const std::string* f : {&paths.pageFolder, &paths.htmlFolder})
+    for (const std::string* f : { &paths.pageFolder, &paths.htmlFolder })
         n += fs::removeTemporaries(*f);
     return n;
 }
 
-std::string Project::savePath() const { return ProjectWriter(paths.projectPath).path(); }
+std::string Project::savePath() const
+{
+    return ProjectWriter(paths.projectPath).path();
+}
 
 std::string Project::image() const
 {
@@ -229,6 +237,9 @@ FileIdentity::Change Project::diskChange() const
     return fs::exists(target) ? FileIdentity::Change::Changed : FileIdentity::Change::None;
 }
 
-void Project::acceptDiskFile() { fileIdentity = FileIdentity::current(ProjectWriter(paths.projectPath).path()); }
+void Project::acceptDiskFile()
+{
+    fileIdentity = FileIdentity::current(ProjectWriter(paths.projectPath).path());
+}
 
 } // namespace sheaf::project

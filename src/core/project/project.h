@@ -12,11 +12,11 @@
 namespace sheaf::project {
 
 struct ProjectPaths {
-    std::string projectPath;  // D/B.shf3
-    std::string pageFolder;   // D/B
-    std::string htmlFolder;   // D/html
+    std::string projectPath; // D/B.shf3
+    std::string pageFolder; // D/B
+    std::string htmlFolder; // D/html
     std::string imagesFolder; // D/html/images
-    std::string htmlIniPath;  // D/B.ini
+    std::string htmlIniPath; // D/B.ini
 };
 
 // The paths derived from a project path, without touching the disk.
@@ -46,9 +46,9 @@ void checkProjectFile(const std::string& path);
 
 struct OpenResult {
     std::optional<std::string> treeWarning; // "Execute:Execute error"
-    std::size_t unattached = 0;             // records without a node, kept for saving
-    std::vector<std::size_t> relocated;     // records pointed at the local page folder
-    std::optional<std::string> recovered;   // a change cut short was finished or undone
+    std::size_t unattached = 0; // records without a node, kept for saving
+    std::vector<std::size_t> relocated; // records pointed at the local page folder
+    std::optional<std::string> recovered; // a change cut short was finished or undone
 };
 
 class Project {

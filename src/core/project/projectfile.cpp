@@ -3,9 +3,9 @@
 #include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
+#include "core/project/outline.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"
-#include "core/project/outline.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +18,10 @@ namespace {
 // Bounds-checked little-endian reader over the file's bytes.
 class ByteReader {
 public:
-    explicit ByteReader(std::string_view data) : m_data(data) {}
+    explicit ByteReader(std::string_view data)
+        : m_data(data)
+    {
+    }
 
     size_t position() const { return m_pos; }
     size_t remaining() const { return m_data.size() - m_pos; }
@@ -85,7 +88,7 @@ constexpr size_t kMinRecordLegacy = 3 + 8 + 2 * 4;
 std::array<std::string, 3> fittedMarkTexts(const PROJECTHEADER& header)
 {
     std::array<std::string, 3> texts;
-    std::array<size_t, 3> order{0, 1, 2};
+    std::array<size_t, 3> order { 0, 1, 2 };
     for (size_t i = 0; i < 3; ++i)
         texts[i] = header.marks[i].text;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return texts[a].size() < texts[b].size(); });
@@ -123,12 +126,15 @@ std::string encodeHeader(const PROJECTHEADER& header, std::int32_t itemCount)
 
 const std::string& defaultMarkText(int mark)
 {
-    static const std::array<std::string, 3> texts{sj("マーク１にジャンプ"), sj("マーク２にジャンプ"),
-                                                  sj("マーク３にジャンプ")};
+    static const std::array<std::string, 3> texts { sj("マーク１にジャンプ"), sj("マーク２にジャンプ"),
+        sj("マーク３にジャンプ") };
     return texts.at(static_cast<size_t>(mark));
 }
 
-bool isCurrentLayoutPath(const std::string& path) { return fs::extensionLower(path) == ".shf3"; }
+bool isCurrentLayoutPath(const std::string& path)
+{
+    return fs::extensionLower(path) == ".shf3";
+}
 
 size_t presetCapacity(std::int32_t itemCount)
 {
@@ -138,7 +144,9 @@ size_t presetCapacity(std::int32_t itemCount)
 }
 
 ProjectReader::ProjectReader(ItemList& items, std::string path, Flavor flavor)
-    : m_items(items), m_path(std::move(path)), m_flavor(flavor)
+    : m_items(items)
+    , m_path(std::move(path))
+    , m_flavor(flavor)
 {
 }
 
@@ -146,7 +154,7 @@ namespace {
 std::string readFailure(ProjectReader::Flavor flavor)
 {
     return flavor == ProjectReader::Flavor::Main ? sj("指定の SHF ファイルをオープンできませんでした")
-                                                : "ReadFile: " + sj("指定の SHF3 ファイルをオープンできませんでした");
+                                                 : "ReadFile: " + sj("指定の SHF3 ファイルをオープンできませんでした");
 }
 } // namespace
 
@@ -180,8 +188,8 @@ bool ProjectReader::ReadData(std::string_view data, bool currentLayout)
 
     ByteReader in(data);
     PROJECTHEADER h;
-    bool ok = in.seek(4) && in.int32(h.nLeft) && in.int32(h.nTop) && in.int32(h.nWidth) && in.int32(h.nHeight) &&
-              in.int32(h.nTreeWidth) && in.int32(h.nNextSerial) && in.int32(h.nItemCount);
+    bool ok = in.seek(4) && in.int32(h.nLeft) && in.int32(h.nTop) && in.int32(h.nWidth) && in.int32(h.nHeight)
+        && in.int32(h.nTreeWidth) && in.int32(h.nNextSerial) && in.int32(h.nItemCount);
     for (auto& mark : h.marks)
         ok = ok && in.int32(mark.serial) && in.string(mark.text);
     if (!ok || h.nItemCount < 0) {
@@ -223,8 +231,8 @@ bool ProjectReader::ReadData(std::string_view data, bool currentLayout)
         rec = rec && in.string(item->sFileName) && in.string(item->sTitle);
         if (!rec) {
             m_error = fs::failureText(failure, m_path,
-                                      sj("項目が壊れているか、途中で切れています（") + std::to_string(i) + " / " +
-                                          std::to_string(h.nItemCount) + sj(" 項目まで読み込みました）"));
+                sj("項目が壊れているか、途中で切れています（") + std::to_string(i) + " / "
+                    + std::to_string(h.nItemCount) + sj(" 項目まで読み込みました）"));
             return false;
         }
         m_items.push_back(std::move(item));
@@ -235,8 +243,8 @@ bool ProjectReader::ReadData(std::string_view data, bool currentLayout)
 std::string encodeRecord(const FILEDATA& item, std::int32_t level)
 {
     std::string out;
-    out.reserve(33 + item.sKeyword1.size() + item.sKeyword2.size() + item.sReserved.size() + item.sFileName.size() +
-                item.sTitle.size());
+    out.reserve(33 + item.sKeyword1.size() + item.sKeyword2.size() + item.sReserved.size() + item.sFileName.size()
+        + item.sTitle.size());
     out.push_back(static_cast<char>(item.bValid));
     out.push_back(static_cast<char>(item.bTag1));
     out.push_back(static_cast<char>(item.bTag2));
@@ -252,7 +260,10 @@ std::string encodeRecord(const FILEDATA& item, std::int32_t level)
     return out;
 }
 
-ProjectWriter::ProjectWriter(const std::string& path) : m_path(fs::changeExtension(path, ".shf3")) {}
+ProjectWriter::ProjectWriter(const std::string& path)
+    : m_path(fs::changeExtension(path, ".shf3"))
+{
+}
 
 std::string ProjectWriter::Image(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept)
 {
@@ -265,7 +276,8 @@ std::string ProjectWriter::Image(const PROJECTHEADER& header, const Outline& out
     return out;
 }
 
-FileIdentity ProjectWriter::WriteFile(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept) const
+FileIdentity ProjectWriter::WriteFile(
+    const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept) const
 {
     const std::string out = Image(header, outline, kept);
     fs::writeFileAtomic(m_path, out, sj("SHF3 ファイルを作成できませんでした"));
@@ -273,7 +285,7 @@ FileIdentity ProjectWriter::WriteFile(const PROJECTHEADER& header, const Outline
 }
 
 std::string rewriteKeepingHeader(const std::string& path, const ItemList& items, std::optional<std::int32_t> nextSerial,
-                                 bool toShf3, FileIdentity* written)
+    bool toShf3, FileIdentity* written)
 {
     const ProjectImage image = imageKeepingHeader(path, items, nextSerial, toShf3);
     writeProjectImage(image, path);
@@ -289,8 +301,8 @@ void writeProjectImage(const ProjectImage& image, const std::string& originalPat
         fs::removeFile(originalPath);
 }
 
-ProjectImage imageKeepingHeader(const std::string& path, const ItemList& items, std::optional<std::int32_t> nextSerial,
-                                bool toShf3)
+ProjectImage imageKeepingHeader(
+    const std::string& path, const ItemList& items, std::optional<std::int32_t> nextSerial, bool toShf3)
 {
     std::string reason;
     const auto old = fs::readPrefix(path, kHeaderSize, &reason);
@@ -310,7 +322,7 @@ ProjectImage imageKeepingHeader(const std::string& path, const ItemList& items, 
     out.replace(28, 4, count);
     for (const auto& item : items)
         out += encodeRecord(*item, item->nLevel);
-    return {toShf3 ? fs::changeExtension(path, ".shf3") : path, std::move(out)};
+    return { toShf3 ? fs::changeExtension(path, ".shf3") : path, std::move(out) };
 }
 
 bool gCheckSHFFile(const std::string& path, std::string* message)

@@ -2,8 +2,8 @@
 // The binary project file. Current layout (".shf3"): records from offset 300,
 // three tag bytes and three extra strings per record. Legacy layout (".shf",
 // read only): records from offset 160, the tags packed into one byte.
-#include "core/project/fileidentity.h"
 #include "core/project/filedata.h"
+#include "core/project/fileidentity.h"
 
 #include <array>
 #include <cstdint>
@@ -90,7 +90,7 @@ private:
 // as the file had them and written back after the tree's own, so that a
 // project is never saved smaller than it was read.
 struct KeptRecords {
-    std::string bytes;      // the records in the current layout, levels as stored
+    std::string bytes; // the records in the current layout, levels as stored
     std::int32_t count = 0;
 };
 
@@ -120,8 +120,7 @@ private:
 // once the new one is in place. Answers the path written; throws SheafError.
 // written (when given) receives the identity of the file written.
 std::string rewriteKeepingHeader(const std::string& path, const ItemList& items,
-                                 std::optional<std::int32_t> nextSerial = std::nullopt, bool toShf3 = false,
-                                 FileIdentity* written = nullptr);
+    std::optional<std::int32_t> nextSerial = std::nullopt, bool toShf3 = false, FileIdentity* written = nullptr);
 
 // What rewriteKeepingHeader writes, made without writing it: the path that
 // receives it and its bytes.
@@ -130,7 +129,7 @@ struct ProjectImage {
     std::string bytes;
 };
 ProjectImage imageKeepingHeader(const std::string& path, const ItemList& items,
-                                std::optional<std::int32_t> nextSerial = std::nullopt, bool toShf3 = false);
+    std::optional<std::int32_t> nextSerial = std::nullopt, bool toShf3 = false);
 // Writes the image atomically; a legacy original that it replaces is removed.
 void writeProjectImage(const ProjectImage& image, const std::string& originalPath);
 

@@ -36,7 +36,7 @@ bool processRuns(long pid)
 
 struct flock wholeFile(short type)
 {
-    struct flock fl {};
+    struct flock fl { };
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     return fl;
@@ -50,10 +50,13 @@ std::optional<LockOwner> ownerOfFile(const std::string& lockFile)
     const auto lines = text::splitLines(*content);
     if (lines.size() < 3)
         return std::nullopt;
-    return LockOwner{lines[0], lines[1], std::strtol(lines[2].c_str(), nullptr, 10)};
+    return LockOwner { lines[0], lines[1], std::strtol(lines[2].c_str(), nullptr, 10) };
 }
 
-bool isSelf(const LockOwner& o) { return o.isThisProcess(); }
+bool isSelf(const LockOwner& o)
+{
+    return o.isThisProcess();
+}
 
 // Where the file system has no record locks, the owner's process tells
 // (a lock written on another host counts as live: from here it cannot be told).
@@ -69,9 +72,13 @@ std::optional<LockOwner> liveByProcess(const std::string& lockFile)
 
 } // namespace
 
-std::string ProjectLock::lockPath(const std::string& projectPath) { return projectPath + ".lock"; }
+std::string ProjectLock::lockPath(const std::string& projectPath)
+{
+    return projectPath + ".lock";
+}
 
-ProjectLock::Outcome ProjectLock::take(const std::string& projectPath, bool takeOverLive, std::optional<LockOwner>* holder)
+ProjectLock::Outcome ProjectLock::take(
+    const std::string& projectPath, bool takeOverLive, std::optional<LockOwner>* holder)
 {
     const Outcome o = takeFile(lockPath(projectPath), takeOverLive, holder);
     if (o == Outcome::Taken)
@@ -79,7 +86,8 @@ ProjectLock::Outcome ProjectLock::take(const std::string& projectPath, bool take
     return o;
 }
 
-ProjectLock::Outcome ProjectLock::takeFile(const std::string& lockFile, bool takeOverLive, std::optional<LockOwner>* holder)
+ProjectLock::Outcome ProjectLock::takeFile(
+    const std::string& lockFile, bool takeOverLive, std::optional<LockOwner>* holder)
 {
     release();
     const std::string native = fs::toNative(lockFile);
@@ -94,24 +102,25 @@ ProjectLock::Outcome ProjectLock::takeFile(const std::string& lockFile, bool tak
         const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
         if (fd < 0) {
             const int err = errno;
-            struct stat st {};
+            struct stat st { };
             // A link where the lock file belongs is no lock of anybody's: it
             // goes, and what it points at stays untouched.
             if (err == ELOOP && ::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
                 if (::unlink(native.c_str()) == 0)
                     continue;
-                return failed(sjis::sj("通常のファイルではなく、シンボリックリンクです（") + fs::reasonText(errno) + sjis::sj("）"));
+                return failed(sjis::sj("通常のファイルではなく、シンボリックリンクです（") + fs::reasonText(errno)
+                    + sjis::sj("）"));
             }
             return failed(fs::reasonText(err));
         }
-        struct stat opened {};
+        struct stat opened { };
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
             ::close(fd);
-            return failed(fs::fileKindText(S_ISDIR(opened.st_mode)    ? fs::FileKind::Directory
-                                           : S_ISFIFO(opened.st_mode) ? fs::FileKind::Fifo
-                                           : S_ISSOCK(opened.st_mode) ? fs::FileKind::Socket
-                                           : S_ISCHR(opened.st_mode) || S_ISBLK(opened.st_mode) ? fs::FileKind::Device
-                                                                                               : fs::FileKind::Other));
+            return failed(fs::fileKindText(S_ISDIR(opened.st_mode)       ? fs::FileKind::Directory
+                    : S_ISFIFO(opened.st_mode)                           ? fs::FileKind::Fifo
+                    : S_ISSOCK(opened.st_mode)                           ? fs::FileKind::Socket
+                    : S_ISCHR(opened.st_mode) || S_ISBLK(opened.st_mode) ? fs::FileKind::Device
+                                                                         : fs::FileKind::Other));
         }
         struct flock fl = wholeFile(F_WRLCK);
         if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
@@ -138,7 +147,7 @@ ProjectLock::Outcome ProjectLock::takeFile(const std::string& lockFile, bool tak
             ::close(fd);
             if (!takeOverLive) {
                 if (holder)
-                    *holder = owner ? owner : LockOwner{"?", "?", 0};
+                    *holder = owner ? owner : LockOwner { "?", "?", 0 };
                 return Outcome::HeldByOther;
             }
             // Overriding a live owner: a new lock file in place of its own.
@@ -148,13 +157,15 @@ ProjectLock::Outcome ProjectLock::takeFile(const std::string& lockFile, bool tak
         // The name may have been removed or replaced between the open and the
         // lock (its owner released it): only a lock on the file that the name
         // still names counts.
-        struct stat mine {}, named {};
-        if (::fstat(fd, &mine) != 0 || ::stat(native.c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
-            mine.st_dev != named.st_dev) {
+        struct stat mine {
+        }, named {};
+        if (::fstat(fd, &mine) != 0 || ::stat(native.c_str(), &named) != 0 || mine.st_ino != named.st_ino
+            || mine.st_dev != named.st_dev) {
             ::close(fd);
             continue;
         }
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, content.data(), content.size(), 0) != static_cast<ssize_t>(content.size())) {
+        if (::ftruncate(fd, 0) != 0
+            || ::pwrite(fd, content.data(), content.size(), 0) != static_cast<ssize_t>(content.size())) {
             const int err = errno;
             ::unlink(native.c_str());
             ::close(fd);
@@ -174,9 +185,10 @@ void ProjectLock::release()
     const std::string native = fs::toNative(m_lockFile);
     if (m_fd >= 0) {
         // Only our own lock file goes: another program may have replaced it.
-        struct stat mine {}, named {};
-        if (::fstat(m_fd, &mine) == 0 && ::stat(native.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
-            mine.st_dev == named.st_dev)
+        struct stat mine {
+        }, named {};
+        if (::fstat(m_fd, &mine) == 0 && ::stat(native.c_str(), &named) == 0 && mine.st_ino == named.st_ino
+            && mine.st_dev == named.st_dev)
             ::unlink(native.c_str());
         ::close(m_fd);
     } else if (const auto o = ownerOfFile(m_lockFile); o && isSelf(*o)) {
@@ -187,7 +199,10 @@ void ProjectLock::release()
     m_project.clear();
 }
 
-std::optional<LockOwner> ProjectLock::owner(const std::string& projectPath) { return ownerOfFile(lockPath(projectPath)); }
+std::optional<LockOwner> ProjectLock::owner(const std::string& projectPath)
+{
+    return ownerOfFile(lockPath(projectPath));
+}
 
 std::optional<LockOwner> ProjectLock::liveOwner(const std::string& projectPath)
 {
@@ -208,14 +223,17 @@ std::optional<LockOwner> ProjectLock::liveOwnerOfFile(const std::string& lockFil
         return std::nullopt;
     auto o = ownerOfFile(lockFile);
     if (!o)
-        return LockOwner{"?", "?", 0};
+        return LockOwner { "?", "?", 0 };
     // This program's own lock (another window of the same process) is no other owner.
     if (isSelf(*o))
         return std::nullopt;
     return o;
 }
 
-bool LockOwner::isThisProcess() const { return host == hostName() && pid == ::getpid(); }
+bool LockOwner::isThisProcess() const
+{
+    return host == hostName() && pid == ::getpid();
+}
 
 std::string LockOwner::describe() const
 {

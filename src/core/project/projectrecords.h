@@ -14,12 +14,12 @@ namespace sheaf::project {
 struct ProjectRecords {
     ItemList items;
     PROJECTHEADER header;
-    bool complete = false;       // the whole file was read
+    bool complete = false; // the whole file was read
     bool headerComplete = false; // the header fields may be applied
-    std::string error;           // the reader's message when not complete
+    std::string error; // the reader's message when not complete
     std::vector<std::size_t> relocated; // records whose page was found in the page folder
-    std::vector<std::string> stored;    // their paths as the file holds them
-    FileIdentity identity;              // the file as read
+    std::vector<std::string> stored; // their paths as the file holds them
+    FileIdentity identity; // the file as read
     Recovery recovery;
 };
 

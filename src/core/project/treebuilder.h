@@ -11,7 +11,10 @@ class Outline;
 // Builds the outline from the records' levels, in list order.
 class TreeBuilder {
 public:
-    explicit TreeBuilder(Outline& outline) : m_outline(outline) {}
+    explicit TreeBuilder(Outline& outline)
+        : m_outline(outline)
+    {
+    }
 
     // Appends one node per record to the (emptied) outline. Throws SheafError
     // "TreeBuilder:Execute error" when the list is empty. A record whose level

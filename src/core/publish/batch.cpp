@@ -1,20 +1,20 @@
 #include "core/publish/batch.h"
 
 #include "core/fs/fsutil.h"
-#include "core/fs/preparedfile.h"
 #include "core/fs/paths.h"
-#include "core/text/sjis.h"
-#include "core/text/text.h"
-#include "core/publish/batchstate.h"
+#include "core/fs/preparedfile.h"
 #include "core/html/texttohtml.h"
 #include "core/project/outline.h"
 #include "core/project/project.h"
 #include "core/project/projectlock.h"
+#include "core/publish/batchstate.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -22,8 +22,8 @@ namespace sheaf::publish {
 
 std::string batchFailureMessage(std::size_t lastConverted, const std::string& pagePath)
 {
-    return std::to_string(lastConverted) + " : " + fs::fileNamePart(pagePath) +
-           sjis::sj(" まで処理したところでエラーが発生しました");
+    return std::to_string(lastConverted) + " : " + fs::fileNamePart(pagePath)
+        + sjis::sj(" まで処理したところでエラーが発生しました");
 }
 
 std::string batchSummary(const BatchResult& result)
@@ -44,7 +44,7 @@ struct PageJob {
     fs::Target html = fs::Target::MayExist;
     fs::FileStamp pageStamp;
     fs::FileStamp htmlStamp; // of an HTML file found up to date
-    bool shared = false;     // another page writes the same HTML file
+    bool shared = false; // another page writes the same HTML file
 };
 
 // What the converter threads hand to the thread that puts pages in place.
@@ -56,7 +56,10 @@ struct Slot {
 
 } // namespace
 
-std::string htmlFolderLockPath(const std::string& htmlFolder) { return fs::joinPath(htmlFolder, ".sheaf-html.lock"); }
+std::string htmlFolderLockPath(const std::string& htmlFolder)
+{
+    return fs::joinPath(htmlFolder, ".sheaf-html.lock");
+}
 
 BatchResult convertAll(const project::Outline& outline, const project::ProjectPaths& paths, const BatchHandler& handler)
 {
@@ -64,9 +67,10 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
     // Two runs into one html folder would trip over each other's files.
     project::ProjectLock folderLock;
     std::optional<project::LockOwner> owner;
-    if (folderLock.takeFile(htmlFolderLockPath(paths.htmlFolder), false, &owner) == project::ProjectLock::Outcome::HeldByOther) {
-        result.failure = sjis::sj("別のプログラムがこの HTML フォルダに HTML 化しています（") + owner->describe() +
-                         sjis::sj("）。終わるのを待ってから実行してください。");
+    if (folderLock.takeFile(htmlFolderLockPath(paths.htmlFolder), false, &owner)
+        == project::ProjectLock::Outcome::HeldByOther) {
+        result.failure = sjis::sj("別のプログラムがこの HTML フォルダに HTML 化しています（") + owner->describe()
+            + sjis::sj("）。終わるのを待ってから実行してください。");
         result.failureDetail = paths.htmlFolder;
         return result;
     }
@@ -107,11 +111,13 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
         const project::FILEDATA* item = outline.nodeAt(i)->data;
         std::int64_t size = 0;
         fs::FileStamp pageStamp;
-        const PageKind kind = pageLooker.kind(item->sFileName, &size, &pageStamp) != fs::FileKind::Regular ? PageKind::Missing
-                              : item->bTag1 ? PageKind::Tag1
-                                            : PageKind::Convert;
-        jobs.push_back({kind, item, kind == PageKind::Convert ? fs::HtmlFileName(paths.htmlFolder, item->sFileName) : "", size,
-                        fs::Target::MayExist, pageStamp, {}, false});
+        const PageKind kind = pageLooker.kind(item->sFileName, &size, &pageStamp) != fs::FileKind::Regular
+            ? PageKind::Missing
+            : item->bTag1 ? PageKind::Tag1
+                          : PageKind::Convert;
+        jobs.push_back(
+            { kind, item, kind == PageKind::Convert ? fs::HtmlFileName(paths.htmlFolder, item->sFileName) : "", size,
+                fs::Target::MayExist, pageStamp, {}, false });
         if (kind == PageKind::Convert) {
             if (htmlNames && !htmlNames->contains(fs::toNative(fs::fileNamePart(jobs.back().htmlPath))))
                 jobs.back().html = fs::Target::Missing;
@@ -135,9 +141,9 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
         // (an earlier page of the name may not be in place yet).
         if (job.shared)
             job.html = fs::Target::Missing;
-        if (job.html == fs::Target::MayExist && previous.knows(name) &&
-            htmlLooker.kind(job.htmlPath, nullptr, &job.htmlStamp) == fs::FileKind::Regular &&
-            previous.upToDate(name, job.item->sFileName, job.pageStamp, job.htmlStamp))
+        if (job.html == fs::Target::MayExist && previous.knows(name)
+            && htmlLooker.kind(job.htmlPath, nullptr, &job.htmlStamp) == fs::FileKind::Regular
+            && previous.upToDate(name, job.item->sFileName, job.pageStamp, job.htmlStamp))
             job.kind = PageKind::UpToDate;
         else
             work.push_back(i);
@@ -148,7 +154,7 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
         const std::string& folder;
         const BatchState& previous;
         ~StateWriter() { state.write(folder, previous); }
-    } stateWriter{state, paths.htmlFolder, previous};
+    } stateWriter { state, paths.htmlFolder, previous };
 
     static const std::string cannotWrite = sjis::sj("HTML ファイルを書き込めませんでした");
     std::vector<Slot> slots(jobs.size());
@@ -165,7 +171,7 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
     // place, so that a question on the calling thread holds no more than
     // that many prepared files (open ones among them) waiting.
     constexpr std::size_t kAhead = 64;
-    std::size_t next = 0;  // the next of work to convert
+    std::size_t next = 0; // the next of work to convert
     std::size_t placed = 0; // how many of work have been put in place or given up
     bool stop = false;
     const auto convertPages = [&](html::TextToHtml pageConverter) {
@@ -183,7 +189,9 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
             try {
                 done.file = fs::prepareReplacementStreamed(
                     jobs[i].htmlPath, cannotWrite,
-                    [&](const fs::ChunkWriter& write) { pageConverter.ConvertPageTo(jobs[i].item->sFileName, jobs[i].size, write); },
+                    [&](const fs::ChunkWriter& write) {
+                        pageConverter.ConvertPageTo(jobs[i].item->sFileName, jobs[i].size, write);
+                    },
                     jobs[i].html);
                 done.state = Slot::Ready;
             } catch (const std::exception& e) {
@@ -195,8 +203,8 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 slots[i] = std::move(done);
-                awaited = awaitedSlot != SIZE_MAX && slots[awaitedSlot].state != Slot::Pending &&
-                          slots[awaitedLast].state != Slot::Pending;
+                awaited = awaitedSlot != SIZE_MAX && slots[awaitedSlot].state != Slot::Pending
+                    && slots[awaitedLast].state != Slot::Pending;
             }
             if (awaited) // the putting-in-place thread sleeps only on the page it needs next
                 ready.notify_one();
@@ -228,7 +236,7 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
                 if (slots[i].state == Slot::Ready && !committed[i])
                     fs::discardReplacement(slots[i].file);
         }
-    } stopper{mutex, room, stop, pool, slots, committed};
+    } stopper { mutex, room, stop, pool, slots, committed };
     for (std::size_t t = 0; t < threads && !work.empty(); ++t)
         pool.emplace_back(convertPages, converter);
 
@@ -262,9 +270,8 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
             if (slots[i].state == Slot::Pending) {
                 awaitedSlot = i;
                 awaitedLast = work[std::min(placed + kBatch, work.size() - 1)];
-                ready.wait(lock, [&] {
-                    return slots[i].state != Slot::Pending && slots[awaitedLast].state != Slot::Pending;
-                });
+                ready.wait(
+                    lock, [&] { return slots[i].state != Slot::Pending && slots[awaitedLast].state != Slot::Pending; });
                 awaitedSlot = awaitedLast = SIZE_MAX;
             }
             slot = std::move(slots[i]);

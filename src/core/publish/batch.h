@@ -11,7 +11,7 @@
 namespace sheaf::project {
 class Outline;
 struct ProjectPaths;
-} // namespace sheaf
+} // namespace sheaf::project
 
 namespace sheaf::publish {
 
@@ -33,8 +33,8 @@ struct BatchHandler {
 };
 
 struct BatchResult {
-    bool cancelled = false;  // the settings question was answered No
-    bool aborted = false;    // a missing page was answered Abort
+    bool cancelled = false; // the settings question was answered No
+    bool aborted = false; // a missing page was answered Abort
     std::size_t converted = 0;
     std::size_t upToDate = 0; // of converted: found as the last run left them, not read again
     std::size_t skippedTag1 = 0;
@@ -57,7 +57,8 @@ std::string htmlFolderLockPath(const std::string& htmlFolder);
 // place strictly in tree order, so a failing page stops the run with the pages
 // before it written and none after it. Questions and steps come in page order
 // on the calling thread.
-BatchResult convertAll(const project::Outline& outline, const project::ProjectPaths& paths, const BatchHandler& handler);
+BatchResult convertAll(
+    const project::Outline& outline, const project::ProjectPaths& paths, const BatchHandler& handler);
 
 // The batch failure message: "4 : P0000009.txt まで処理したところでエラーが発生しました".
 std::string batchFailureMessage(std::size_t lastConverted, const std::string& pagePath);

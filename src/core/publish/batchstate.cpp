@@ -77,14 +77,17 @@ bool parseNumber(std::string_view& text, std::int64_t& n)
 bool parseStamp(std::string_view& text, fs::FileStamp& s)
 {
     std::int64_t inode = 0;
-    if (!parseNumber(text, s.size) || !parseNumber(text, s.modifiedNs) || !parseNumber(text, s.changedNs) ||
-        !parseNumber(text, inode))
+    if (!parseNumber(text, s.size) || !parseNumber(text, s.modifiedNs) || !parseNumber(text, s.changedNs)
+        || !parseNumber(text, inode))
         return false;
     s.inode = static_cast<std::uint64_t>(inode);
     return true;
 }
 
-bool fitsOnALine(std::string_view s) { return s.find_first_of("\t\r\n") == std::string_view::npos; }
+bool fitsOnALine(std::string_view s)
+{
+    return s.find_first_of("\t\r\n") == std::string_view::npos;
+}
 
 } // namespace
 
@@ -104,7 +107,8 @@ std::string conversionFingerprint(const html::HtmlSettings& settings)
     return "converter " + std::to_string(html::kConverterVersion) + " " + SHEAF_VERSION + " settings " + hex;
 }
 
-BatchState::BatchState(std::string fingerprint) : m_fingerprint(std::move(fingerprint))
+BatchState::BatchState(std::string fingerprint)
+    : m_fingerprint(std::move(fingerprint))
 {
     using namespace std::chrono;
     // File times come from a clock that may lag the system's by a tick, and a
@@ -165,18 +169,18 @@ const BatchState::Entry* BatchState::find(std::string_view htmlName) const
     return &m_read[it->second];
 }
 
-bool BatchState::upToDate(std::string_view htmlName, std::string_view pagePath, const fs::FileStamp& page,
-                          const fs::FileStamp& html) const
+bool BatchState::upToDate(
+    std::string_view htmlName, std::string_view pagePath, const fs::FileStamp& page, const fs::FileStamp& html) const
 {
     const Entry* e = find(htmlName);
     return e && e->pagePath == pagePath && e->page == page && e->html == html && page.size >= 0 && html.size >= 0;
 }
 
-void BatchState::note(const std::string& htmlName, const std::string& pagePath, const fs::FileStamp& page,
-                      const fs::FileStamp& html)
+void BatchState::note(
+    const std::string& htmlName, const std::string& pagePath, const fs::FileStamp& page, const fs::FileStamp& html)
 {
-    if (page.size < 0 || html.size < 0 || page.modifiedNs >= m_recentNs || !fitsOnALine(htmlName) ||
-        !fitsOnALine(pagePath))
+    if (page.size < 0 || html.size < 0 || page.modifiedNs >= m_recentNs || !fitsOnALine(htmlName)
+        || !fitsOnALine(pagePath))
         return;
     m_noted += htmlName;
     m_noted += '\t';

@@ -36,7 +36,7 @@ public:
     // True when the HTML file (its name in the folder) was made from the page
     // at pagePath with this stamp and still has the stamp noted for it.
     bool upToDate(std::string_view htmlName, std::string_view pagePath, const fs::FileStamp& page,
-                  const fs::FileStamp& html) const;
+        const fs::FileStamp& html) const;
     // Whether the state read notes anything for the HTML file.
     bool knows(std::string_view htmlName) const { return find(htmlName) != nullptr; }
     bool empty() const { return m_read.empty(); }
@@ -44,8 +44,8 @@ public:
     // Notes, for the state this run leaves, a page it has put in place or
     // found up to date. A page whose file was written so recently that a
     // later write could keep its stamp is not noted (it converts next time).
-    void note(const std::string& htmlName, const std::string& pagePath, const fs::FileStamp& page,
-              const fs::FileStamp& html);
+    void note(
+        const std::string& htmlName, const std::string& pagePath, const fs::FileStamp& page, const fs::FileStamp& html);
 
     // Writes the pages noted by this run (nothing when the folder holds the
     // same state already, as previous read it). A state that cannot be
@@ -68,8 +68,8 @@ private:
     std::vector<Entry> m_read;
     mutable std::size_t m_cursor = 0;
     mutable std::unordered_map<std::string_view, std::size_t> m_index;
-    std::string m_noted;       // the file this run leaves, line by line
-    std::int64_t m_recentNs;   // pages written after this are not noted
+    std::string m_noted; // the file this run leaves, line by line
+    std::int64_t m_recentNs; // pages written after this are not noted
 };
 
 } // namespace sheaf::publish

@@ -1,9 +1,9 @@
 #include "core/publish/helpsearch.h"
 
-#include "core/text/sjis.h"
-#include "core/text/text.h"
 #include "core/chm/chmfile.h"
 #include "core/html/htmltext.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 #include <algorithm>
 #include <set>
@@ -76,7 +76,7 @@ HelpSearch::HelpSearch(const chm::ChmFile& chm)
     for (const std::string& path : paths)
         if (const auto page = chm.read("/" + path)) {
             const auto name = names.find(path);
-            addTopic({path, name == names.end() ? std::string() : name->second}, *page);
+            addTopic({ path, name == names.end() ? std::string() : name->second }, *page);
         }
 }
 
@@ -114,7 +114,7 @@ std::vector<HelpHit> HelpSearch::search(std::u16string_view query) const
         while (topic + 1 < m_starts.size() && m_starts[topic + 1] <= at)
             ++topic;
         if (hits.empty() || hits.back().topic != topic)
-            hits.push_back({topic, 0, 0});
+            hits.push_back({ topic, 0, 0 });
         ++hits.back().count;
     }
     std::erase_if(hits, [&](HelpHit& hit) {

@@ -16,14 +16,14 @@ class ChmFile;
 namespace sheaf::publish {
 
 struct HelpTopic {
-    std::string path;   // inside the help file, without the leading '/': "html/P0000003.htm"
-    std::string title;  // Shift-JIS: the contents entry's name, else the page's title
+    std::string path; // inside the help file, without the leading '/': "html/P0000003.htm"
+    std::string title; // Shift-JIS: the contents entry's name, else the page's title
 };
 
 struct HelpHit {
-    std::size_t topic;       // index into topics()
-    std::size_t titleWords;  // words of the query found in the title
-    std::size_t count;       // occurrences of the query's words in the text
+    std::size_t topic; // index into topics()
+    std::size_t titleWords; // words of the query found in the title
+    std::size_t count; // occurrences of the query's words in the text
 };
 
 // The words of a query: split at blanks (ASCII and full-width), folded, each once.
@@ -46,8 +46,8 @@ public:
 private:
     std::vector<HelpTopic> m_topics;
     std::vector<std::u16string> m_titles; // folded
-    std::u16string m_text;                // every topic's folded text, each followed by a NUL
-    std::vector<std::size_t> m_starts;    // where each topic's text begins in m_text
+    std::u16string m_text; // every topic's folded text, each followed by a NUL
+    std::vector<std::size_t> m_starts; // where each topic's text begins in m_text
 };
 
 } // namespace sheaf::publish

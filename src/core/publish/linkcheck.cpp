@@ -2,10 +2,10 @@
 
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
-#include "core/text/sjis.h"
-#include "core/text/text.h"
 #include "core/help/helpproject.h"
 #include "core/html/htmllinks.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 #include <map>
 #include <set>
@@ -103,7 +103,7 @@ std::vector<BrokenLink> checkLinks(const project::ItemList& items, const std::st
         std::string reason;
         const auto text = fs::tryReadFile(pagePath, &reason);
         if (!text) {
-            found.push_back({page, std::string(), BrokenLink::Kind::MissingFile});
+            found.push_back({ page, std::string(), BrokenLink::Kind::MissingFile });
             continue;
         }
         html::PageLinks links = html::scanLinks(*text);
@@ -113,25 +113,25 @@ std::vector<BrokenLink> checkLinks(const project::ItemList& items, const std::st
                 continue;
             if (t.path.empty()) {
                 if (!t.fragment.empty() && !links.anchors.count(t.fragment))
-                    found.push_back({page, written, BrokenLink::Kind::MissingAnchor});
+                    found.push_back({ page, written, BrokenLink::Kind::MissingAnchor });
                 continue;
             }
             const std::string path = slashed(t.path);
             const std::string target = normalized(path.front() == '/' ? path : fs::joinPath(folder, path));
             if (!fs::isFile(target)) {
-                found.push_back({page, written, BrokenLink::Kind::MissingFile});
+                found.push_back({ page, written, BrokenLink::Kind::MissingFile });
                 continue;
             }
             // The html folder by identity: a link may reach it by another spelling.
             const bool inHtmlFolder = fs::folderPart(target) == folder || fs::sameFile(fs::folderPart(target), folder);
             if (isHtmlName(target) && inHtmlFolder && !projectPages.count(text::asciiLower(fs::fileNamePart(target)))) {
-                found.push_back({page, written, BrokenLink::Kind::NotInProject});
+                found.push_back({ page, written, BrokenLink::Kind::NotInProject });
                 continue;
             }
             if (!t.fragment.empty() && isHtmlName(target)) {
                 const auto* targetAnchors = anchors.anchorsOf(target);
                 if (!targetAnchors || !targetAnchors->count(t.fragment))
-                    found.push_back({page, written, BrokenLink::Kind::MissingAnchor});
+                    found.push_back({ page, written, BrokenLink::Kind::MissingAnchor });
             }
         }
         anchors.add(pagePath, std::move(links.anchors));
@@ -142,9 +142,12 @@ std::vector<BrokenLink> checkLinks(const project::ItemList& items, const std::st
 std::string kindText(BrokenLink::Kind kind)
 {
     switch (kind) {
-    case BrokenLink::Kind::MissingFile: return sj("ファイルがありません");
-    case BrokenLink::Kind::MissingAnchor: return sj("アンカーがありません");
-    case BrokenLink::Kind::NotInProject: return sj("プロジェクトにないページです");
+    case BrokenLink::Kind::MissingFile:
+        return sj("ファイルがありません");
+    case BrokenLink::Kind::MissingAnchor:
+        return sj("アンカーがありません");
+    case BrokenLink::Kind::NotInProject:
+        return sj("プロジェクトにないページです");
     }
     return {};
 }

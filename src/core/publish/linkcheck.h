@@ -10,11 +10,11 @@ namespace sheaf::publish {
 
 struct BrokenLink {
     enum class Kind {
-        MissingFile,   // no file at the target
+        MissingFile, // no file at the target
         MissingAnchor, // the page is there, the anchor is not
-        NotInProject,  // a page of the html folder that no item owns (left from before a renumbering, say)
+        NotInProject, // a page of the html folder that no item owns (left from before a renumbering, say)
     };
-    std::string page;   // the page holding the link ("P0000002.htm")
+    std::string page; // the page holding the link ("P0000002.htm")
     std::string target; // the link as written
     Kind kind;
 };

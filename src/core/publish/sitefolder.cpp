@@ -3,8 +3,8 @@
 #include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
-#include "core/text/sjis.h"
 #include "core/project/project.h"
+#include "core/text/sjis.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,7 +35,8 @@ std::vector<std::string> sortedNames(const std::string& folder)
 class ImageCopy {
 public:
     ImageCopy(std::string rootReal, std::vector<std::string>& skipped)
-        : m_root(std::move(rootReal)), m_skipped(skipped)
+        : m_root(std::move(rootReal))
+        , m_skipped(skipped)
     {
     }
 
@@ -45,23 +46,26 @@ public:
         if (!id)
             return;
         if (depth > kMaxDepth) {
-            m_skipped.push_back(fs::failureText(sj("画像フォルダの入れ子が深すぎるため、その先は写しませんでした"), from, {}));
+            m_skipped.push_back(
+                fs::failureText(sj("画像フォルダの入れ子が深すぎるため、その先は写しませんでした"), from, {}));
             return;
         }
         if (!m_entered.insert(*id).second) {
-            m_skipped.push_back(fs::failureText(sj("すでに写したフォルダへ戻るリンクのため、写しませんでした"), from, {}));
+            m_skipped.push_back(
+                fs::failureText(sj("すでに写したフォルダへ戻るリンクのため、写しませんでした"), from, {}));
             return;
         }
         for (const std::string& native : sortedNames(from)) {
             const std::string name = fs::fromNative(native);
             const std::string source = fs::joinPath(from, name);
-            struct stat st {};
+            struct stat st { };
             if (::lstat(fs::toNative(source).c_str(), &st) != 0)
                 continue;
             if (S_ISLNK(st.st_mode)) {
                 const std::string real = fs::realNativePath(source);
                 if (real.empty() || !fs::isWithin(real, m_root)) {
-                    m_skipped.push_back(fs::failureText(sj("画像フォルダの外を指すリンクのため、写しませんでした"), source, {}));
+                    m_skipped.push_back(
+                        fs::failureText(sj("画像フォルダの外を指すリンクのため、写しませんでした"), source, {}));
                     continue;
                 }
                 if (::stat(real.c_str(), &st) != 0)
@@ -80,7 +84,7 @@ private:
         if (!fs::makeDirectories(to))
             throw SheafError(fs::failureText(sj("フォルダを作成できませんでした"), to, ""));
         fs::replaceFileAtomic(fs::joinPath(to, name), fs::readFile(source, sj("ファイルを読み込めませんでした")),
-                              sj("ウェブヘルプのファイルを書き込めませんでした"), false);
+            sj("ウェブヘルプのファイルを書き込めませんでした"), false);
     }
 
     std::string m_root;
@@ -97,7 +101,7 @@ void removeTemporariesUnder(const std::string& folder, int depth)
         return;
     for (const std::string& native : sortedNames(folder)) {
         const std::string path = fs::joinPath(folder, fs::fromNative(native));
-        struct stat st {};
+        struct stat st { };
         if (::lstat(fs::toNative(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             removeTemporariesUnder(path, depth + 1);
     }
@@ -110,13 +114,15 @@ std::optional<std::string> siteFolderProblem(const std::string& projectPath, con
     if (outFolder.empty())
         return sj("ウェブヘルプの出力先のフォルダを指定してください");
     const project::ProjectPaths paths = project::projectPathsFor(projectPath);
-    const std::string site[] = {outFolder, fs::joinPath(outFolder, "html"), fs::joinPath(fs::joinPath(outFolder, "html"), "images")};
-    const std::string own[] = {fs::folderPart(projectPath), paths.pageFolder, paths.htmlFolder, paths.imagesFolder};
+    const std::string site[]
+        = { outFolder, fs::joinPath(outFolder, "html"), fs::joinPath(fs::joinPath(outFolder, "html"), "images") };
+    const std::string own[] = { fs::folderPart(projectPath), paths.pageFolder, paths.htmlFolder, paths.imagesFolder };
     for (const std::string& s : site)
         for (const std::string& o : own)
             if (fs::sameFile(s, o))
-                return fs::failureText(sj("ウェブヘルプの出力先に、プロジェクトのフォルダ、ページフォルダ、HTML フォルダは使えません"),
-                                       outFolder, {});
+                return fs::failureText(
+                    sj("ウェブヘルプの出力先に、プロジェクトのフォルダ、ページフォルダ、HTML フォルダは使えません"),
+                    outFolder, {});
     return std::nullopt;
 }
 
@@ -125,11 +131,13 @@ void SiteFolderLock::take(const std::string& outFolder)
     const std::string lockFile = fs::joinPath(outFolder, ".sheaf-web.lock");
     std::optional<project::LockOwner> owner;
     switch (m_lock.takeFile(lockFile, false, &owner)) {
-    case project::ProjectLock::Outcome::Taken: break;
+    case project::ProjectLock::Outcome::Taken:
+        break;
     case project::ProjectLock::Outcome::HeldByOther:
-        throw SheafError(sj("別のプログラムがこのフォルダにウェブヘルプを書き込んでいます（") + owner->describe() +
-                         sj("）。終わるのを待ってから実行してください。\n") + outFolder);
-    case project::ProjectLock::Outcome::Failed: throw SheafError(project::lockFailedMessage(lockFile, m_lock.failure()));
+        throw SheafError(sj("別のプログラムがこのフォルダにウェブヘルプを書き込んでいます（") + owner->describe()
+            + sj("）。終わるのを待ってから実行してください。\n") + outFolder);
+    case project::ProjectLock::Outcome::Failed:
+        throw SheafError(project::lockFailedMessage(lockFile, m_lock.failure()));
     }
     // Nobody else writes here now: what a killed run left can go.
     removeTemporariesUnder(outFolder, 0);
@@ -138,7 +146,8 @@ void SiteFolderLock::take(const std::string& outFolder)
 void copySiteImages(const std::string& imagesFolder, const std::string& target, std::vector<std::string>& skipped)
 {
     if (fs::isSymbolicLink(imagesFolder)) {
-        skipped.push_back(fs::failureText(sj("画像フォルダがシンボリックリンクのため、写しませんでした"), imagesFolder, {}));
+        skipped.push_back(
+            fs::failureText(sj("画像フォルダがシンボリックリンクのため、写しませんでした"), imagesFolder, {}));
         return;
     }
     const std::string root = fs::realNativePath(imagesFolder);

@@ -1,18 +1,18 @@
 #include "core/publish/webhelp.h"
 
+#include "core/chm/chmfile.h"
 #include "core/error.h"
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
-#include "core/text/sjis.h"
-#include "core/text/text.h"
-#include "core/chm/chmfile.h"
 #include "core/help/helpproject.h"
-#include "core/project/project.h"
 #include "core/html/htmltext.h"
+#include "core/project/project.h"
 #include "core/publish/sitefolder.h"
 #include "core/publish/webassets.h"
 #include "core/publish/webindex.h"
 #include "core/publish/webtopic.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 #include <map>
 #include <set>
@@ -22,7 +22,10 @@ namespace {
 
 using sjis::sj;
 
-std::string js(const std::string& sjisText) { return "\"" + jsString(sjis::toUtf16(sjisText)) + "\""; }
+std::string js(const std::string& sjisText)
+{
+    return "\"" + jsString(sjis::toUtf16(sjisText)) + "\"";
+}
 
 // "html/P0000001.htm" -> "P0000001.htm": the site keeps the pages in its own html folder.
 std::string siteFile(std::string local)
@@ -36,8 +39,8 @@ std::string entries(const char* name, const std::vector<chm::SitemapEntry>& list
 {
     std::string out = std::string(name) + "=[";
     for (std::size_t i = 0; i < list.size(); ++i)
-        out += (i ? ",\n[" : "\n[") + std::to_string(list[i].depth) + "," + js(list[i].name) + "," +
-               js(siteFile(list[i].local)) + "]";
+        out += (i ? ",\n[" : "\n[") + std::to_string(list[i].depth) + "," + js(list[i].name) + ","
+            + js(siteFile(list[i].local)) + "]";
     return out + "];\n";
 }
 
@@ -49,7 +52,10 @@ void write(const std::string& path, const std::string& data)
 
 } // namespace
 
-std::string defaultWebFolder(const std::string& projectPath) { return fs::joinPath(fs::folderPart(projectPath), "web"); }
+std::string defaultWebFolder(const std::string& projectPath)
+{
+    return fs::joinPath(fs::folderPart(projectPath), "web");
+}
 
 WebHelpResult writeWebHelp(const std::string& projectPath, const project::ItemList& items, const std::string& outFolder)
 {
@@ -75,18 +81,20 @@ WebHelpResult writeWebHelp(const std::string& projectPath, const project::ItemLi
     // toc.js loads before the contents appear, and this halves it.
     std::map<std::pair<std::string, std::string>, std::size_t> inContents;
     for (std::size_t i = contents.size(); i-- > 0;)
-        inContents[{contents[i].name, siteFile(contents[i].local)}] = i;
+        inContents[{ contents[i].name, siteFile(contents[i].local) }] = i;
     for (const auto& item : items) {
         const std::string name = help::htmlPageName(item->sFileName);
         if (!done.insert(text::asciiLower(name)).second)
             continue;
-        const std::string page = fs::readFile(fs::joinPath(htmlFolder, name), sj("HTML ファイルを読み込めませんでした"));
+        const std::string page
+            = fs::readFile(fs::joinPath(htmlFolder, name), sj("HTML ファイルを読み込めませんでした"));
         const html::PageText text = html::extractText(page);
         index.addPage(sjis::toUtf16(item->sTitle), text.text);
         result.textBytes += jsString(text.text).size();
-        const auto entry = inContents.find({item->sTitle, name});
+        const auto entry = inContents.find({ item->sTitle, name });
         pages += result.pages ? "," : "";
-        pages += entry != inContents.end() ? std::to_string(entry->second) : "\n[" + js(item->sTitle) + "," + js(name) + "]";
+        pages += entry != inContents.end() ? std::to_string(entry->second)
+                                           : "\n[" + js(item->sTitle) + "," + js(name) + "]";
         ++result.pages;
         write(fs::joinPath(siteHtml, name), webTopicCopy(page));
     }
@@ -109,8 +117,9 @@ WebHelpResult writeWebHelp(const std::string& projectPath, const project::ItemLi
     }
 
     const std::string title = fs::BaseName(projectPath);
-    write(fs::joinPath(outFolder, "toc.js"), "SHEAF_TITLE=" + js(title) + ";\n" + entries("SHEAF_TOC", contents) +
-                                             entries("SHEAF_KEYWORDS", keywords) + pages + search.manifest);
+    write(fs::joinPath(outFolder, "toc.js"),
+        "SHEAF_TITLE=" + js(title) + ";\n" + entries("SHEAF_TOC", contents) + entries("SHEAF_KEYWORDS", keywords)
+            + pages + search.manifest);
     write(fs::joinPath(outFolder, "sheaf-search.js"), kSearchScript);
     write(fs::joinPath(outFolder, "sheaf-web.js"), kWebScript);
     write(fs::joinPath(outFolder, "sheaf-web.css"), kWebCss);

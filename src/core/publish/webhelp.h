@@ -15,9 +15,9 @@
 namespace sheaf::publish {
 
 struct WebHelpResult {
-    std::string indexPath;      // DIR/index.html
+    std::string indexPath; // DIR/index.html
     std::size_t pages = 0;
-    std::size_t textBytes = 0;  // the indexed text, as UTF-8
+    std::size_t textBytes = 0; // the indexed text, as UTF-8
     std::size_t indexBytes = 0; // search/*.js: index and text shards
     std::vector<std::string> skipped; // links of the images folder not followed, one line each
 };
@@ -37,6 +37,7 @@ public:
     using SheafError::SheafError;
 };
 
-WebHelpResult writeWebHelp(const std::string& projectPath, const project::ItemList& items, const std::string& outFolder);
+WebHelpResult writeWebHelp(
+    const std::string& projectPath, const project::ItemList& items, const std::string& outFolder);
 
 } // namespace sheaf::publish

@@ -37,7 +37,7 @@ std::size_t pieceShard(std::u16string_view piece, std::size_t shards)
     if (shards <= 1 || piece.empty())
         return 0;
     const std::uint64_t second = piece.size() > 1 ? piece[1] : 0;
-    return static_cast<std::size_t>((piece[0] * std::uint64_t{65599} + second) % shards);
+    return static_cast<std::size_t>((piece[0] * std::uint64_t { 65599 } + second) % shards);
 }
 
 void WebIndex::addPage(std::u16string_view title, std::u16string_view text)
@@ -60,10 +60,10 @@ void WebIndex::addPage(std::u16string_view title, std::u16string_view text)
     for (std::size_t i = 0; i < folded.size(); ++i) {
         if (html::isBlank(folded[i]))
             continue;
-        Seen& one = seen[(std::uint64_t{1} << 32) | folded[i]];
+        Seen& one = seen[(std::uint64_t { 1 } << 32) | folded[i]];
         ++one.count;
         if (i + 1 < folded.size() && !html::isBlank(folded[i + 1])) {
-            Seen& two = seen[(std::uint64_t{folded[i]} << 16) | folded[i + 1]];
+            Seen& two = seen[(std::uint64_t { folded[i] } << 16) | folded[i + 1]];
             if (two.count == 0 || i >= two.end) {
                 ++two.count;
                 two.end = i + 2;
@@ -71,7 +71,7 @@ void WebIndex::addPage(std::u16string_view title, std::u16string_view text)
         }
     }
     for (const auto& [key, s] : seen)
-        m_postings[key].push_back({page, s.count});
+        m_postings[key].push_back({ page, s.count });
     m_texts.emplace_back(text);
 }
 
@@ -94,7 +94,7 @@ WebSearchFiles WebIndex::files(std::size_t shardBytes) const
         if (key >> 32)
             piece = std::u16string(1, static_cast<char16_t>(key & 0xFFFF));
         else
-            piece = {static_cast<char16_t>(key >> 16), static_cast<char16_t>(key & 0xFFFF)};
+            piece = { static_cast<char16_t>(key >> 16), static_cast<char16_t>(key & 0xFFFF) };
         std::string entry = "\"" + jsString(piece) + "\":\"" + encodePostings(m_postings.at(key)) + "\"";
         total += entry.size() + 1;
         entries.emplace_back(std::move(piece), std::move(entry));
@@ -177,7 +177,7 @@ std::vector<Posting> decodePostings(std::string_view code)
             postings.back().count = value + 1;
         } else {
             page += value;
-            postings.push_back({page, 1});
+            postings.push_back({ page, 1 });
         }
         isCount = !isCount;
         value = 0;

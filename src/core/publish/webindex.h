@@ -28,9 +28,9 @@ struct Posting {
 };
 
 struct WebSearchFiles {
-    std::string manifest;                 // SHEAF_SEARCH={...};
+    std::string manifest; // SHEAF_SEARCH={...};
     std::vector<std::string> indexShards; // search/index-K.js
-    std::vector<std::string> textShards;  // search/text-N.js
+    std::vector<std::string> textShards; // search/text-N.js
 };
 
 class WebIndex {

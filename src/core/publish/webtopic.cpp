@@ -1,8 +1,8 @@
 #include "core/publish/webtopic.h"
 #include "core/html/htmlescape.h"
 
-#include "core/text/sjis.h"
 #include "core/html/htmltext.h"
+#include "core/text/sjis.h"
 
 #include <algorithm>
 #include <optional>
@@ -17,8 +17,8 @@ using Text = std::u16string;
 
 bool isNameChar(char16_t c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
-           c == u'_' || c == u':';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_'
+        || c == u':';
 }
 
 bool startsWithTag(const Text& s, std::size_t at, std::u16string_view name)

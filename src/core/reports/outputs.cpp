@@ -68,7 +68,8 @@ std::string outputText(const project::Outline& outline, Output kind)
             break;
         }
         case Output::AllPages: {
-            const std::string text = fs::readFile(node->data->sFileName, sjis::sj("ページファイルを読み込めませんでした"));
+            const std::string text
+                = fs::readFile(node->data->sFileName, sjis::sj("ページファイルを読み込めませんでした"));
             for (const auto& line : text::splitLines(text))
                 out += line + "\r\n";
             // One more line that itself holds a line break: two empty lines after every page.

@@ -13,14 +13,16 @@ void addToHistory(std::vector<std::string>& list, const std::string& text)
         list.push_back(text);
         return;
     }
-    const bool present = std::any_of(list.begin(), list.end(), [&](const std::string& s) { return text::equalsNoCase(s, text); });
+    const bool present
+        = std::any_of(list.begin(), list.end(), [&](const std::string& s) { return text::equalsNoCase(s, text); });
     if (!present)
         list.insert(list.begin(), text);
 }
 
 void moveToTop(std::vector<std::string>& list, const std::string& text, std::size_t cap)
 {
-    const auto it = std::find_if(list.begin(), list.end(), [&](const std::string& s) { return text::equalsNoCase(s, text); });
+    const auto it
+        = std::find_if(list.begin(), list.end(), [&](const std::string& s) { return text::equalsNoCase(s, text); });
     if (it != list.end())
         list.erase(it);
     list.insert(list.begin(), text);
@@ -37,7 +39,8 @@ std::vector<std::string> readHistory(const settings::IniFile& ini, const std::st
     return list;
 }
 
-void writeHistory(const settings::IniFile& ini, const std::string& section, const std::vector<std::string>& list, std::size_t cap)
+void writeHistory(
+    const settings::IniFile& ini, const std::string& section, const std::vector<std::string>& list, std::size_t cap)
 {
     // One read and one write of the file for the whole list.
     settings::IniDocument doc = settings::IniDocument::parse(ini.rawText());

@@ -22,7 +22,7 @@ void moveToTop(std::vector<std::string>& list, const std::string& text, std::siz
 // The non-empty values of a list section, in file order.
 std::vector<std::string> readHistory(const settings::IniFile& ini, const std::string& section);
 // Erases the section and writes the first cap entries (all when cap is 0) under keys "0" upward.
-void writeHistory(const settings::IniFile& ini, const std::string& section, const std::vector<std::string>& list,
-                  std::size_t cap);
+void writeHistory(
+    const settings::IniFile& ini, const std::string& section, const std::vector<std::string>& list, std::size_t cap);
 
 } // namespace sheaf::search

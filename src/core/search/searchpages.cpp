@@ -1,11 +1,11 @@
 #include "core/search/searchpages.h"
 
-#include "core/text/casefold.h"
 #include "core/error.h"
 #include "core/fs/fsutil.h"
+#include "core/project/outline.h"
+#include "core/text/casefold.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"
-#include "core/project/outline.h"
 
 #include <algorithm>
 #include <array>
@@ -44,15 +44,15 @@ IndexRange rangeFor(const project::Outline& outline, Range range, std::size_t se
         return {};
     switch (range) {
     case Range::CurrentPage:
-        return selected < outline.size() ? IndexRange{selected, selected, false} : IndexRange{};
+        return selected < outline.size() ? IndexRange { selected, selected, false } : IndexRange {};
     case Range::SelectedAndBelow:
         if (selected >= outline.size())
             return {};
-        return {selected, outline.lastIndexOfSubtree(outline.nodeAt(selected)), false};
+        return { selected, outline.lastIndexOfSubtree(outline.nodeAt(selected)), false };
     case Range::AllPages:
         break;
     }
-    return {0, outline.size() - 1, false};
+    return { 0, outline.size() - 1, false };
 }
 
 bool textContains(std::string_view text, std::string_view needle, bool matchCase)
@@ -65,7 +65,8 @@ bool textContains(std::string_view text, std::string_view needle, bool matchCase
     // Without match case, a match that starts where a character starts also
     // compares folded characters; a trail byte is never folded.
     const bool fold = !matchCase && text::hasCaseLetters(needle);
-    for (std::size_t at = findBytes(text, needle, 0); at != std::string_view::npos; at = findBytes(text, needle, at + 1))
+    for (std::size_t at = findBytes(text, needle, 0); at != std::string_view::npos;
+         at = findBytes(text, needle, at + 1))
         if (accept(at))
             return true;
     if (!fold)
@@ -74,9 +75,9 @@ bool textContains(std::string_view text, std::string_view needle, bool matchCase
     // A folded match begins with the folded needle's first character: when
     // that is one byte, the text holds it or its capital, or there is no match
     // (a page without either is not folded at all).
-    if (const auto first = static_cast<unsigned char>(foldedNeedle[0]);
-        !sjis::isLeadByte(first) && !std::memchr(text.data(), first, text.size()) &&
-        !(first >= 'a' && first <= 'z' && std::memchr(text.data(), first - 32, text.size())))
+    if (const auto first = static_cast<unsigned char>(foldedNeedle[0]); !sjis::isLeadByte(first)
+        && !std::memchr(text.data(), first, text.size())
+        && !(first >= 'a' && first <= 'z' && std::memchr(text.data(), first - 32, text.size())))
         return false;
     thread_local std::string foldedText;
     text::foldCaseInto(text, foldedText);
@@ -133,7 +134,8 @@ std::optional<MatchSpan> firstMatch(std::string_view text, std::string_view need
 std::optional<std::string> searchTextProblem(std::string_view text)
 {
     if (text::endsInLoneLeadByte(text))
-        return sjis::sj("検索文字列が 2 バイト文字の 1 バイト目で終わっています。文字の途中で切れた文字列では検索・置換できません。");
+        return sjis::sj(
+            "検索文字列が 2 バイト文字の 1 バイト目で終わっています。文字の途中で切れた文字列では検索・置換できません。");
     return std::nullopt;
 }
 
@@ -145,7 +147,7 @@ std::optional<std::string> checkSearchText(std::string_view text)
 }
 
 SearchResult SearchPages(const project::Outline& outline, std::size_t first, std::size_t last, std::string_view text,
-                         bool matchCase, const std::function<void()>& step)
+    bool matchCase, const std::function<void()>& step)
 {
     if (const auto problem = searchTextProblem(text))
         throw SheafError(*problem);
@@ -158,7 +160,7 @@ SearchResult SearchPages(const project::Outline& outline, std::size_t first, std
         int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOATIME);
         if (fd < 0 && errno == EPERM)
             fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st {};
+        struct stat st { };
         if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             if (fd >= 0)
                 ::close(fd);
@@ -224,8 +226,8 @@ long indexOfResultLine(const std::string& line)
     return value;
 }
 
-bool replaceText(std::string_view text, const std::string& search, const std::string& replace, bool matchCase,
-                 std::string& out)
+bool replaceText(
+    std::string_view text, const std::string& search, const std::string& replace, bool matchCase, std::string& out)
 {
     if (search.empty() || text::endsInLoneLeadByte(search))
         return false;
@@ -290,8 +292,8 @@ PageReplacer::Outcome PageReplacer::Replace(const std::string& search, const std
     return Outcome::Replaced;
 }
 
-ReplaceResult ReplacePages(const project::Outline& outline, std::size_t first, std::size_t last, const std::string& search,
-                           const std::string& replace, bool matchCase, const std::function<void()>& step)
+ReplaceResult ReplacePages(const project::Outline& outline, std::size_t first, std::size_t last,
+    const std::string& search, const std::string& replace, bool matchCase, const std::function<void()>& step)
 {
     if (const auto problem = searchTextProblem(search))
         throw SheafError(*problem);

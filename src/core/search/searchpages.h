@@ -48,7 +48,7 @@ std::optional<std::string> searchTextProblem(std::string_view text);
 // searchTextProblem. (The commands refuse an empty text as a usage error.)
 std::optional<std::string> checkSearchText(std::string_view text);
 struct SearchResult {
-    std::vector<std::size_t> found;   // absolute indexes, ascending
+    std::vector<std::size_t> found; // absolute indexes, ascending
     std::vector<std::size_t> skipped; // pages that could not be opened
 };
 
@@ -57,7 +57,7 @@ struct SearchResult {
 // opened read-only, never lengthened, re-dated or locked. step() runs after
 // each item.
 SearchResult SearchPages(const project::Outline& outline, std::size_t first, std::size_t last, std::string_view text,
-                         bool matchCase, const std::function<void()>& step = {});
+    bool matchCase, const std::function<void()>& step = {});
 
 // "(0037) " + caption: the result line of an absolute index.
 std::string resultLine(std::size_t absoluteIndex, const std::string& caption);
@@ -72,7 +72,10 @@ long indexOfResultLine(const std::string& line);
 // file is replaced atomically with its permissions kept.
 class PageReplacer {
 public:
-    explicit PageReplacer(std::string path) : m_path(std::move(path)) {}
+    explicit PageReplacer(std::string path)
+        : m_path(std::move(path))
+    {
+    }
     enum class Outcome { Unchanged, Replaced, Failed };
     // Failed: error() tells why (the file and the system's reason).
     Outcome Replace(const std::string& search, const std::string& replace, bool matchCase);
@@ -84,17 +87,17 @@ private:
 };
 
 // The replaced text in out; false (out undefined) when the file would stay as it is.
-bool replaceText(std::string_view text, const std::string& search, const std::string& replace, bool matchCase,
-                 std::string& out);
+bool replaceText(
+    std::string_view text, const std::string& search, const std::string& replace, bool matchCase, std::string& out);
 
 struct ReplaceResult {
-    std::vector<std::string> rewritten;                       // page paths, in index order
+    std::vector<std::string> rewritten; // page paths, in index order
     std::vector<std::string> titles; // the title each rewritten page's new text gives
-    std::vector<std::pair<std::string, std::string>> failed;  // path, message
+    std::vector<std::pair<std::string, std::string>> failed; // path, message
 };
 // Runs the replacement over the page files of first..last (missing files skipped).
-ReplaceResult ReplacePages(const project::Outline& outline, std::size_t first, std::size_t last, const std::string& search,
-                           const std::string& replace, bool matchCase, const std::function<void()>& step = {});
+ReplaceResult ReplacePages(const project::Outline& outline, std::size_t first, std::size_t last,
+    const std::string& search, const std::string& replace, bool matchCase, const std::function<void()>& step = {});
 
 // The items first..last whose page file the replacement rewrote, ascending;
 // each takes the title of its page's new first line, as a visit would.

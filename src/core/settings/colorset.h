@@ -29,21 +29,36 @@ inline constexpr TColor clOlive = 0x008080;
 inline constexpr TColor clBlue = 0xFF0000;
 } // namespace colors
 
-inline bool isSystemColor(TColor c) { return (static_cast<std::uint32_t>(c) & 0xFF000000u) == 0x80000000u; }
+inline bool isSystemColor(TColor c)
+{
+    return (static_cast<std::uint32_t>(c) & 0xFF000000u) == 0x80000000u;
+}
 
 class IniFile;
 
 // The main window's thirteen colours, in the order the settings name them.
 struct ColorSet {
     enum Index {
-        TextBack, TextFore, SelectBack, SelectFore, MailFore, UrlFore, CommentFore, ReturnFore, KeywordFore,
-        AtMarkFore, SearchFore, TagFore, Tag3Fore, Count
+        TextBack,
+        TextFore,
+        SelectBack,
+        SelectFore,
+        MailFore,
+        UrlFore,
+        CommentFore,
+        ReturnFore,
+        KeywordFore,
+        AtMarkFore,
+        SearchFore,
+        TagFore,
+        Tag3Fore,
+        Count
     };
-    std::array<TColor, Count> colors{};
+    std::array<TColor, Count> colors {};
 
     TColor operator[](Index i) const { return colors[i]; }
     static const std::array<const char*, Count>& keyNames(); // "TextBackColor" ... "Tag3ForeColor"
-    static ColorSet scheme(int customizer);                  // 0 and 1; other values: scheme 1
+    static ColorSet scheme(int customizer); // 0 and 1; other values: scheme 1
     // Customizer 0 or 1 gives that fixed scheme; any other value reads the
     // thirteen keys of [Customize], each defaulting to scheme 1.
     static ColorSet load(const IniFile& ini);

@@ -2,8 +2,8 @@
 
 #include "core/error.h"
 #include "core/fs/fsutil.h"
-#include "core/settings/inifile.h"
 #include "core/fs/paths.h"
+#include "core/settings/inifile.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"
 
@@ -34,10 +34,13 @@ void writeLines(const IniFile& ini, const std::string& section, const std::vecto
 
 } // namespace
 
-int editorTabColumns(int choice) { return choice == 1 ? 4 : choice == 2 ? 8 : 2; }
+int editorTabColumns(int choice)
+{
+    return choice == 1 ? 4 : choice == 2 ? 8 : 2;
+}
 
-void applyCustomize(const IniFile& settings, const IniFile& html, const std::string& imagesFolder,
-                    const CustomizeValues& v)
+void applyCustomize(
+    const IniFile& settings, const IniFile& html, const std::string& imagesFolder, const CustomizeValues& v)
 {
     settings.writeString("Customize", "TextFontName", v.textFontName);
     settings.writeInteger("Customize", "TextFontSize", integer(v.textFontSize));
@@ -51,7 +54,7 @@ void applyCustomize(const IniFile& settings, const IniFile& html, const std::str
     if (v.customizer == 2)
         for (int i = 0; i < ColorSet::Count; ++i)
             settings.writeInteger("Customize", ColorSet::keyNames()[static_cast<std::size_t>(i)],
-                                  v.colors.colors[static_cast<std::size_t>(i)]);
+                v.colors.colors[static_cast<std::size_t>(i)]);
     writeLines(settings, "Keyword", v.keywordLines);
     settings.writeString("Customize", "FunctionKey", v.functionKeys);
 

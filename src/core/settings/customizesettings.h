@@ -28,6 +28,6 @@ int editorTabColumns(int choice);
 // there with SheafError("'x' は正しい整数ではありません。"): the keys before
 // it are written, the others are not.
 void applyCustomize(const IniFile& settings, const IniFile& htmlSettings, const std::string& imagesFolder,
-                    const CustomizeValues& values);
+    const CustomizeValues& values);
 
 } // namespace sheaf::settings

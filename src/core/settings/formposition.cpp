@@ -19,7 +19,7 @@ void parseFormPosition(const std::string& value, FormRect& rect)
             break;
         start = comma + 1;
     }
-    int* fields[] = {&rect.left, &rect.top, &rect.width, &rect.height};
+    int* fields[] = { &rect.left, &rect.top, &rect.width, &rect.height };
     for (size_t i = 0; i < 4; ++i) {
         if (i >= items.size())
             throw SheafError(sjis::sj("項目が 4 つに足りません (") + std::to_string(items.size()) + ")");
@@ -38,8 +38,8 @@ void parseFormPosition(const std::string& value, FormRect& rect)
 
 std::string formatFormPosition(const FormRect& r)
 {
-    return std::to_string(r.left < 0 ? 0 : r.left) + "," + std::to_string(r.top < 0 ? 0 : r.top) + "," +
-           std::to_string(r.width) + "," + std::to_string(r.height);
+    return std::to_string(r.left < 0 ? 0 : r.left) + "," + std::to_string(r.top < 0 ? 0 : r.top) + ","
+        + std::to_string(r.width) + "," + std::to_string(r.height);
 }
 
 } // namespace sheaf::settings

@@ -105,7 +105,8 @@ IniDocument IniDocument::parse(const std::string& data)
         const std::string trimmed = trimBlanks(line.text);
         if (!trimmed.empty() && trimmed.front() == '[') {
             const size_t close = findClosingBracket(trimmed, 1);
-            const std::string name = trimBlanks(std::string_view(trimmed).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            const std::string name = trimBlanks(
+                std::string_view(trimmed).substr(1, close == std::string::npos ? std::string::npos : close - 1));
             current = doc.findSection(name);
             if (current < 0) {
                 doc.sections.push_back(name);
@@ -175,7 +176,10 @@ bool IniFile::readBool(const std::string& section, const std::string& key, bool 
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-bool IniFile::sectionExists(const std::string& section) const { return load(m_path).findSection(section) >= 0; }
+bool IniFile::sectionExists(const std::string& section) const
+{
+    return load(m_path).findSection(section) >= 0;
+}
 
 bool IniFile::valueExists(const std::string& section, const std::string& key) const
 {
@@ -236,8 +240,8 @@ void IniDocument::setValue(const std::string& section, const std::string& key, c
             index = static_cast<int>(sections.size());
             sections.push_back(section);
         }
-        lines.push_back({"[" + sections[static_cast<size_t>(index)] + "]", index, true, {}, {}});
-        lines.push_back({newLine, index, false, trimBlanks(key), trimBlanks(value)});
+        lines.push_back({ "[" + sections[static_cast<size_t>(index)] + "]", index, true, {}, {} });
+        lines.push_back({ newLine, index, false, trimBlanks(key), trimBlanks(value) });
         return;
     }
     const std::string wanted = trimBlanks(key);
@@ -255,7 +259,7 @@ void IniDocument::setValue(const std::string& section, const std::string& key, c
         if (line.isHeader || !trimBlanks(line.text).empty())
             insertAt = i + 1;
     }
-    lines.insert(lines.begin() + static_cast<long>(insertAt), {newLine, s, false, wanted, trimBlanks(value)});
+    lines.insert(lines.begin() + static_cast<long>(insertAt), { newLine, s, false, wanted, trimBlanks(value) });
 }
 
 void IniFile::writeInteger(const std::string& section, const std::string& key, std::int32_t value) const
@@ -268,9 +272,15 @@ void IniFile::writeBool(const std::string& section, const std::string& key, bool
     writeString(section, key, value ? "1" : "0");
 }
 
-std::string IniFile::rawText() const { return load(m_path).serialize(); }
+std::string IniFile::rawText() const
+{
+    return load(m_path).serialize();
+}
 
-void IniFile::writeRawText(const std::string& text) const { save(m_path, IniDocument::parse(text)); }
+void IniFile::writeRawText(const std::string& text) const
+{
+    save(m_path, IniDocument::parse(text));
+}
 
 void IniFile::eraseSection(const std::string& section) const
 {

@@ -14,7 +14,10 @@ namespace sheaf::settings {
 
 class IniFile {
 public:
-    explicit IniFile(std::string path) : m_path(std::move(path)) {}
+    explicit IniFile(std::string path)
+        : m_path(std::move(path))
+    {
+    }
 
     const std::string& path() const { return m_path; }
 
@@ -55,11 +58,11 @@ private:
 // Parsed form of the file, exposed for the fuzz target and the writer.
 struct IniDocument {
     struct Line {
-        std::string text;    // the line as read, without its line end
-        int section = -1;    // index into sections, -1 before the first header
+        std::string text; // the line as read, without its line end
+        int section = -1; // index into sections, -1 before the first header
         bool isHeader = false;
-        std::string key;     // trimmed key of a "key=value" line, empty otherwise
-        std::string value;   // raw value after '=', trimmed
+        std::string key; // trimmed key of a "key=value" line, empty otherwise
+        std::string value; // raw value after '=', trimmed
     };
     std::vector<Line> lines;
     std::vector<std::string> sections; // names as written

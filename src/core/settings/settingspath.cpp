@@ -32,7 +32,10 @@ std::string settingsFolder()
     return std::string(home && *home ? home : ".") + "/.config/sheaf3";
 }
 
-std::string settingsIniPath() { return fs::fromNative(settingsFolder() + "/Sheaf3.ini"); }
+std::string settingsIniPath()
+{
+    return fs::fromNative(settingsFolder() + "/Sheaf3.ini");
+}
 
 std::string helpFilePath()
 {

@@ -43,7 +43,7 @@ bool isSmallLetter(unsigned char lead, unsigned char trail)
 }
 
 const std::array<unsigned char, 256> kLowerAscii = [] {
-    std::array<unsigned char, 256> t{};
+    std::array<unsigned char, 256> t {};
     for (int b = 0; b < 256; ++b)
         t[b] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
     return t;

@@ -27,7 +27,10 @@ bool endsInLoneLeadByte(std::string_view s);
 // backwards, so walking a whole text costs one pass.
 class CharBoundaries {
 public:
-    explicit CharBoundaries(std::string_view text) : m_text(text) {}
+    explicit CharBoundaries(std::string_view text)
+        : m_text(text)
+    {
+    }
     // True when a character starts at pos.
     bool at(std::size_t pos);
 

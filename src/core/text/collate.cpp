@@ -52,8 +52,8 @@ std::string localeSortKey(std::string_view text, LetterCase letterCase)
     const icu::UnicodeString s = decoded(text);
     std::string key(std::max<std::size_t>(32, s.length() * 4u), '\0');
     for (;;) {
-        const int32_t needed =
-            c.getSortKey(s, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        const int32_t needed
+            = c.getSortKey(s, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
         if (needed <= static_cast<int32_t>(key.size())) {
             key.resize(needed > 0 ? needed - 1 : 0); // without the terminating zero byte
             return key;
@@ -69,7 +69,7 @@ std::vector<std::size_t> localeOrder(const std::vector<std::string_view>& texts,
     for (std::string_view t : texts)
         keys.push_back(localeSortKey(t, letterCase));
     std::vector<std::size_t> order(texts.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::iota(order.begin(), order.end(), std::size_t { 0 });
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     return order;
 }

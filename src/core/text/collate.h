@@ -10,7 +10,7 @@
 namespace sheaf::text {
 
 enum class LetterCase {
-    Ignore,  // "abc" and "ABC" are equal (also full- and half-width forms)
+    Ignore, // "abc" and "ABC" are equal (also full- and half-width forms)
     Respect, // lower case before upper case, as the locale orders them
 };
 
@@ -22,8 +22,8 @@ int localeCompare(std::string_view a, std::string_view b, LetterCase letterCase 
 std::string localeSortKey(std::string_view text, LetterCase letterCase = LetterCase::Ignore);
 
 // Positions 0..n-1 of texts in locale order; equal texts keep their order.
-std::vector<std::size_t> localeOrder(const std::vector<std::string_view>& texts,
-                                     LetterCase letterCase = LetterCase::Ignore);
+std::vector<std::size_t> localeOrder(
+    const std::vector<std::string_view>& texts, LetterCase letterCase = LetterCase::Ignore);
 
 // The texts themselves in locale order (stable).
 std::vector<std::string> localeSorted(std::vector<std::string> texts, LetterCase letterCase = LetterCase::Ignore);

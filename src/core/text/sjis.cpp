@@ -12,13 +12,13 @@
 namespace sheaf::sjis {
 namespace {
 
-constexpr char32_t kRawBase = 0xF780;      // undecodable byte b -> kRawBase + (b - 0x80)
+constexpr char32_t kRawBase = 0xF780; // undecodable byte b -> kRawBase + (b - 0x80)
 constexpr char32_t kSelectorBase = 0xFE00; // variation selectors mark duplicate codes
 constexpr char32_t kNone = 0;
 
 struct Tables {
     // Decoding: single bytes, then pairs indexed by (lead << 8 | trail).
-    std::array<char32_t, 256> single{};
+    std::array<char32_t, 256> single {};
     std::vector<char32_t> pair = std::vector<char32_t>(65536, kNone);
     std::vector<uint8_t> pairSelector = std::vector<uint8_t>(65536, 0); // 0 = none, k+1 = U+FE00+k
     // Encoding of BMP characters: 0 = none; values < 0x100 are single bytes.
@@ -29,7 +29,8 @@ struct Tables {
 
 class Iconv {
 public:
-    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from))
+    Iconv(const char* to, const char* from)
+        : m_cd(iconv_open(to, from))
     {
         if (m_cd == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error("iconv: CP932 is not available");
@@ -63,9 +64,8 @@ char32_t fromUtf32Le(const std::string& s)
 {
     if (s.size() != 4)
         return kNone;
-    return static_cast<char32_t>(static_cast<unsigned char>(s[0]) | static_cast<unsigned char>(s[1]) << 8 |
-                                 static_cast<unsigned char>(s[2]) << 16 |
-                                 static_cast<unsigned char>(s[3]) << 24);
+    return static_cast<char32_t>(static_cast<unsigned char>(s[0]) | static_cast<unsigned char>(s[1]) << 8
+        | static_cast<unsigned char>(s[2]) << 16 | static_cast<unsigned char>(s[3]) << 24);
 }
 
 std::string toUtf32Le(char32_t c)
@@ -76,7 +76,10 @@ std::string toUtf32Le(char32_t c)
     return s;
 }
 
-bool isTrailByte(unsigned b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+bool isTrailByte(unsigned b)
+{
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
 
 std::unique_ptr<Tables> buildTables()
 {
@@ -109,10 +112,10 @@ std::unique_ptr<Tables> buildTables()
         for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
             if (!isTrailByte(trail))
                 continue;
-            const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string bytes { static_cast<char>(lead), static_cast<char>(trail) };
             const char32_t c = fromUtf32Le(dec.convert(bytes));
-            if (c == kNone || c >= 0x10000 || (c >= kRawBase && c < kRawBase + 0x80) ||
-                (c >= kSelectorBase && c < kSelectorBase + 16))
+            if (c == kNone || c >= 0x10000 || (c >= kRawBase && c < kRawBase + 0x80)
+                || (c >= kSelectorBase && c < kSelectorBase + 16))
                 continue;
             const uint16_t code = static_cast<uint16_t>(lead << 8 | trail);
             if (roundTrips(bytes, c)) {
@@ -131,8 +134,8 @@ std::unique_ptr<Tables> buildTables()
     // decodes to U+FF5E). They are taken when encoding only, so stored bytes
     // still decode and encode back to themselves.
     for (char32_t c = 0x80; c < 0x10000; ++c) {
-        if (t->encode[c] != 0 || (c >= 0xD800 && c < 0xE000) || (c >= kRawBase && c < kRawBase + 0x80) ||
-            (c >= kSelectorBase && c < kSelectorBase + 16))
+        if (t->encode[c] != 0 || (c >= 0xD800 && c < 0xE000) || (c >= kRawBase && c < kRawBase + 0x80)
+            || (c >= kSelectorBase && c < kSelectorBase + 16))
             continue;
         const std::string bytes = enc.convert(toUtf32Le(c));
         if (bytes.size() == 1)
@@ -150,8 +153,7 @@ const Tables& tables()
 }
 
 // Walks the bytes and hands each decoded code point to emit.
-template <typename Emit>
-void decode(std::string_view bytes, Emit&& emit)
+template <typename Emit> void decode(std::string_view bytes, Emit&& emit)
 {
     const Tables& t = tables();
     const size_t n = bytes.size();
@@ -179,8 +181,7 @@ constexpr char32_t kEnd = 0x110000; // end of input; U+0000 is a real character
 
 // Encodes a sequence of code points; next() answers the next code point, or
 // kEnd after the last.
-template <typename Next>
-std::string encode(size_t sizeHint, Next&& next, size_t* unmappable)
+template <typename Next> std::string encode(size_t sizeHint, Next&& next, size_t* unmappable)
 {
     const Tables& t = tables();
     std::string out;
@@ -308,6 +309,9 @@ std::string fromUtf8(std::string_view text, size_t* unmappable)
     return encode(text.size(), next, unmappable);
 }
 
-size_t byteLength(std::u16string_view text) { return fromUtf16(text).size(); }
+size_t byteLength(std::u16string_view text)
+{
+    return fromUtf16(text).size();
+}
 
 } // namespace sheaf::sjis

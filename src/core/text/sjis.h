@@ -34,6 +34,9 @@ std::string fromUtf8(std::string_view text, std::size_t* unmappable = nullptr);
 std::size_t byteLength(std::u16string_view text);
 
 // Shift-JIS bytes of a UTF-8 literal from the source code.
-inline std::string sj(std::string_view utf8) { return fromUtf8(utf8); }
+inline std::string sj(std::string_view utf8)
+{
+    return fromUtf8(utf8);
+}
 
 } // namespace sheaf::sjis

@@ -15,10 +15,12 @@ std::string_view TrimExView(std::string_view s, bool keepMarkBytes)
     const auto blank = [keepMarkBytes](unsigned char b) {
         if (b > 0x20)
             return false;
-        return !keepMarkBytes || !(b == 0x01 || b == 0x02 || b == 0x07 || b == 0x08 || b == 0x15 || b == 0x16 || b == 0x17);
+        return !keepMarkBytes
+            || !(b == 0x01 || b == 0x02 || b == 0x07 || b == 0x08 || b == 0x15 || b == 0x16 || b == 0x17);
     };
     const auto fullWidthSpace = [&](size_t i) {
-        return static_cast<unsigned char>(s[i]) == 0x81 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x40;
+        return static_cast<unsigned char>(s[i]) == 0x81 && i + 1 < s.size()
+            && static_cast<unsigned char>(s[i + 1]) == 0x40;
     };
     size_t begin = 0;
     while (begin < s.size()) {
@@ -47,7 +49,10 @@ std::string_view TrimExView(std::string_view s, bool keepMarkBytes)
     return s.substr(begin, end - begin);
 }
 
-std::string TrimEx(std::string_view s, bool keepMarkBytes) { return std::string(TrimExView(s, keepMarkBytes)); }
+std::string TrimEx(std::string_view s, bool keepMarkBytes)
+{
+    return std::string(TrimExView(s, keepMarkBytes));
+}
 
 std::string_view cutBytes(std::string_view s, size_t n)
 {
@@ -92,7 +97,10 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 }
 
 namespace {
-inline unsigned char lowerByte(unsigned char b) { return (b >= 'A' && b <= 'Z') ? b + 32 : b; }
+inline unsigned char lowerByte(unsigned char b)
+{
+    return (b >= 'A' && b <= 'Z') ? b + 32 : b;
+}
 } // namespace
 
 size_t findNoCase(std::string_view hay, std::string_view needle, size_t from)

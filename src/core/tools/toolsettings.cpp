@@ -1,9 +1,9 @@
 #include "core/tools/toolsettings.h"
 
-#include "core/text/collate.h"
 #include "core/fs/fsutil.h"
-#include "core/settings/inifile.h"
 #include "core/fs/paths.h"
+#include "core/settings/inifile.h"
+#include "core/text/collate.h"
 #include "core/text/text.h"
 
 #include <algorithm>
@@ -68,14 +68,15 @@ ToolSettings readToolSettings(const settings::IniFile& ini)
     const auto paths = splitQuotedList(scripts);
     const auto comments = splitQuotedList(ini.readString("Tool", "ToolComment", ""));
     for (std::size_t i = 0; i < paths.size(); ++i)
-        s.scripts.push_back({fs::fileNamePart(paths[i]), paths[i], i < comments.size() ? comments[i] : std::string()});
+        s.scripts.push_back(
+            { fs::fileNamePart(paths[i]), paths[i], i < comments.size() ? comments[i] : std::string() });
     return s;
 }
 
 void writeToolSettings(const settings::IniFile& ini, const ToolSettings& settings)
 {
     settings::IniDocument doc = settings::IniDocument::parse(ini.rawText());
-    for (const char* key : {"ToolExePath", "ToolScript", "ToolComment"})
+    for (const char* key : { "ToolExePath", "ToolScript", "ToolComment" })
         doc.deleteKey("Tool", key);
     doc.setValue("Tool", "ToolExePath", settings.exePath);
     if (!settings.scripts.empty()) {

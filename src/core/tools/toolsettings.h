@@ -13,7 +13,7 @@ class IniFile;
 namespace sheaf::tools {
 
 struct APPSDATA {
-    std::string Name;    // the script's file name: the sort key and what the lists show
+    std::string Name; // the script's file name: the sort key and what the lists show
     std::string Path;
     std::string Comment; // never holds a double quote
 };

@@ -5,8 +5,8 @@
 #include "core/text/text.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -30,7 +30,7 @@ std::vector<std::vector<std::size_t>> groupDuplicates(const project::ItemList& i
 {
     std::vector<std::pair<std::uint64_t, std::size_t>> hashed(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
-        hashed[i] = {std::hash<Key>{}(keyOf(*items[i])), i};
+        hashed[i] = { std::hash<Key> {}(keyOf(*items[i])), i };
     std::sort(hashed.begin(), hashed.end());
     std::vector<std::vector<std::size_t>> groups;
     for (std::size_t a = 0; a < hashed.size();) {
@@ -46,7 +46,7 @@ std::vector<std::vector<std::size_t>> groupDuplicates(const project::ItemList& i
             for (std::size_t x = 0; x < run.size(); ++x) {
                 if (taken[x])
                     continue;
-                std::vector<std::size_t> group{run[x].second};
+                std::vector<std::size_t> group { run[x].second };
                 for (std::size_t y = x + 1; y < run.size(); ++y)
                     if (!taken[y] && run[y].first == run[x].first) {
                         taken[y] = true;
@@ -72,17 +72,9 @@ std::vector<ListingRow> listItems(const project::ItemList& items)
         ListingRow row;
         const auto written = fs::lastWriteText(d.sFileName);
         row.fileMissing = !written.has_value();
-        row.columns = {d.sTitle,
-                       printfInt("%5lld", static_cast<long long>(i)),
-                       printfInt("%8lld", d.nSerial),
-                       std::to_string(d.nLevel),
-                       std::to_string(d.bTag1),
-                       std::to_string(d.bTag2),
-                       std::to_string(d.bTag3),
-                       "",
-                       fs::fileNamePart(d.sFileName),
-                       fs::folderPart(d.sFileName),
-                       written.value_or("0")};
+        row.columns = { d.sTitle, printfInt("%5lld", static_cast<long long>(i)), printfInt("%8lld", d.nSerial),
+            std::to_string(d.nLevel), std::to_string(d.bTag1), std::to_string(d.bTag2), std::to_string(d.bTag3), "",
+            fs::fileNamePart(d.sFileName), fs::folderPart(d.sFileName), written.value_or("0") };
         char size[64];
         std::snprintf(size, sizeof size, "%12s", text::formatNumber(fs::fileSize(d.sFileName)).c_str());
         row.columns[7] = size;
@@ -93,7 +85,8 @@ std::vector<ListingRow> listItems(const project::ItemList& items)
 
 std::vector<std::vector<std::size_t>> duplicateFileNames(const project::ItemList& items)
 {
-    return groupDuplicates<std::string>(items, [](const project::FILEDATA& d) { return text::asciiLower(fs::fileNamePart(d.sFileName)); });
+    return groupDuplicates<std::string>(
+        items, [](const project::FILEDATA& d) { return text::asciiLower(fs::fileNamePart(d.sFileName)); });
 }
 
 std::vector<std::vector<std::size_t>> duplicateSerials(const project::ItemList& items)

@@ -2,14 +2,14 @@
 
 #include "core/fs/fsutil.h"
 #include "core/fs/paths.h"
-#include "core/text/sjis.h"
-#include "core/text/text.h"
 #include "core/project/journal.h"
 #include "core/project/pagefilecommands.h"
 #include "core/project/project.h"
+#include "core/project/projectfile.h"
 #include "core/project/projectlock.h"
 #include "core/project/projectrecords.h"
-#include "core/project/projectfile.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -62,7 +62,7 @@ project::ChangeJournal journalOf(const std::vector<Rename>& plan, project::Chang
     project::ChangeJournal j;
     j.direction = direction;
     for (const auto& r : plan)
-        j.entries.push_back({r.from, r.temporary, r.to});
+        j.entries.push_back({ r.from, r.temporary, r.to });
     return j;
 }
 
@@ -111,8 +111,8 @@ ProjectState projectState(const std::string& path)
     const project::ItemList items = readProject(path, &state.nextSerial, &state.identity);
     state.itemCount = static_cast<std::int32_t>(items.size());
     if (!items.empty()) {
-        const auto [low, high] = std::minmax_element(items.begin(), items.end(),
-                                                     [](const auto& a, const auto& b) { return a->nSerial < b->nSerial; });
+        const auto [low, high] = std::minmax_element(
+            items.begin(), items.end(), [](const auto& a, const auto& b) { return a->nSerial < b->nSerial; });
         state.serialRange = std::to_string((*low)->nSerial) + sj(" ～ ") + std::to_string((*high)->nSerial);
     }
     return state;
@@ -126,33 +126,36 @@ std::string renumberedName(const std::string& prefix, std::int64_t number)
     return prefix + digits + ".txt";
 }
 
-std::optional<InputError> checkRenumberInput(const std::string& fileCount, const std::string& start,
-                                             const std::string& prefix)
+std::optional<InputError> checkRenumberInput(
+    const std::string& fileCount, const std::string& start, const std::string& prefix)
 {
     const std::string notDigits = sj("数字以外の文字が含まれています");
     const auto count = parseInteger(fileCount);
     if (!count)
-        return InputError{notDigits, InputField::FileCount};
+        return InputError { notDigits, InputField::FileCount };
     if (*count > 999999)
-        return InputError{sj("ファイル数が異常に多いようです\n処理を中止します"), InputField::FileCount};
+        return InputError { sj("ファイル数が異常に多いようです\n処理を中止します"), InputField::FileCount };
     const auto first = parseInteger(start);
     if (!first)
-        return InputError{notDigits, InputField::StartSerial};
+        return InputError { notDigits, InputField::StartSerial };
     if (*first < 1 || *first > 999999)
-        return InputError{sj("シリアルの開始番号として入力可能な数値は 1 ～ 999,999 の範囲です"), InputField::StartSerial};
+        return InputError { sj("シリアルの開始番号として入力可能な数値は 1 ～ 999,999 の範囲です"),
+            InputField::StartSerial };
     if (prefix.empty())
-        return InputError{sj("ファイル名のプリフィックスを入力してください"), InputField::Prefix, Severity::Warning};
+        return InputError { sj("ファイル名のプリフィックスを入力してください"), InputField::Prefix, Severity::Warning };
     if (prefix == "P" || prefix == "p")
-        return InputError{sj("プリフィックスとして、\"P\" または \"p\" は使えません"), InputField::Prefix, Severity::Warning};
+        return InputError { sj("プリフィックスとして、\"P\" または \"p\" は使えません"), InputField::Prefix,
+            Severity::Warning };
     if (prefix.size() > 3)
-        return InputError{sj("プリフィックスは、半角 3 文字以内です"), InputField::Prefix, Severity::Warning};
+        return InputError { sj("プリフィックスは、半角 3 文字以内です"), InputField::Prefix, Severity::Warning };
     if (prefixLeavesFolder(prefix))
-        return InputError{sj("プリフィックスに \"/\"、\"\\\"、\"..\" は使えません"), InputField::Prefix, Severity::Warning};
+        return InputError { sj("プリフィックスに \"/\"、\"\\\"、\"..\" は使えません"), InputField::Prefix,
+            Severity::Warning };
     return std::nullopt;
 }
 
-RenumberResult renumber(const std::string& projectPath, const std::string& prefix, std::int32_t start,
-                        const std::function<void()>& step)
+RenumberResult renumber(
+    const std::string& projectPath, const std::string& prefix, std::int32_t start, const std::function<void()>& step)
 {
     RenumberResult result;
     result.backupPath = backupPathFor(projectPath);
@@ -167,23 +170,31 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
         // second rename would find the file gone.
         const auto [first, fresh] = owner.emplace(text::asciiLower(items[i]->sFileName), i);
         if (!fresh)
-            throw SheafError(sj("2 つの項目が同じページファイルを使っているため、番号を振り直せません。何も変更せずに中止します:\n") +
-                             items[i]->sFileName + sj("\n番号 ") + std::to_string(first->second) + " " +
-                             items[first->second]->sTitle + sj("\n番号 ") + std::to_string(i) + " " + items[i]->sTitle);
+            throw SheafError(
+                sj("2 つの項目が同じページファイルを使っているため、番号を振り直せません。何も変更せずに中止します:\n")
+                + items[i]->sFileName + sj("\n番号 ") + std::to_string(first->second) + " "
+                + items[first->second]->sTitle + sj("\n番号 ") + std::to_string(i) + " " + items[i]->sTitle);
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string& from = items[i]->sFileName;
-        const std::string to = fs::joinPath(fs::folderPart(from), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
+        const std::string to
+            = fs::joinPath(fs::folderPart(from), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
         if (text::asciiLower(to) != text::asciiLower(from) && fs::exists(to) && owner.count(text::asciiLower(to)) == 0)
-            throw SheafError(sj("新しいファイル名のファイルがすでにあります。ほかのファイルを上書きしないよう、何も変更せずに中止します:\n") + to);
+            throw SheafError(
+                sj("新しいファイル名のファイルがすでにあります。ほかのファイルを上書きしないよう、何も変更せずに中止します:\n")
+                + to);
         if (to != from && fs::isFile(from))
-            plan.push_back({from, fs::joinPath(fs::folderPart(from), ".sheafrenum-" + std::to_string(i) + "-" + fs::fileNamePart(from)), to});
+            plan.push_back({ from,
+                fs::joinPath(fs::folderPart(from), ".sheafrenum-" + std::to_string(i) + "-" + fs::fileNamePart(from)),
+                to });
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         items[i]->nSerial = start + static_cast<std::int32_t>(i);
-        items[i]->sFileName = fs::joinPath(fs::folderPart(items[i]->sFileName), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
+        items[i]->sFileName = fs::joinPath(
+            fs::folderPart(items[i]->sFileName), renumberedName(prefix, start + static_cast<std::int64_t>(i)));
     }
-    const project::ProjectImage image = project::imageKeepingHeader(projectPath, items, start + static_cast<std::int32_t>(items.size()), true);
+    const project::ProjectImage image
+        = project::imageKeepingHeader(projectPath, items, start + static_cast<std::int32_t>(items.size()), true);
     fs::replaceFileAtomic(result.backupPath, original, sj("バックアップファイルを作成できませんでした"));
 
     // The journal is on disk before the first rename: a program killed from
@@ -242,20 +253,25 @@ RenumberResult renumber(const std::string& projectPath, const std::string& prefi
     return result;
 }
 
-std::optional<InputError> checkSplitInput(const std::string& file, const std::string& keyword, const std::string& prefix)
+std::optional<InputError> checkSplitInput(
+    const std::string& file, const std::string& keyword, const std::string& prefix)
 {
     if (!fs::isFile(file))
-        return InputError{sj("指定のファイルがありません"), InputField::SplitFile, Severity::Information};
+        return InputError { sj("指定のファイルがありません"), InputField::SplitFile, Severity::Information };
     if (keyword.empty())
-        return InputError{sj("分割のキーワードを指定してください"), InputField::SplitKeyword, Severity::Information};
+        return InputError { sj("分割のキーワードを指定してください"), InputField::SplitKeyword, Severity::Information };
     if (prefix.empty())
-        return InputError{sj("ファイル名のプリフィックスを指定してください"), InputField::SplitPrefix, Severity::Information};
+        return InputError { sj("ファイル名のプリフィックスを指定してください"), InputField::SplitPrefix,
+            Severity::Information };
     if (prefix.size() > 4)
-        return InputError{sj("プリフィックスは 4 文字以内の英数字です"), InputField::SplitPrefix, Severity::Information};
+        return InputError { sj("プリフィックスは 4 文字以内の英数字です"), InputField::SplitPrefix,
+            Severity::Information };
     if (prefix == "P" || prefix == "p")
-        return InputError{sj("プリフィックスとして、P は使えません"), InputField::SplitPrefix, Severity::Information};
+        return InputError { sj("プリフィックスとして、P は使えません"), InputField::SplitPrefix,
+            Severity::Information };
     if (prefixLeavesFolder(prefix))
-        return InputError{sj("プリフィックスに \"/\"、\"\\\"、\"..\" は使えません"), InputField::SplitPrefix, Severity::Information};
+        return InputError { sj("プリフィックスに \"/\"、\"\\\"、\"..\" は使えません"), InputField::SplitPrefix,
+            Severity::Information };
     return std::nullopt;
 }
 
@@ -277,7 +293,8 @@ std::vector<std::string> splitFile(const std::string& file, const std::string& k
                 return;
             }
             if (!fs::exists(path))
-                throw SheafError(fs::failureText(sj("分割したファイルを書き込めませんでした"), path, fs::reasonText(errno)));
+                throw SheafError(
+                    fs::failureText(sj("分割したファイルを書き込めませんでした"), path, fs::reasonText(errno)));
         }
     };
     std::string piece;
@@ -302,14 +319,15 @@ std::string backupFolderFor(const std::string& projectPath)
 CleanResult moveUnneededFiles(const std::string& projectPath, const std::string& folderText)
 {
     if (folderText.empty())
-        throw InputRefused({sj("整理するフォルダを指定してください"), InputField::CleanFolder});
+        throw InputRefused({ sj("整理するフォルダを指定してください"), InputField::CleanFolder });
     std::string folder = folderText;
     while (folder.size() > 1 && fs::isSeparator(folder.back()))
         folder.pop_back();
     const project::ItemList items = readProject(projectPath);
     const std::string backup = backupFolderFor(projectPath);
     if (!fs::isDirectory(backup) && !fs::makeDirectories(backup))
-        throw SheafError(fs::failureText(sj("バックアップフォルダを作成できませんでした"), backup, fs::reasonText(errno)));
+        throw SheafError(
+            fs::failureText(sj("バックアップフォルダを作成できませんでした"), backup, fs::reasonText(errno)));
     std::unordered_set<std::string> used;
     // A page in use is known by its identity too: "./Man/." or a link to
     // the page folder spells its files otherwise than the items do.
@@ -323,10 +341,10 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
     // they are known by their identity, however the folder was spelt.
     std::set<std::pair<dev_t, ino_t>> own;
     const project::ProjectPaths paths = project::projectPathsFor(projectPath);
-    for (const std::string& f : {projectPath, fs::changeExtension(projectPath, ".shf3"), fs::changeExtension(projectPath, ".shf"),
-                                 paths.htmlIniPath, project::ProjectLock::lockPath(projectPath), project::ChangeJournal::pathFor(projectPath),
-                                 backupPathFor(projectPath)}) {
-        struct stat st {};
+    for (const std::string& f : { projectPath, fs::changeExtension(projectPath, ".shf3"),
+             fs::changeExtension(projectPath, ".shf"), paths.htmlIniPath, project::ProjectLock::lockPath(projectPath),
+             project::ChangeJournal::pathFor(projectPath), backupPathFor(projectPath) }) {
+        struct stat st { };
         if (::stat(fs::toNative(f).c_str(), &st) == 0)
             own.emplace(st.st_dev, st.st_ino);
     }
@@ -339,9 +357,9 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
         const std::string name = e->d_name;
         if (name.empty() || name[0] == '.')
             continue; // hidden files are never candidates
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) &&
-            own.count({st.st_dev, st.st_ino}) == 0 && usedFiles.count({st.st_dev, st.st_ino}) == 0)
+        struct stat st { };
+        if (::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)
+            && own.count({ st.st_dev, st.st_ino }) == 0 && usedFiles.count({ st.st_dev, st.st_ino }) == 0)
             names.push_back(fs::fromNative(name));
     }
     ::closedir(dir);
@@ -360,7 +378,7 @@ CleanResult moveUnneededFiles(const std::string& projectPath, const std::string&
             result.kept.push_back(path);
             continue;
         }
-        journal.entries.push_back({path, {}, target});
+        journal.entries.push_back({ path, {}, target });
         positions.push_back(i);
     }
     if (journal.entries.empty())
@@ -386,7 +404,8 @@ std::size_t adjustTag2(const std::string& projectPath, const std::string& refere
     project::ItemList items = readProject(projectPath);
     const project::ItemList reference = readProject(referencePath);
     if (reference.size() >= items.size())
-        throw InputRefused({sj("最初のファイルの項目数が 2 番目のファイルより同じか少ない"), InputField::None, Severity::Warning});
+        throw InputRefused(
+            { sj("最初のファイルの項目数が 2 番目のファイルより同じか少ない"), InputField::None, Severity::Warning });
     std::unordered_set<std::string> used;
     for (const auto& item : reference)
         used.insert(text::asciiLower(item->sFileName));

@@ -18,9 +18,9 @@ namespace sheaf::utility {
 // The input fields the checks name; each window maps them to its own widgets.
 enum class InputField {
     None,
-    FileCount,   // renumbering: the number of files
+    FileCount, // renumbering: the number of files
     StartSerial, // renumbering: the first serial number
-    Prefix,      // renumbering: the file-name prefix
+    Prefix, // renumbering: the file-name prefix
     SplitFile,
     SplitKeyword,
     SplitPrefix,
@@ -37,14 +37,19 @@ struct InputError {
 // The same, thrown by an operation.
 class InputRefused : public SheafError {
 public:
-    explicit InputRefused(InputError e) : SheafError(e.message), error(std::move(e)) {}
+    explicit InputRefused(InputError e)
+        : SheafError(e.message)
+        , error(std::move(e))
+    {
+    }
     InputError error;
 };
 
 // Reads a project the utility's way (layout by extension); throws SheafError
 // with the reader's message when it was not read whole. identity (when
 // given) receives the identity of the file as read.
-project::ItemList readProject(const std::string& path, std::int32_t* nextSerial = nullptr, project::FileIdentity* identity = nullptr);
+project::ItemList readProject(
+    const std::string& path, std::int32_t* nextSerial = nullptr, project::FileIdentity* identity = nullptr);
 
 // --- File-name adjustment -------------------------------------------------
 
@@ -52,7 +57,7 @@ struct ProjectState {
     std::int32_t itemCount = 0;
     std::int32_t nextSerial = 0;
     std::string serialRange; // "1 ～ 50", empty for a project without items
-    project::FileIdentity identity;   // the file these figures come from
+    project::FileIdentity identity; // the file these figures come from
 };
 ProjectState projectState(const std::string& path);
 
@@ -61,8 +66,8 @@ std::string renumberedName(const std::string& prefix, std::int64_t number);
 
 // Validates the fields (as typed) in the specified order; the input error
 // of the first that fails.
-std::optional<InputError> checkRenumberInput(const std::string& fileCount, const std::string& start,
-                                             const std::string& prefix);
+std::optional<InputError> checkRenumberInput(
+    const std::string& fileCount, const std::string& start, const std::string& prefix);
 
 struct RenumberResult {
     std::vector<std::pair<std::string, std::string>> renamed; // old, new
@@ -80,11 +85,12 @@ struct RenumberResult {
 // Two items on one page file refuse the run, naming the file and both items.
 // step() runs once per item as its file gets its new name.
 RenumberResult renumber(const std::string& projectPath, const std::string& prefix, std::int32_t start,
-                        const std::function<void()>& step = {});
+    const std::function<void()>& step = {});
 
 // --- Splitting -------------------------------------------------------------
 
-std::optional<InputError> checkSplitInput(const std::string& file, const std::string& keyword, const std::string& prefix);
+std::optional<InputError> checkSplitInput(
+    const std::string& file, const std::string& keyword, const std::string& prefix);
 // Splits the file at keyword lines into prefix + number files (the smallest
 // free number each, never replacing a file). Answers the pieces written;
 // throws SheafError naming the failure (pieces written before stay).
@@ -95,8 +101,8 @@ std::vector<std::string> splitFile(const std::string& file, const std::string& k
 // "<project folder>/<base>/Backup".
 std::string backupFolderFor(const std::string& projectPath);
 struct CleanResult {
-    std::vector<std::string> moved;   // the files' old paths
-    std::vector<std::string> kept;    // a file of that name already in the backup folder
+    std::vector<std::string> moved; // the files' old paths
+    std::vector<std::string> kept; // a file of that name already in the backup folder
 };
 // Moves every plain, visible file of folder that is no item's page file
 // (paths compared without regard to case) into the backup folder, never

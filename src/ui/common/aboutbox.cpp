@@ -14,9 +14,13 @@
 
 namespace sheaf::ui {
 
-QString CVerNumberText() { return QStringLiteral(SHEAF_VERSION); }
+QString CVerNumberText()
+{
+    return QStringLiteral(SHEAF_VERSION);
+}
 
-AboutBox::AboutBox(QWidget* parent, const QString& productName, const QString& comments) : QDialog(parent)
+AboutBox::AboutBox(QWidget* parent, const QString& productName, const QString& comments)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAboutBox"));
     setWindowTitle(u8("バージョン情報"));
@@ -41,7 +45,8 @@ AboutBox::AboutBox(QWidget* parent, const QString& productName, const QString& c
     auto* notes = new QPlainTextEdit(panel);
     notes->setReadOnly(true);
     notes->setFrameShape(QFrame::NoFrame);
-    notes->setPlainText(u8("日本語のマニュアルやヘルプをページのツリーとして書き、HTML ページとヘルプファイルにまとめる道具です。"));
+    notes->setPlainText(
+        u8("日本語のマニュアルやヘルプをページのツリーとして書き、HTML ページとヘルプファイルにまとめる道具です。"));
     notes->setMaximumHeight(60);
     auto* comment = new QLabel(comments, panel);
     comment->setObjectName(QStringLiteral("lblComments"));

@@ -9,7 +9,7 @@
 namespace sheaf::ui {
 
 struct DialogButton {
-    const char* name;    // object name ("btnDo")
+    const char* name; // object name ("btnDo")
     const char* caption; // UTF-8 caption
 };
 

@@ -1,14 +1,14 @@
 #include "ui/common/customizeeditor.h"
 
-#include "ui/common/colors.h"
-#include "core/settings/customizesettings.h"
 #include "core/settings/colorset.h"
-#include "ui/common/fonts.h"
+#include "core/settings/customizesettings.h"
 #include "core/settings/inifile.h"
-#include "ui/common/qtext.h"
 #include "core/text/sjis.h"
+#include "ui/common/colors.h"
+#include "ui/common/fonts.h"
 #include "ui/common/linelexer.h"
 #include "ui/common/pageeditor.h"
+#include "ui/common/qtext.h"
 
 namespace sheaf::ui {
 
@@ -18,7 +18,7 @@ void CustomizeEditor::ApplySettings(bool wordWrap)
     m_customizer = ini.readInteger("Customize", "Customizer", 1);
 
     const QFont font = makeFont(qs(ini.readString("Customize", "TextFontName", sjis::sj("ＭＳ ゴシック"))),
-                                ini.readInteger("Customize", "TextFontSize", 10));
+        ini.readInteger("Customize", "TextFontSize", 10));
     m_editor->setTextFont(font, std::clamp(ini.readInteger("Customize", "TextCharSpace", 0), 0, 4));
 
     const int tabChoice = ini.readInteger("Customize", "TextTabWidth", 0);

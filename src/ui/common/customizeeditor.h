@@ -8,7 +8,11 @@ class PageEditor;
 
 class CustomizeEditor {
 public:
-    CustomizeEditor(PageEditor* editor, std::string iniPath) : m_editor(editor), m_iniPath(std::move(iniPath)) {}
+    CustomizeEditor(PageEditor* editor, std::string iniPath)
+        : m_editor(editor)
+        , m_iniPath(std::move(iniPath))
+    {
+    }
 
     // Font, tab width, margins, spacing, colours and wrapping, read from the file.
     void ApplySettings(bool wordWrap);

@@ -8,7 +8,7 @@
 namespace sheaf::ui {
 
 QStringList xdgFolders(const char* homeVariable, const QString& homeDefault, const char* dirsVariable,
-                       const QString& dirsDefault, const QString& sub)
+    const QString& dirsDefault, const QString& sub)
 {
     QStringList folders;
     const QString home = qEnvironmentVariable(homeVariable, homeDefault);

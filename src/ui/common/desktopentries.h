@@ -9,7 +9,7 @@ namespace sheaf::ui {
 // $homeVariable (else homeDefault) followed by each folder of $dirsVariable
 // (else dirsDefault), each with sub appended.
 QStringList xdgFolders(const char* homeVariable, const QString& homeDefault, const char* dirsVariable,
-                       const QString& dirsDefault, const QString& sub);
+    const QString& dirsDefault, const QString& sub);
 // The folders of $XDG_DATA_DIRS.
 QStringList systemDataFolders();
 // The values of a desktop entry's [Desktop Entry] group.

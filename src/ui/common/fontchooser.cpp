@@ -21,7 +21,7 @@ bool latinOfOneWidth(const QString& family)
 {
     if (QFontDatabase::isFixedPitch(family))
         return true;
-    const QFontMetricsF m{QFont(family)};
+    const QFontMetricsF m { QFont(family) };
     const qreal width = m.horizontalAdvance(QLatin1Char('M'));
     for (QChar c : QStringLiteral("iW.0 "))
         if (m.horizontalAdvance(c) != width)
@@ -35,7 +35,8 @@ QStringList offeredFontFamilies(bool fixedPitchOnly)
 {
     QStringList out;
     for (const QString& family : QFontDatabase::families()) {
-        if (QFontDatabase::isPrivateFamily(family) || QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol))
+        if (QFontDatabase::isPrivateFamily(family)
+            || QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol))
             continue;
         if (fixedPitchOnly && !latinOfOneWidth(family))
             continue;
@@ -47,7 +48,7 @@ QStringList offeredFontFamilies(bool fixedPitchOnly)
 
 int familyIndexFor(const QStringList& families, const QString& family)
 {
-    for (const QString& name : {family, installedFamily(family)}) {
+    for (const QString& name : { family, installedFamily(family) }) {
         const int exact = families.indexOf(name, 0);
         if (exact >= 0)
             return exact;
@@ -64,7 +65,8 @@ int familyIndexFor(const QStringList& families, const QString& family)
     return -1;
 }
 
-FontChooser::FontChooser(QWidget* parent, const QFont& initial, bool fixedPitchOnly) : QDialog(parent)
+FontChooser::FontChooser(QWidget* parent, const QFont& initial, bool fixedPitchOnly)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmFontChooser"));
     setWindowTitle(u8("フォント"));
@@ -82,7 +84,7 @@ FontChooser::FontChooser(QWidget* parent, const QFont& initial, bool fixedPitchO
     m_size->setObjectName(QStringLiteral("cmbFontSize"));
     m_size->setEditable(true);
     m_size->lineEdit()->setValidator(new QIntValidator(1, 400, m_size));
-    for (int size : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+    for (int size : { 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72 })
         m_size->addItem(QString::number(size));
     layout->addWidget(m_size, 1, 1, Qt::AlignTop);
     familyLabel->setBuddy(m_families);

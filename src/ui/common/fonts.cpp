@@ -35,7 +35,7 @@ QString firstInstalled(const QStringList& installed, const QStringList& candidat
         }
         if (found.isEmpty())
             continue;
-        const QFontMetricsF m{QFont(found)};
+        const QFontMetricsF m { QFont(found) };
         const bool fixed = m.horizontalAdvance(QLatin1Char('i')) == m.horizontalAdvance(QLatin1Char('M'));
         if (pitch == Pitch::Any || fixed == (pitch == Pitch::Fixed))
             return found;
@@ -49,22 +49,26 @@ void installJapaneseFontSubstitutes()
 {
     const QStringList installed = QFontDatabase::families();
     const QString fixed = firstInstalled(installed,
-                                         {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP"),
-                                          QStringLiteral("VL Gothic"), QStringLiteral("TakaoGothic")},
-                                         Pitch::Fixed);
+        { QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("VL Gothic"),
+            QStringLiteral("TakaoGothic") },
+        Pitch::Fixed);
     const QString proportional = firstInstalled(installed,
-                                                {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP"),
-                                                 QStringLiteral("VL PGothic"), QStringLiteral("TakaoPGothic")},
-                                                Pitch::Proportional);
-    const QString serif =
-        firstInstalled(installed, {QStringLiteral("IPAMincho"), QStringLiteral("Noto Serif CJK JP")}, Pitch::Any);
+        { QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic"),
+            QStringLiteral("TakaoPGothic") },
+        Pitch::Proportional);
+    const QString serif
+        = firstInstalled(installed, { QStringLiteral("IPAMincho"), QStringLiteral("Noto Serif CJK JP") }, Pitch::Any);
     const struct {
         const char16_t* name;
         const QString& substitute;
     } table[] = {
-        {u"ＭＳ ゴシック", fixed},   {u"MS Gothic", fixed},      {u"ＭＳ Ｐゴシック", proportional},
-        {u"MS PGothic", proportional}, {u"MS UI Gothic", proportional}, {u"ＭＳ 明朝", serif},
-        {u"MS Mincho", serif},
+        { u"ＭＳ ゴシック", fixed },
+        { u"MS Gothic", fixed },
+        { u"ＭＳ Ｐゴシック", proportional },
+        { u"MS PGothic", proportional },
+        { u"MS UI Gothic", proportional },
+        { u"ＭＳ 明朝", serif },
+        { u"MS Mincho", serif },
     };
     for (const auto& entry : table) {
         const QString name = QString::fromUtf16(entry.name);

@@ -1,9 +1,9 @@
 #include "ui/common/helpbrowser.h"
 
 #include "core/chm/chmerror.h"
+#include "core/chm/chmfile.h"
 #include "ui/common/interaction.h"
 #include "ui/common/qtext.h"
-#include "core/chm/chmfile.h"
 
 #include <QTextDocument>
 #include <QUrl>

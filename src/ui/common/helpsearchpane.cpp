@@ -2,10 +2,10 @@
 #include "ui/common/errorreport.h"
 
 #include "core/chm/chmerror.h"
+#include "core/publish/helpsearch.h"
+#include "core/text/sjis.h"
 #include "ui/common/busycursor.h"
 #include "ui/common/qtext.h"
-#include "core/text/sjis.h"
-#include "core/publish/helpsearch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

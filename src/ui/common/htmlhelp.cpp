@@ -1,13 +1,13 @@
 #include "ui/common/htmlhelp.h"
 
 #include "core/chm/chmerror.h"
+#include "core/chm/chmfile.h"
 #include "core/error.h"
+#include "core/text/sjis.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/helpsearchpane.h"
 #include "ui/common/interaction.h"
 #include "ui/common/qtext.h"
-#include "core/text/sjis.h"
-#include "core/chm/chmfile.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -88,7 +88,7 @@ HelpViewer::HelpViewer(QWidget* parent, const std::string& chmPath)
     if (!m_chm->open(chmPath))
         throw chm::ChmError(m_chm->failure() == chm::ChmFile::Failure::Unreadable ? chm::ChmError::Kind::Unreadable
                 : m_chm->failure() == chm::ChmFile::Failure::NotHelpFile          ? chm::ChmError::Kind::NotHelpFile
-                                                                                   : chm::ChmError::Kind::Damaged,
+                                                                                  : chm::ChmError::Kind::Damaged,
             m_chm->problem());
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(u8("ヘルプ - ") + qs(chmPath));

@@ -13,7 +13,7 @@
 namespace sheaf::ui {
 namespace {
 
-constexpr int kIconSizes[] = {16, 22, 24, 32, 48};
+constexpr int kIconSizes[] = { 16, 22, 24, 32, 48 };
 
 // The ink of a disabled button: most of the way from the ink to the face,
 // so that it reads as greyed out on a dark palette as on a light one. The
@@ -34,7 +34,8 @@ QIcon tinted(const QIcon& icon, const QColor& color, const QColor& disabledColor
         const QPixmap source = icon.pixmap(size, size);
         if (source.isNull())
             continue;
-        for (const auto& [mode, ink] : {std::pair{QIcon::Normal, color}, std::pair{QIcon::Disabled, disabledColor}}) {
+        for (const auto& [mode, ink] :
+            { std::pair { QIcon::Normal, color }, std::pair { QIcon::Disabled, disabledColor } }) {
             QPixmap pixmap = source;
             QPainter p(&pixmap);
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -58,8 +59,9 @@ QIcon badgeIcon(const QString& text)
     const QColor ink = dark ? palette.color(QPalette::ButtonText) : QColor(0x2e, 0x34, 0x36);
     const QColor face = dark ? palette.color(QPalette::Button) : QColor(0xf6, 0xf5, 0xf4);
     QIcon icon;
-    for (int size : {16, 24, 32}) {
-        for (const auto& [mode, pen] : {std::pair{QIcon::Normal, ink}, std::pair{QIcon::Disabled, disabledInk(ink, face)}}) {
+    for (int size : { 16, 24, 32 }) {
+        for (const auto& [mode, pen] :
+            { std::pair { QIcon::Normal, ink }, std::pair { QIcon::Disabled, disabledInk(ink, face) } }) {
             QPixmap pixmap(size, size);
             pixmap.fill(Qt::transparent);
             QPainter p(&pixmap);

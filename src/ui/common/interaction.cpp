@@ -8,10 +8,10 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 #include <vector>
@@ -28,7 +28,8 @@ void offerExecutables(QFileDialog& dialog, const QString& pipeFilter)
         return;
     const QDir::Filters all = dialog.filter();
     const auto apply = [&dialog, all, executables](const QString& chosen) {
-        dialog.setFilter(chosen.startsWith(executables) ? QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDot : all);
+        dialog.setFilter(
+            chosen.startsWith(executables) ? QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDot : all);
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, apply);
     apply(executables);
@@ -41,13 +42,17 @@ public:
         QMessageBox box(parent);
         box.setText(text);
         box.setWindowTitle(QStringLiteral("Sheaf3"));
-        box.setIcon(kind == MessageKind::Warning       ? QMessageBox::Warning
-                    : kind == MessageKind::Error       ? QMessageBox::Critical
-                    : kind == MessageKind::Information ? QMessageBox::Information
-                                                       : QMessageBox::Question);
+        box.setIcon(kind == MessageKind::Warning   ? QMessageBox::Warning
+                : kind == MessageKind::Error       ? QMessageBox::Critical
+                : kind == MessageKind::Information ? QMessageBox::Information
+                                                   : QMessageBox::Question);
         const std::pair<Button, QMessageBox::StandardButton> map[] = {
-            {Ok, QMessageBox::Ok},       {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes},
-            {No, QMessageBox::No},       {Abort, QMessageBox::Abort},   {Ignore, QMessageBox::Ignore},
+            { Ok, QMessageBox::Ok },
+            { Cancel, QMessageBox::Cancel },
+            { Yes, QMessageBox::Yes },
+            { No, QMessageBox::No },
+            { Abort, QMessageBox::Abort },
+            { Ignore, QMessageBox::Ignore },
         };
         for (const auto& [ours, theirs] : map) {
             if (buttons & ours) {
@@ -63,18 +68,20 @@ public:
         return (buttons & Cancel) ? Cancel : (buttons & No) ? No : def;
     }
 
-    int choose(QWidget* parent, MessageKind kind, const QString& text, const QStringList& labels, int defaultIndex) override
+    int choose(
+        QWidget* parent, MessageKind kind, const QString& text, const QStringList& labels, int defaultIndex) override
     {
         QMessageBox box(parent);
         box.setText(text);
         box.setWindowTitle(QStringLiteral("Sheaf3"));
         box.setIcon(kind == MessageKind::Warning ? QMessageBox::Warning
-                    : kind == MessageKind::Error ? QMessageBox::Critical
+                : kind == MessageKind::Error     ? QMessageBox::Critical
                                                  : QMessageBox::Question);
         std::vector<QPushButton*> buttons;
         for (int i = 0; i < labels.size(); ++i) {
             // The default answer also takes Escape and the close button.
-            QPushButton* b = box.addButton(labels[i], i == defaultIndex ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+            QPushButton* b
+                = box.addButton(labels[i], i == defaultIndex ? QMessageBox::RejectRole : QMessageBox::ActionRole);
             if (i == defaultIndex)
                 box.setDefaultButton(b);
             buttons.push_back(b);
@@ -87,7 +94,7 @@ public:
     }
 
     QString openFile(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
-                     const QString& filter) override
+        const QString& filter) override
     {
         QFileDialog dialog(parent, title, folder, dialogFilter(filter));
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -95,11 +102,11 @@ public:
         if (!fileName.contains(QLatin1Char('*')))
             dialog.selectFile(fileName);
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                        : QString();
+                                                                                       : QString();
     }
 
     QStringList openFiles(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
-                          const QString& filter) override
+        const QString& filter) override
     {
         QFileDialog dialog(parent, title, folder, dialogFilter(filter));
         dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -109,14 +116,14 @@ public:
     }
 
     QString saveFile(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
-                     const QString& filter, const QString& defaultSuffix) override
+        const QString& filter, const QString& defaultSuffix) override
     {
         QFileDialog dialog(parent, title, folder, dialogFilter(filter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(defaultSuffix);
         dialog.selectFile(fileName);
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                        : QString();
+                                                                                       : QString();
     }
 
     QString chooseFolder(QWidget* parent, const QString& title, const QString& folder) override
@@ -142,8 +149,8 @@ public:
         return dialog.exec() == QDialog::Accepted;
     }
 
-    std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& prompt,
-                                     const QString& preset) override
+    std::optional<QString> inputText(
+        QWidget* parent, const QString& caption, const QString& prompt, const QString& preset) override
     {
         bool ok = false;
         const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, preset, &ok);
@@ -161,9 +168,15 @@ std::unique_ptr<Interaction>& current()
 
 } // namespace
 
-Interaction& interaction() { return *current(); }
+Interaction& interaction()
+{
+    return *current();
+}
 
-bool Interaction::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool Interaction::openUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
 
 std::unique_ptr<Interaction> setInteraction(std::unique_ptr<Interaction> replacement)
 {

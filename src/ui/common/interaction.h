@@ -4,8 +4,8 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
-#include <QUrl>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -35,30 +35,36 @@ public:
 
     // Shows text with the buttons; answers the button pressed (the default
     // button has the focus).
-    virtual Button message(QWidget* parent, MessageKind kind, const QString& text, Buttons buttons = Ok,
-                           Button defaultButton = Ok) = 0;
+    virtual Button message(
+        QWidget* parent, MessageKind kind, const QString& text, Buttons buttons = Ok, Button defaultButton = Ok)
+        = 0;
     // A question whose answers are named by the caller (labels, left to
     // right); answers the index of the one chosen, defaultIndex when the box
     // is closed without a choice.
-    virtual int choose(QWidget* parent, MessageKind kind, const QString& text, const QStringList& labels,
-                       int defaultIndex) = 0;
+    virtual int choose(
+        QWidget* parent, MessageKind kind, const QString& text, const QStringList& labels, int defaultIndex)
+        = 0;
     // File and folder dialogs answer an empty string when cancelled. filter is
     // in the "Name|*.ext|Name|*.*" form.
-    virtual QString openFile(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
-                             const QString& filter) = 0;
+    virtual QString openFile(
+        QWidget* parent, const QString& title, const QString& folder, const QString& fileName, const QString& filter)
+        = 0;
     // Several files at once; empty when cancelled.
-    virtual QStringList openFiles(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
-                                  const QString& filter) = 0;
+    virtual QStringList openFiles(
+        QWidget* parent, const QString& title, const QString& folder, const QString& fileName, const QString& filter)
+        = 0;
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
-                             const QString& filter, const QString& defaultSuffix) = 0;
+        const QString& filter, const QString& defaultSuffix)
+        = 0;
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& folder) = 0;
     // monospacedOnly lists fixed-pitch fonts only (the editors' font).
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial, bool monospacedOnly = false) = 0;
     virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;
     // The printer set-up dialog (a printer, or printing into a PDF file); false when cancelled.
     virtual bool setupPrinter(QWidget* parent, QPrinter& printer) = 0;
-    virtual std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& prompt,
-                                             const QString& preset) = 0;
+    virtual std::optional<QString> inputText(
+        QWidget* parent, const QString& caption, const QString& prompt, const QString& preset)
+        = 0;
     // Runs one of the program's own modal dialogs; answers QDialog::Accepted or Rejected.
     virtual int execDialog(QDialog& dialog) = 0;
     // Hands a web or mail address to the desktop's opener (the browser, the
@@ -72,12 +78,18 @@ Interaction& interaction();
 std::unique_ptr<Interaction> setInteraction(std::unique_ptr<Interaction> replacement);
 
 // Shorthands for the common boxes.
-inline void showWarning(QWidget* parent, const QString& text) { interaction().message(parent, MessageKind::Warning, text); }
+inline void showWarning(QWidget* parent, const QString& text)
+{
+    interaction().message(parent, MessageKind::Warning, text);
+}
 // The first entry of an open-file filter that offers the programs that may be
 // run: "実行ファイル|*" followed by the other entries.
 inline const QString kExecutableFilter = QString::fromUtf8("実行ファイル|*");
 
-inline void showError(QWidget* parent, const QString& text) { interaction().message(parent, MessageKind::Error, text); }
+inline void showError(QWidget* parent, const QString& text)
+{
+    interaction().message(parent, MessageKind::Error, text);
+}
 inline void showInformation(QWidget* parent, const QString& text)
 {
     interaction().message(parent, MessageKind::Information, text);

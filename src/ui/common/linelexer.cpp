@@ -1,34 +1,51 @@
 #include "ui/common/linelexer.h"
 
-#include "ui/common/colors.h"
-#include "ui/common/qtext.h"
+#include "core/html/linerules.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"
-#include "core/html/linerules.h"
+#include "ui/common/colors.h"
+#include "ui/common/qtext.h"
 
 #include <Qsci/qsciscintilla.h>
 
 namespace sheaf::ui {
 
-LineLexer::LineLexer(QObject* parent, bool headingRules) : QsciLexerCustom(parent), m_headingRules(headingRules) {}
+LineLexer::LineLexer(QObject* parent, bool headingRules)
+    : QsciLexerCustom(parent)
+    , m_headingRules(headingRules)
+{
+}
 
 QString LineLexer::description(int style) const
 {
     switch (style) {
-    case Default: return QStringLiteral("Default");
-    case AtMark: return QStringLiteral("At mark");
-    case Keyword: return QStringLiteral("Keyword");
-    case Search: return QStringLiteral("Search");
-    case LineEnd: return QStringLiteral("Line end");
-    case TagName: return QStringLiteral("Tag name");
-    case Comment: return QStringLiteral("Comment");
-    case Mail: return QStringLiteral("Mail");
-    case Url: return QStringLiteral("URL");
-    default: return {};
+    case Default:
+        return QStringLiteral("Default");
+    case AtMark:
+        return QStringLiteral("At mark");
+    case Keyword:
+        return QStringLiteral("Keyword");
+    case Search:
+        return QStringLiteral("Search");
+    case LineEnd:
+        return QStringLiteral("Line end");
+    case TagName:
+        return QStringLiteral("Tag name");
+    case Comment:
+        return QStringLiteral("Comment");
+    case Mail:
+        return QStringLiteral("Mail");
+    case Url:
+        return QStringLiteral("URL");
+    default:
+        return {};
     }
 }
 
-void LineLexer::setKeywords(std::vector<std::string> keywords) { m_keywords = std::move(keywords); }
+void LineLexer::setKeywords(std::vector<std::string> keywords)
+{
+    m_keywords = std::move(keywords);
+}
 
 void LineLexer::setSearch(bool on, std::string text)
 {
@@ -61,7 +78,7 @@ void LineLexer::setBaseColors(const QColor& fore, const QColor& back)
     setDefaultColor(fore);
     setDefaultPaper(back);
     setColor(fore, Default);
-    for (int s : {Default, AtMark, Keyword, Search, LineEnd, TagName, Comment, Mail, Url})
+    for (int s : { Default, AtMark, Keyword, Search, LineEnd, TagName, Comment, Mail, Url })
         setPaper(back, s);
     for (const auto& [style, color] : m_foregrounds)
         setColor(displayForeground(color, back), style);
@@ -75,9 +92,14 @@ void LineLexer::setTagNames(std::vector<std::string> names, const QColor& color)
 
 std::vector<LineLexer::Span> LineLexer::linkSpans(std::string_view s)
 {
-    const auto alnum = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    const auto urlChar = [&](char c) { return alnum(c) || std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos; };
-    const auto localChar = [&](char c) { return alnum(c) || std::string_view(".!#$%&'*+/=?^_`{|}~-").find(c) != std::string_view::npos; };
+    const auto alnum
+        = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto urlChar = [&](char c) {
+        return alnum(c) || std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos;
+    };
+    const auto localChar = [&](char c) {
+        return alnum(c) || std::string_view(".!#$%&'*+/=?^_`{|}~-").find(c) != std::string_view::npos;
+    };
     const auto hostChar = [&](char c) { return alnum(c) || c == '-' || c == '.'; };
     const auto at = [&s](int i) { return s[static_cast<std::size_t>(i)]; };
     std::vector<Span> spans;
@@ -87,7 +109,7 @@ std::vector<LineLexer::Span> LineLexer::linkSpans(std::string_view s)
         // blank or other text; closing punctuation ends the sentence instead.
         int schemeLength = 0;
         if (i == 0 || !alnum(at(i - 1)))
-            for (std::string_view scheme : {"https://", "http://", "ftp://", "file://", "mailto:", "www."})
+            for (std::string_view scheme : { "https://", "http://", "ftp://", "file://", "mailto:", "www." })
                 if (s.substr(static_cast<std::size_t>(i), scheme.size()) == scheme) {
                     schemeLength = static_cast<int>(scheme.size());
                     break;
@@ -99,7 +121,7 @@ std::vector<LineLexer::Span> LineLexer::linkSpans(std::string_view s)
             while (end > i + schemeLength && std::string_view(".,;:!?)'").find(at(end - 1)) != std::string_view::npos)
                 --end;
             if (end > i + schemeLength) {
-                spans.push_back({i, end - i, Url});
+                spans.push_back({ i, end - i, Url });
                 i = end;
                 continue;
             }
@@ -115,9 +137,10 @@ std::vector<LineLexer::Span> LineLexer::linkSpans(std::string_view s)
                 ++end;
             while (end > i + 1 && at(end - 1) == '.')
                 --end;
-            const std::string_view host = s.substr(static_cast<std::size_t>(i + 1), static_cast<std::size_t>(end - i - 1));
+            const std::string_view host
+                = s.substr(static_cast<std::size_t>(i + 1), static_cast<std::size_t>(end - i - 1));
             if (start < i && !host.empty() && host.front() != '.' && host.find('.') != std::string_view::npos) {
-                spans.push_back({start, end - start, Mail});
+                spans.push_back({ start, end - start, Mail });
                 i = end;
                 continue;
             }
@@ -157,7 +180,8 @@ void LineLexer::styleText(int start, int end)
         QByteArray utf8(static_cast<int>(lineEnd - lineStart), '\0');
         if (lineEnd > lineStart)
             ed->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, lineStart, lineEnd, utf8.data());
-        Style style = styleFor(sjis::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
+        Style style
+            = styleFor(sjis::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
         if (style == Default && utf8.startsWith("//"))
             style = Comment;
         // The line-break marks are drawn in the colour of their own style.
@@ -166,7 +190,8 @@ void LineLexer::styleText(int start, int end)
         if (stop > lineEnd)
             setStyling(static_cast<int>(stop - lineEnd), LineEnd);
         if (style == Default)
-            for (const Span& span : linkSpans(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())))) {
+            for (const Span& span :
+                linkSpans(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())))) {
                 startStyling(static_cast<int>(lineStart) + span.start);
                 setStyling(span.length, span.style);
             }
@@ -180,8 +205,8 @@ void LineLexer::styleText(int start, int end)
                 } else if (utf8[i] == '<') {
                     length = 1;
                     for (const auto& name : m_tagNames)
-                        if (utf8.size() - i >= static_cast<int>(name.size()) &&
-                            std::string_view(utf8.constData() + i, name.size()) == name) {
+                        if (utf8.size() - i >= static_cast<int>(name.size())
+                            && std::string_view(utf8.constData() + i, name.size()) == name) {
                             length = static_cast<int>(name.size());
                             break;
                         }

@@ -15,7 +15,17 @@ namespace sheaf::ui {
 class LineLexer : public QsciLexerCustom {
     Q_OBJECT
 public:
-    enum Style { Default = 0, AtMark = 1, Keyword = 2, Search = 3, LineEnd = 4, TagName = 5, Comment = 6, Mail = 7, Url = 8 };
+    enum Style {
+        Default = 0,
+        AtMark = 1,
+        Keyword = 2,
+        Search = 3,
+        LineEnd = 4,
+        TagName = 5,
+        Comment = 6,
+        Mail = 7,
+        Url = 8
+    };
 
     // The HTML editor uses only the search rule.
     LineLexer(QObject* parent, bool headingRules);

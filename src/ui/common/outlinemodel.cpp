@@ -7,12 +7,17 @@
 
 namespace sheaf::ui {
 
-OutlineModel::OutlineModel(project::Outline& outline, QObject* parent) : QAbstractItemModel(parent), m_outline(outline)
+OutlineModel::OutlineModel(project::Outline& outline, QObject* parent)
+    : QAbstractItemModel(parent)
+    , m_outline(outline)
 {
     m_outline.setListener(this);
 }
 
-OutlineModel::~OutlineModel() { m_outline.setListener(nullptr); }
+OutlineModel::~OutlineModel()
+{
+    m_outline.setListener(nullptr);
+}
 
 project::OutlineNode* OutlineModel::nodeOf(const QModelIndex& index) const
 {
@@ -63,7 +68,10 @@ int OutlineModel::rowCount(const QModelIndex& parent) const
     return static_cast<int>(m_outline.children(nodeOf(parent)).size());
 }
 
-int OutlineModel::columnCount(const QModelIndex&) const { return 1; }
+int OutlineModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
 
 QVariant OutlineModel::data(const QModelIndex& index, int role) const
 {
@@ -89,21 +97,28 @@ void OutlineModel::aboutToInsert(project::OutlineNode* parent, std::size_t row)
     beginInsertRows(indexOf(parent), static_cast<int>(row), static_cast<int>(row));
 }
 
-void OutlineModel::inserted() { endInsertRows(); }
+void OutlineModel::inserted()
+{
+    endInsertRows();
+}
 
 void OutlineModel::aboutToRemove(project::OutlineNode* parent, std::size_t row)
 {
     beginRemoveRows(indexOf(parent), static_cast<int>(row), static_cast<int>(row));
 }
 
-void OutlineModel::removed() { endRemoveRows(); }
+void OutlineModel::removed()
+{
+    endRemoveRows();
+}
 
-void OutlineModel::aboutToMove(project::OutlineNode* srcParent, std::size_t srcRow, project::OutlineNode* dstParent, std::size_t dstRow)
+void OutlineModel::aboutToMove(
+    project::OutlineNode* srcParent, std::size_t srcRow, project::OutlineNode* dstParent, std::size_t dstRow)
 {
     // The outline never asks for a move that the view cannot make; should it,
     // the view is reset rather than told something false.
     m_moveAsReset = !beginMoveRows(indexOf(srcParent), static_cast<int>(srcRow), static_cast<int>(srcRow),
-                                   indexOf(dstParent), static_cast<int>(dstRow));
+        indexOf(dstParent), static_cast<int>(dstRow));
     if (m_moveAsReset)
         beginResetModel();
 }
@@ -116,8 +131,14 @@ void OutlineModel::moved()
         endMoveRows();
 }
 
-void OutlineModel::aboutToReset() { beginResetModel(); }
+void OutlineModel::aboutToReset()
+{
+    beginResetModel();
+}
 
-void OutlineModel::reset() { endResetModel(); }
+void OutlineModel::reset()
+{
+    endResetModel();
+}
 
 } // namespace sheaf::ui

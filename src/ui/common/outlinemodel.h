@@ -1,8 +1,8 @@
 #pragma once
 // The core outline as a Qt item model for the tree view; the outline tells
 // the model of every change, so the view follows edits without a reset.
-#include "core/settings/colorset.h"
 #include "core/project/outline.h"
+#include "core/settings/colorset.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -37,7 +37,8 @@ private:
     void inserted() override;
     void aboutToRemove(project::OutlineNode* parent, std::size_t row) override;
     void removed() override;
-    void aboutToMove(project::OutlineNode* srcParent, std::size_t srcRow, project::OutlineNode* dstParent, std::size_t dstRow) override;
+    void aboutToMove(project::OutlineNode* srcParent, std::size_t srcRow, project::OutlineNode* dstParent,
+        std::size_t dstRow) override;
     void moved() override;
     void aboutToReset() override;
     void reset() override;

@@ -11,7 +11,8 @@
 namespace sheaf::ui {
 
 PageEditor::PageEditor(QWidget* parent, bool headingRules)
-    : QsciScintilla(parent), m_lexer(new LineLexer(this, headingRules))
+    : QsciScintilla(parent)
+    , m_lexer(new LineLexer(this, headingRules))
 {
     setUtf8(true);
     setLexer(m_lexer);
@@ -62,9 +63,15 @@ void PageEditor::selectBytes(std::size_t begin, std::size_t end)
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(from), to); // scrolls the caret into view
 }
 
-std::vector<std::string> PageEditor::pageLines() const { return text::splitLines(pageBytes()); }
+std::vector<std::string> PageEditor::pageLines() const
+{
+    return text::splitLines(pageBytes());
+}
 
-void PageEditor::setPageLines(const std::vector<std::string>& lines) { setPageBytes(text::joinLines(lines)); }
+void PageEditor::setPageLines(const std::vector<std::string>& lines)
+{
+    setPageBytes(text::joinLines(lines));
+}
 
 std::string PageEditor::firstLine() const
 {
@@ -93,7 +100,8 @@ int PageEditor::caretColumn() const
         return 0;
     QByteArray utf8(static_cast<int>(pos - lineStart), '\0');
     SendScintilla(SCI_GETTEXTRANGE, lineStart, pos, utf8.data());
-    return static_cast<int>(sjis::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))).size());
+    return static_cast<int>(
+        sjis::fromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))).size());
 }
 
 void PageEditor::setBoxSelection(bool on)
@@ -105,12 +113,15 @@ void PageEditor::setBoxSelection(bool on)
         SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_GETCURRENTPOS));
 }
 
-bool PageEditor::boxSelection() const { return m_boxMode; }
+bool PageEditor::boxSelection() const
+{
+    return m_boxMode;
+}
 
 long PageEditor::positionAt(const QPoint& point) const
 {
     return SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(std::max(0, point.x())),
-                         static_cast<long>(std::max(0, point.y())));
+        static_cast<long>(std::max(0, point.y())));
 }
 
 void PageEditor::mouseMoveEvent(QMouseEvent* e)
@@ -118,7 +129,8 @@ void PageEditor::mouseMoveEvent(QMouseEvent* e)
     // In box mode a drag spans a rectangle from where the button went down.
     if (m_boxMode && m_boxAnchor >= 0 && (e->buttons() & Qt::LeftButton)) {
         SendScintilla(SCI_SETRECTANGULARSELECTIONANCHOR, static_cast<unsigned long>(m_boxAnchor));
-        SendScintilla(SCI_SETRECTANGULARSELECTIONCARET, static_cast<unsigned long>(positionAt(e->position().toPoint())));
+        SendScintilla(
+            SCI_SETRECTANGULARSELECTIONCARET, static_cast<unsigned long>(positionAt(e->position().toPoint())));
         emit caretMoved();
         return;
     }
@@ -140,10 +152,10 @@ void PageEditor::keyPressEvent(QKeyEvent* e)
         static const struct {
             int key;
             int command;
-        } extend[] = {{Qt::Key_Left, SCI_CHARLEFTRECTEXTEND},  {Qt::Key_Right, SCI_CHARRIGHTRECTEXTEND},
-                      {Qt::Key_Up, SCI_LINEUPRECTEXTEND},      {Qt::Key_Down, SCI_LINEDOWNRECTEXTEND},
-                      {Qt::Key_Home, SCI_VCHOMERECTEXTEND},    {Qt::Key_End, SCI_LINEENDRECTEXTEND},
-                      {Qt::Key_PageUp, SCI_PAGEUPRECTEXTEND}, {Qt::Key_PageDown, SCI_PAGEDOWNRECTEXTEND}};
+        } extend[] = { { Qt::Key_Left, SCI_CHARLEFTRECTEXTEND }, { Qt::Key_Right, SCI_CHARRIGHTRECTEXTEND },
+            { Qt::Key_Up, SCI_LINEUPRECTEXTEND }, { Qt::Key_Down, SCI_LINEDOWNRECTEXTEND },
+            { Qt::Key_Home, SCI_VCHOMERECTEXTEND }, { Qt::Key_End, SCI_LINEENDRECTEXTEND },
+            { Qt::Key_PageUp, SCI_PAGEUPRECTEXTEND }, { Qt::Key_PageDown, SCI_PAGEDOWNRECTEXTEND } };
         for (const auto& k : extend) {
             if (e->key() == k.key) {
                 SendScintilla(static_cast<unsigned int>(k.command));

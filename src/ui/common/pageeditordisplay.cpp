@@ -49,7 +49,8 @@ void PageEditor::updateWrapMargin()
         // Scintilla keeps about one column free for its wrap mark, and a
         // visible line-break mark takes about two more.
         const QByteArray columns(m_wrapBytes + (eolVisibility() ? 3 : 1), '0');
-        const long textWidth = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(LineLexer::Default), columns.constData());
+        const long textWidth
+            = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(LineLexer::Default), columns.constData());
         long textStart = SendScintilla(SCI_GETMARGINLEFT);
         for (int m = 0; m < 5; ++m)
             textStart += SendScintilla(SCI_GETMARGINWIDTHN, static_cast<unsigned long>(m));
@@ -73,7 +74,7 @@ QPoint PageEditor::eofMarkPosition() const
     const long y = SendScintilla(SCI_POINTYFROMPOSITION, 0UL, end);
     // Right after the last character: at the start of the empty last line
     // when the text ends with a line end, as the line-break marks show it.
-    return {static_cast<int>(x) + 2, static_cast<int>(y)};
+    return { static_cast<int>(x) + 2, static_cast<int>(y) };
 }
 
 void PageEditor::paintEvent(QPaintEvent* e)
@@ -90,7 +91,8 @@ void PageEditor::paintEvent(QPaintEvent* e)
     p.setFont(f);
     p.setPen(m_lexer->color(LineLexer::LineEnd));
     const QFontMetrics fm(f);
-    p.drawText(at.x(), at.y() + static_cast<int>(SendScintilla(SCI_GETEXTRAASCENT)) + fm.ascent(), QStringLiteral("[EOF]"));
+    p.drawText(
+        at.x(), at.y() + static_cast<int>(SendScintilla(SCI_GETEXTRAASCENT)) + fm.ascent(), QStringLiteral("[EOF]"));
 }
 
 void PageEditor::copyDisplayFrom(const PageEditor& other)

@@ -10,7 +10,11 @@ namespace sheaf::ui {
 
 class StatusProgress {
 public:
-    StatusProgress(QStatusBar* bar, int panel) : m_bar(bar), m_panel(panel) {}
+    StatusProgress(QStatusBar* bar, int panel)
+        : m_bar(bar)
+        , m_panel(panel)
+    {
+    }
     ~StatusProgress() { Finish(); }
     StatusProgress(const StatusProgress&) = delete;
     StatusProgress& operator=(const StatusProgress&) = delete;

@@ -7,7 +7,10 @@
 namespace sheaf::ui {
 
 // A UTF-8 literal of the source as text (captions and messages).
-inline QString u8(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString u8(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // Shift-JIS bytes as text (lossless: every byte string comes back unchanged).
 QString qs(const std::string& sjis);

@@ -3,9 +3,9 @@
 #include "ui/common/desktopentries.h"
 
 #include "core/error.h"
+#include "core/text/sjis.h"
 #include "ui/common/interaction.h"
 #include "ui/common/qtext.h"
-#include "core/text/sjis.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,7 +108,8 @@ bool ShortcutLink::CreateLink(QWidget* parent)
     if (!Arguments.isEmpty())
         exec += QLatin1Char(' ') + Arguments;
     exec += QLatin1Char(' ') + execArgument(TargetFile);
-    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%1\nExec=%2\n").arg(LinkName, exec);
+    QString text
+        = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%1\nExec=%2\n").arg(LinkName, exec);
     if (!WorkingDirectory.isEmpty())
         text += QStringLiteral("Path=%1\n").arg(WorkingDirectory);
     text += QStringLiteral("Icon=%1\n").arg(IconFile.isEmpty() ? QStringLiteral("text-x-generic") : IconFile);
@@ -145,12 +146,12 @@ bool FileAssociation::systemOpensWithApplication() const
             }
         }
         const QDir applications(folder + QStringLiteral("/applications"));
-        for (const QString& name : applications.entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
+        for (const QString& name : applications.entryList({ QStringLiteral("*.desktop") }, QDir::Files)) {
             if (opened)
                 break;
             const auto values = desktopEntryValues(applications.filePath(name));
-            opened = values.value(QStringLiteral("MimeType")).split(QLatin1Char(';')).contains(mimeType()) &&
-                     !program.isEmpty() && execProgram(values.value(QStringLiteral("Exec"))) == program;
+            opened = values.value(QStringLiteral("MimeType")).split(QLatin1Char(';')).contains(mimeType())
+                && !program.isEmpty() && execProgram(values.value(QStringLiteral("Exec"))) == program;
         }
     }
     return typed && opened;
@@ -182,19 +183,19 @@ bool FileAssociation::Associate(QWidget* parent)
         const bool hadMime = QFile::exists(mimeFile) && QFile::remove(mimeFile);
         const bool hadEntry = QFile::exists(desktopFile) && QFile::remove(desktopFile);
         if (hadMime)
-            runIfPresent(QStringLiteral("update-mime-database"), {data + QStringLiteral("/mime")});
+            runIfPresent(QStringLiteral("update-mime-database"), { data + QStringLiteral("/mime") });
         if (hadEntry)
-            runIfPresent(QStringLiteral("update-desktop-database"), {data + QStringLiteral("/applications")});
+            runIfPresent(QStringLiteral("update-desktop-database"), { data + QStringLiteral("/applications") });
         return true;
     }
 
-    const QByteArray mime = QStringLiteral(
-                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                                "  <mime-type type=\"%1\">\n    <comment>%2</comment>\n    <glob pattern=\"*%3\"/>\n"
-                                "  </mime-type>\n</mime-info>\n")
-                                .arg(mimeType(), Description.toHtmlEscaped(), ext)
-                                .toUtf8();
+    const QByteArray mime
+        = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                         "  <mime-type type=\"%1\">\n    <comment>%2</comment>\n    <glob pattern=\"*%3\"/>\n"
+                         "  </mime-type>\n</mime-info>\n")
+              .arg(mimeType(), Description.toHtmlEscaped(), ext)
+              .toUtf8();
     const QByteArray entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Sheaf3\nComment=%1\n"
                                             "Exec=%2 %f\nMimeType=%3;\nTerminal=false\nCategories=Office;\n")
                                  .arg(Description, execArgument(Application), mimeType())
@@ -213,10 +214,10 @@ bool FileAssociation::Associate(QWidget* parent)
     // The databases are refreshed only when something changed, so a normal
     // start does not wait for them.
     if (*mimeChanged)
-        runIfPresent(QStringLiteral("update-mime-database"), {data + QStringLiteral("/mime")});
+        runIfPresent(QStringLiteral("update-mime-database"), { data + QStringLiteral("/mime") });
     if (*mimeChanged || *entryChanged) {
-        runIfPresent(QStringLiteral("update-desktop-database"), {data + QStringLiteral("/applications")});
-        runIfPresent(QStringLiteral("xdg-mime"), {QStringLiteral("default"), desktopId, mimeType()});
+        runIfPresent(QStringLiteral("update-desktop-database"), { data + QStringLiteral("/applications") });
+        runIfPresent(QStringLiteral("xdg-mime"), { QStringLiteral("default"), desktopId, mimeType() });
     }
     return true;
 }

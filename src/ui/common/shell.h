@@ -32,11 +32,11 @@ public:
 
 class FileAssociation {
 public:
-    QString Extension;   // "shf3" or ".shf3"
-    QString FileType;    // "duvoror.shf3"
+    QString Extension; // "shf3" or ".shf3"
+    QString FileType; // "duvoror.shf3"
     QString Description; // "Sheaf3 Project"
     QString Application; // the program that opens such files
-    QString MimeType;    // the type to register; empty: derived from FileType
+    QString MimeType; // the type to register; empty: derived from FileType
 
     // Registers the MIME type for the extension and a desktop entry that
     // opens it, under $XDG_DATA_HOME, named after FileType; the desktop

@@ -1,7 +1,7 @@
 #include "ui/common/startup.h"
 
-#include "ui/common/fonts.h"
 #include "core/fs/fsutil.h"
+#include "ui/common/fonts.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -20,7 +20,7 @@ void prepareApplication(QApplication& app)
     // Yes, No) and dialogs come from Qt's own translations.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char* name : {"qtbase_ja", "qt_ja"}) {
+    for (const char* name : { "qtbase_ja", "qt_ja" }) {
         auto* translator = new QTranslator(&app);
         if (translator->load(QString::fromLatin1(name), folder))
             QApplication::installTranslator(translator);

@@ -5,7 +5,11 @@
 
 namespace sheaf::ui {
 
-StatusPanel::StatusPanel(QWidget* parent, bool centred) : QWidget(parent), m_centred(centred) {}
+StatusPanel::StatusPanel(QWidget* parent, bool centred)
+    : QWidget(parent)
+    , m_centred(centred)
+{
+}
 
 void StatusPanel::setText(const QString& text)
 {
@@ -18,7 +22,7 @@ void StatusPanel::setText(const QString& text)
 QSize StatusPanel::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(m_text) + 12, fm.height() + 6};
+    return { fm.horizontalAdvance(m_text) + 12, fm.height() + 6 };
 }
 
 void StatusPanel::paintEvent(QPaintEvent*)
@@ -37,8 +41,8 @@ QString shortenPathToWidth(const QString& path, const QFontMetrics& metrics, int
 {
     if (metrics.horizontalAdvance(path) <= width)
         return path;
-    const QChar sep = path.contains(QLatin1Char('\\')) && !path.contains(QLatin1Char('/')) ? QLatin1Char('\\')
-                                                                                          : QLatin1Char('/');
+    const QChar sep
+        = path.contains(QLatin1Char('\\')) && !path.contains(QLatin1Char('/')) ? QLatin1Char('\\') : QLatin1Char('/');
     QStringList parts = path.split(sep);
     if (parts.size() < 3)
         return metrics.elidedText(path, Qt::ElideMiddle, width);

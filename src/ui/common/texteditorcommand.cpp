@@ -31,7 +31,8 @@ QStringList textApplications(bool userChoice)
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
     // Each folder's desktop-specific list ("gnome-mimeapps.list") comes before its plain one.
     QStringList names;
-    for (const QString& desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    for (const QString& desktop :
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         names << desktop.toLower() + QStringLiteral("-mimeapps.list");
     names << QStringLiteral("mimeapps.list");
     QStringList lists;
@@ -43,7 +44,8 @@ QStringList textApplications(bool userChoice)
         add(configHome);
         add(dataHome + QStringLiteral("/applications"));
     } else {
-        const QStringList configDirs = xdgFolders("XDG_CONFIG_HOME", configHome, "XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"), {});
+        const QStringList configDirs
+            = xdgFolders("XDG_CONFIG_HOME", configHome, "XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"), {});
         for (const QString& f : configDirs.mid(1))
             add(f);
         for (const QString& f : systemDataFolders()) {
@@ -74,7 +76,7 @@ QStringList textApplications(bool userChoice)
         return ids;
     // Every installed entry for text/plain, as update-desktop-database lists them.
     for (const QString& folder : xdgFolders("XDG_DATA_HOME", dataHome, "XDG_DATA_DIRS",
-                                            QStringLiteral("/usr/local/share:/usr/share"), QStringLiteral("/applications"))) {
+             QStringLiteral("/usr/local/share:/usr/share"), QStringLiteral("/applications"))) {
         QFile cache(folder + QStringLiteral("/mimeinfo.cache"));
         if (!cache.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
@@ -93,19 +95,20 @@ std::optional<EditorCandidate> entryCandidate(const QString& desktopId, const QS
 {
     const QString home = QDir::homePath();
     for (const QString& folder : xdgFolders("XDG_DATA_HOME", home + QStringLiteral("/.local/share"), "XDG_DATA_DIRS",
-                                            QStringLiteral("/usr/local/share:/usr/share"), QStringLiteral("/applications"))) {
+             QStringLiteral("/usr/local/share:/usr/share"), QStringLiteral("/applications"))) {
         const QString path = folder + QLatin1Char('/') + desktopId;
         if (!QFileInfo::exists(path))
             continue;
         const auto values = desktopEntryValues(path);
         const QString exec = values.value(QStringLiteral("Exec"));
-        if (exec.isEmpty() || values.value(QStringLiteral("Hidden")) == QLatin1String("true") || execProgram(exec).isEmpty())
+        if (exec.isEmpty() || values.value(QStringLiteral("Hidden")) == QLatin1String("true")
+            || execProgram(exec).isEmpty())
             return std::nullopt;
         EditorCandidate c;
         bool placed = false;
         for (QString a : QProcess::splitCommand(exec)) {
-            if (a == QLatin1String("%f") || a == QLatin1String("%F") || a == QLatin1String("%u") ||
-                a == QLatin1String("%U")) {
+            if (a == QLatin1String("%f") || a == QLatin1String("%F") || a == QLatin1String("%u")
+                || a == QLatin1String("%U")) {
                 c.command << file;
                 placed = true;
             } else if (a.size() == 2 && a.startsWith(QLatin1Char('%'))) {
@@ -126,16 +129,15 @@ std::optional<EditorCandidate> entryCandidate(const QString& desktopId, const QS
 // $VISUAL or $EDITOR; programs that draw in a terminal are known by name.
 std::optional<EditorCandidate> variableCandidate(const char* variable, const QString& file)
 {
-    static const QStringList terminal{QStringLiteral("vi"),   QStringLiteral("vim"),  QStringLiteral("nvim"),
-                                      QStringLiteral("nano"), QStringLiteral("pico"), QStringLiteral("ed"),
-                                      QStringLiteral("micro"), QStringLiteral("joe"), QStringLiteral("mg"),
-                                      QStringLiteral("ne"),   QStringLiteral("emacs"), QStringLiteral("vis"),
-                                      QStringLiteral("hx"),   QStringLiteral("kak")};
+    static const QStringList terminal { QStringLiteral("vi"), QStringLiteral("vim"), QStringLiteral("nvim"),
+        QStringLiteral("nano"), QStringLiteral("pico"), QStringLiteral("ed"), QStringLiteral("micro"),
+        QStringLiteral("joe"), QStringLiteral("mg"), QStringLiteral("ne"), QStringLiteral("emacs"),
+        QStringLiteral("vis"), QStringLiteral("hx"), QStringLiteral("kak") };
     const QStringList command = QProcess::splitCommand(qEnvironmentVariable(variable));
     if (command.isEmpty() || QStandardPaths::findExecutable(command.front()).isEmpty())
         return std::nullopt;
     EditorCandidate c;
-    c.command = command + QStringList{file};
+    c.command = command + QStringList { file };
     c.name = QFileInfo(command.front()).fileName();
     c.terminal = terminal.contains(c.name) || command.contains(QStringLiteral("-nw"));
     return c;
@@ -145,7 +147,7 @@ std::optional<EditorCandidate> variableCandidate(const char* variable, const QSt
 
 QString terminalEmulator()
 {
-    for (const QString& program : {qEnvironmentVariable("TERMINAL"), QStringLiteral("x-terminal-emulator")}) {
+    for (const QString& program : { qEnvironmentVariable("TERMINAL"), QStringLiteral("x-terminal-emulator") }) {
         const QStringList command = QProcess::splitCommand(program);
         if (!command.isEmpty() && !QStandardPaths::findExecutable(command.front()).isEmpty())
             return program;
@@ -165,7 +167,7 @@ EditorCommand textEditorCommand(const QString& file)
         for (const QString& id : textApplications(false))
             if (auto c = entryCandidate(id, file))
                 candidates.push_back(*c);
-        for (const char* variable : {"VISUAL", "EDITOR"})
+        for (const char* variable : { "VISUAL", "EDITOR" })
             if (auto c = variableCandidate(variable, file))
                 candidates.push_back(*c);
         // Among what the system offers, an editor with a window of its own comes first.
@@ -190,7 +192,7 @@ EditorCommand textEditorCommand(const QString& file)
     // one it would run unseen and the window would wait for nothing.
     const QString emulator = terminalEmulator();
     if (!emulator.isEmpty())
-        result.command = QProcess::splitCommand(emulator) + QStringList{QStringLiteral("-e")} + chosen->command;
+        result.command = QProcess::splitCommand(emulator) + QStringList { QStringLiteral("-e") } + chosen->command;
     return result;
 }
 

@@ -7,7 +7,7 @@ namespace sheaf::ui {
 
 struct EditorCommand {
     QStringList command; // program and arguments; empty when no editor can be started
-    QString name;        // the editor's name, for messages
+    QString name; // the editor's name, for messages
     bool terminal = false; // it draws in a terminal (and runs inside the terminal emulator)
 };
 

@@ -1,9 +1,9 @@
 #include "ui/common/windowposition.h"
 
 #include "core/error.h"
-#include "ui/common/errorreport.h"
 #include "core/settings/formposition.h"
 #include "core/settings/inifile.h"
+#include "ui/common/errorreport.h"
 #include "ui/common/interaction.h"
 #include "ui/common/qtext.h"
 #include "ui/common/screenfit.h"
@@ -12,13 +12,13 @@
 
 namespace sheaf::ui {
 
-std::string WindowPosition::ReadFormPosition(QWidget* form, const std::string& section, const std::string& key,
-                                            int left, int top, int width, int height) const
+std::string WindowPosition::ReadFormPosition(
+    QWidget* form, const std::string& section, const std::string& key, int left, int top, int width, int height) const
 {
-    const std::string def = std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(width) + "," +
-                            std::to_string(height);
+    const std::string def
+        = std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(width) + "," + std::to_string(height);
     const std::string value = settings::IniFile(m_iniPath).readString(section, key, def);
-    settings::FormRect r{form->x(), form->y(), form->width(), form->height()};
+    settings::FormRect r { form->x(), form->y(), form->width(), form->height() };
     std::string error;
     try {
         settings::parseFormPosition(value, r);
@@ -31,18 +31,21 @@ std::string WindowPosition::ReadFormPosition(QWidget* form, const std::string& s
     // The window opens with the values read before the damage; the user is
     // told which setting to mend.
     if (!error.empty())
-        showError(form, u8("設定ファイルのウィンドウ位置 [") + qs(section) + QStringLiteral("] ") + qs(key) + QStringLiteral("=") +
-                            qs(value) + u8(" が正しくありません。\n") + qs(error));
+        showError(form,
+            u8("設定ファイルのウィンドウ位置 [") + qs(section) + QStringLiteral("] ") + qs(key) + QStringLiteral("=")
+                + qs(value) + u8(" が正しくありません。\n") + qs(error));
     return error;
 }
 
 void WindowPosition::WriteFormPosition(QWidget* form, const std::string& section, const std::string& key) const
 {
     // normalGeometry() is the restored rectangle of a maximised or minimised window.
-    const QRect g = (form->isMaximized() || form->isMinimized() || form->isFullScreen()) && form->normalGeometry().isValid()
-                        ? form->normalGeometry()
-                        : QRect(form->pos(), form->size());
-    settings::IniFile(m_iniPath).writeString(section, key, settings::formatFormPosition({g.x(), g.y(), g.width(), g.height()}));
+    const QRect g
+        = (form->isMaximized() || form->isMinimized() || form->isFullScreen()) && form->normalGeometry().isValid()
+        ? form->normalGeometry()
+        : QRect(form->pos(), form->size());
+    settings::IniFile(m_iniPath).writeString(
+        section, key, settings::formatFormPosition({ g.x(), g.y(), g.width(), g.height() }));
 }
 
 void storeFormPosition(QWidget* form, const std::string& iniPath, const std::string& section, const std::string& key)

@@ -8,12 +8,15 @@ namespace sheaf::ui {
 
 class WindowPosition {
 public:
-    explicit WindowPosition(std::string iniPath) : m_iniPath(std::move(iniPath)) {}
+    explicit WindowPosition(std::string iniPath)
+        : m_iniPath(std::move(iniPath))
+    {
+    }
     // Applies the stored bounds (or the defaults) to the window. A damaged
     // value applies the items before the damage, shows an error naming the
     // setting and answers the error text.
     std::string ReadFormPosition(QWidget* form, const std::string& section, const std::string& key, int left, int top,
-                                 int width, int height) const;
+        int width, int height) const;
     // Stores the window's restored bounds, left and top raised to 0.
     void WriteFormPosition(QWidget* form, const std::string& section, const std::string& key) const;
 

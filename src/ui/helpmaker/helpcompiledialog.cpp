@@ -1,21 +1,21 @@
 #include "ui/helpmaker/helpcompiledialog.h"
 
-#include "ui/common/buttonrow.h"
-#include "ui/common/busycursor.h"
 #include "core/error.h"
-#include "ui/common/errorreport.h"
 #include "core/fs/fsutil.h"
-#include "ui/common/htmlhelp.h"
+#include "core/fs/paths.h"
+#include "core/help/helpbuild.h"
 #include "core/publish/linkcheck.h"
 #include "core/settings/inifile.h"
+#include "core/text/sjis.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/buttonrow.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/htmlhelp.h"
 #include "ui/common/interaction.h"
-#include "core/fs/paths.h"
 #include "ui/common/progressbar.h"
 #include "ui/common/qtext.h"
-#include "core/text/sjis.h"
-#include "ui/common/windowposition.h"
-#include "core/help/helpbuild.h"
 #include "ui/common/statuspanels.h"
+#include "ui/common/windowposition.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -27,10 +27,14 @@
 
 namespace sheaf::ui {
 
-HelpCompileDialog::HelpCompileDialog(QWidget* parent, ProgramHelp* help, std::string projectPath, std::string htmlFolder,
-                                 std::string iniPath, const project::ItemList& items)
-    : QDialog(parent), m_help(help), m_projectPath(std::move(projectPath)), m_htmlFolder(std::move(htmlFolder)),
-      m_iniPath(std::move(iniPath)), m_items(items)
+HelpCompileDialog::HelpCompileDialog(QWidget* parent, ProgramHelp* help, std::string projectPath,
+    std::string htmlFolder, std::string iniPath, const project::ItemList& items)
+    : QDialog(parent)
+    , m_help(help)
+    , m_projectPath(std::move(projectPath))
+    , m_htmlFolder(std::move(htmlFolder))
+    , m_iniPath(std::move(iniPath))
+    , m_items(items)
 {
     setObjectName(QStringLiteral("frmHelpCompile"));
     setWindowTitle(u8("HTML 形式のヘルプファイルの作成"));
@@ -57,8 +61,9 @@ HelpCompileDialog::HelpCompileDialog(QWidget* parent, ProgramHelp* help, std::st
 
     std::vector<QPushButton*> b;
     layout->addLayout(
-        buttonRow(this, {{"btnDo", "コンパイルを実行(&D)"}, {"btnCancel", "キャンセル(&C)"}, {"btnHelp", "ヘルプ(&H)"}}, b), 4, 0,
-        1, 2);
+        buttonRow(this,
+            { { "btnDo", "コンパイルを実行(&D)" }, { "btnCancel", "キャンセル(&C)" }, { "btnHelp", "ヘルプ(&H)" } }, b),
+        4, 0, 1, 2);
     QPushButton* run = b[0];
     QPushButton* cancel = b[1];
     QPushButton* helpButton = b[2];
@@ -77,7 +82,8 @@ HelpCompileDialog::HelpCompileDialog(QWidget* parent, ProgramHelp* help, std::st
     connect(run, &QPushButton::clicked, this, &HelpCompileDialog::btnDoClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse, &QPushButton::clicked, this, &HelpCompileDialog::btnFileClick);
-    connect(helpButton, &QPushButton::clicked, this, [this] { m_help->ShowTopic(this, QStringLiteral("html/P0000157.htm")); });
+    connect(helpButton, &QPushButton::clicked, this,
+        [this] { m_help->ShowTopic(this, QStringLiteral("html/P0000157.htm")); });
 
     WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "HelpCompileForm", 100, 100, 540, 180);
     // The compiler stored by the browse button; with none the built-in
@@ -104,8 +110,8 @@ QString linkFindings(const std::vector<publish::BrokenLink>& broken)
     constexpr std::size_t kShown = 20;
     QString text = u8("\n\nリンク切れが %1 件あります:").arg(broken.size());
     for (std::size_t i = 0; i < broken.size() && i < kShown; ++i)
-        text += QLatin1Char('\n') + qs(broken[i].page) + u8(" → ") + qs(broken[i].target) + u8(" (") +
-                qs(publish::kindText(broken[i].kind)) + u8(")");
+        text += QLatin1Char('\n') + qs(broken[i].page) + u8(" → ") + qs(broken[i].target) + u8(" (")
+            + qs(publish::kindText(broken[i].kind)) + u8(")");
     if (broken.size() > kShown)
         text += u8("\nほか %1 件").arg(broken.size() - kShown);
     return text;
@@ -113,7 +119,10 @@ QString linkFindings(const std::vector<publish::BrokenLink>& broken)
 
 } // namespace
 
-QString HelpCompileDialog::statusText() const { return m_panels[0]->text(); }
+QString HelpCompileDialog::statusText() const
+{
+    return m_panels[0]->text();
+}
 
 void HelpCompileDialog::setStatus(const QString& text)
 {
@@ -123,22 +132,18 @@ void HelpCompileDialog::setStatus(const QString& text)
 
 void HelpCompileDialog::btnFileClick()
 {
-    const QString chosen =
-        interaction().openFile(this, QString(), QString(), QStringLiteral("chmcmd"),
-                               kExecutableFilter + u8("|ヘルプコンパイラ|chmcmd*;hhc*|すべてのファイル|*"));
+    const QString chosen = interaction().openFile(this, QString(), QString(), QStringLiteral("chmcmd"),
+        kExecutableFilter + u8("|ヘルプコンパイラ|chmcmd*;hhc*|すべてのファイル|*"));
     if (chosen.isEmpty())
         return;
     m_compiler->setText(chosen);
-    reportingErrors(this, [&] {
-        settings::IniFile(m_iniPath).writeString("Tool", "HHC Path", corePath(chosen));
-    });
+    reportingErrors(this, [&] { settings::IniFile(m_iniPath).writeString("Tool", "HHC Path", corePath(chosen)); });
 }
 
 void HelpCompileDialog::btnDoClick()
 {
-    const auto confirm = [this](const QString& text) {
-        interaction().message(this, MessageKind::Confirmation, text, Ok, Ok);
-    };
+    const auto confirm
+        = [this](const QString& text) { interaction().message(this, MessageKind::Confirmation, text, Ok, Ok); };
     const QString compilerText = m_compiler->text();
     const std::string compiler = compilerText.isEmpty() ? std::string() : corePath(compilerText);
     // The dialog's steps: the bar while the pages are looked for, the link
@@ -146,7 +151,11 @@ void HelpCompileDialog::btnDoClick()
     // as its file is written, then the compile's.
     class Steps : public help::HelpBuildSteps, public help::HelpProgress {
     public:
-        explicit Steps(HelpCompileDialog* dialog) : m_dialog(dialog), m_bar(dialog->m_status, 1) {}
+        explicit Steps(HelpCompileDialog* dialog)
+            : m_dialog(dialog)
+            , m_bar(dialog->m_status, 1)
+        {
+        }
         void checkingPages(std::size_t items) override { m_bar.Start(0, static_cast<int>(items), 1); }
         void checked(const project::ItemList& items) override
         {
@@ -162,7 +171,7 @@ void HelpCompileDialog::btnDoClick()
         void startPass(Pass pass, std::size_t entries) override
         {
             m_dialog->setStatus(pass == Pass::Contents ? u8("目次の作成を開始...")
-                                : pass == Pass::Index  ? u8("索引の作成を開始...")
+                    : pass == Pass::Index              ? u8("索引の作成を開始...")
                                                        : u8("プロジェクトファイルの作成を開始..."));
             m_bar.Start(0, static_cast<int>(entries), 1);
         }
@@ -197,8 +206,9 @@ void HelpCompileDialog::btnDoClick()
     const QString& links = steps.links;
     if (r.outcome == help::HelpBuildResult::Outcome::Compiled) {
         showInformation(this, u8("終了しました。") + links);
-        if (interaction().message(this, MessageKind::Confirmation, u8("作成したヘルプファイルを表示しますか？"), Yes | No, No) ==
-            Yes) {
+        if (interaction().message(
+                this, MessageKind::Confirmation, u8("作成したヘルプファイルを表示しますか？"), Yes | No, No)
+            == Yes) {
             ProgramHelp viewer;
             viewer.HelpFile(r.files.chm);
             viewer.ShowTopic(parentWidget(), QString());
@@ -206,7 +216,8 @@ void HelpCompileDialog::btnDoClick()
     } else {
         QString text = qs(r.problem) + links;
         if (!r.compilerOutput.empty())
-            text += u8("\n\nヘルプコンパイラの出力:\n") + QString::fromUtf8(r.compilerOutput.data(), static_cast<qsizetype>(r.compilerOutput.size()));
+            text += u8("\n\nヘルプコンパイラの出力:\n")
+                + QString::fromUtf8(r.compilerOutput.data(), static_cast<qsizetype>(r.compilerOutput.size()));
         showError(this, text);
     }
     accept();

@@ -20,7 +20,7 @@ class HelpCompileDialog : public QDialog {
 public:
     // items: the project's items in tree order.
     HelpCompileDialog(QWidget* parent, ProgramHelp* help, std::string projectPath, std::string htmlFolder,
-                    std::string iniPath, const project::ItemList& items);
+        std::string iniPath, const project::ItemList& items);
 
     // The whole generation of the compile button.
     void btnDoClick();

@@ -1,27 +1,27 @@
 #include "ui/helpmaker/helpmakerwindow.h"
 
+#include "core/error.h"
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/help/helpproject.h"
+#include "core/project/project.h"
+#include "core/project/projectfile.h"
+#include "core/project/projectlock.h"
+#include "core/project/projectrecords.h"
+#include "core/project/treebuilder.h"
+#include "core/settings/settingspath.h"
+#include "core/text/sjis.h"
 #include "ui/common/aboutbox.h"
 #include "ui/common/busycursor.h"
 #include "ui/common/diskchange.h"
-#include "core/error.h"
 #include "ui/common/errorreport.h"
-#include "core/fs/fsutil.h"
 #include "ui/common/icons.h"
 #include "ui/common/interaction.h"
-#include "core/fs/paths.h"
+#include "ui/common/outlinemodel.h"
 #include "ui/common/qtext.h"
-#include "core/settings/settingspath.h"
-#include "core/text/sjis.h"
+#include "ui/common/statuspanels.h"
 #include "ui/common/windowposition.h"
 #include "ui/helpmaker/helpcompiledialog.h"
-#include "core/help/helpproject.h"
-#include "ui/common/outlinemodel.h"
-#include "ui/common/statuspanels.h"
-#include "core/project/treebuilder.h"
-#include "core/project/project.h"
-#include "core/project/projectlock.h"
-#include "core/project/projectrecords.h"
-#include "core/project/projectfile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -53,16 +53,17 @@ HelpMakerWindow::HelpMakerWindow()
     m_tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_model = new OutlineModel(m_outline, this);
     m_tree->setModel(m_model);
-    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &HelpMakerWindow::treeSelectionChanged);
+    connect(
+        m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &HelpMakerWindow::treeSelectionChanged);
     m_grid = new QTableWidget(0, 2, splitter);
     m_grid->setObjectName(QStringLiteral("StringGrid1"));
-    m_grid->setHorizontalHeaderLabels({u8("キーワード１"), u8("キーワード２")});
+    m_grid->setHorizontalHeaderLabels({ u8("キーワード１"), u8("キーワード２") });
     m_grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     splitter->addWidget(m_tree);
     splitter->addWidget(m_grid);
-    splitter->setSizes({201, 399});
+    splitter->setSizes({ 201, 399 });
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
 
@@ -102,18 +103,20 @@ void HelpMakerWindow::createActions()
     const auto on = [this](QAction* a, auto slot) { connect(a, &QAction::triggered, this, slot); };
     on(makeAction("actFileOpen", "既存の SHF3 ファイルを開く(&O)..."), [this] {
         const QString chosen = interaction().openFile(this, u8(".shf3 ファイルを選択してください"), QString(),
-                                                      QStringLiteral("*.shf3"), u8("SHF3 ファイル|*.shf3|すべてのファイル|*.*"));
+            QStringLiteral("*.shf3"), u8("SHF3 ファイル|*.shf3|すべてのファイル|*.*"));
         if (!chosen.isEmpty())
             openProject(corePath(chosen));
     });
     on(makeAction("actFileSave", "SHF3 ファイルを上書き保存(&S)"), [this] { saveKeywords(); });
     on(makeAction("actFileExit", "終了(&X)"), [this] { close(); });
     on(makeAction("actEditCopy", "コピー(&C)", QKeySequence(QStringLiteral("Ctrl+Alt+C"))), [this] { copyKeywords(); });
-    on(makeAction("actEditPaste", "貼り付け(&P)", QKeySequence(QStringLiteral("Ctrl+Alt+V"))), [this] { pasteKeywords(); });
+    on(makeAction("actEditPaste", "貼り付け(&P)", QKeySequence(QStringLiteral("Ctrl+Alt+V"))),
+        [this] { pasteKeywords(); });
     on(makeAction("actEditClear", "すべてのキーワードを消去(&L)"), [this] { clearKeywords(); });
     on(makeAction("actEditKeyword", "キーワードを設定(&K)"), [this] { setKeywords(); });
     on(makeAction("actExecute", "コンパイル(&D)..."), [this] { compile(); });
-    on(makeAction("actHelpHelp", "ヘルプ(&H)..."), [this] { m_help.ShowTopic(this, QStringLiteral("html/P0000156.htm")); });
+    on(makeAction("actHelpHelp", "ヘルプ(&H)..."),
+        [this] { m_help.ShowTopic(this, QStringLiteral("html/P0000156.htm")); });
     on(makeAction("actHelpVersion", "バージョン情報(&V)..."), [this] {
         AboutBox box(this, QStringLiteral("Sheafhelp"), QStringLiteral("Help Maker for Sheaf3"));
         interaction().execDialog(box);
@@ -129,7 +132,7 @@ void HelpMakerWindow::createActions()
         for (int row = 0; row < m_model->rowCount(); ++row)
             m_tree->setExpanded(m_model->index(row, 0), false);
     });
-    for (const char* name : {"actExpand", "actCollapse", "actCollapseAll"})
+    for (const char* name : { "actExpand", "actCollapse", "actCollapseAll" })
         m_tree->addAction(action(QString::fromLatin1(name)));
 
     QMenu* file = menuBar()->addMenu(u8("ファイル(&F)"));
@@ -138,7 +141,7 @@ void HelpMakerWindow::createActions()
     file->addSeparator();
     file->addAction(action(QStringLiteral("actFileExit")));
     QMenu* edit = menuBar()->addMenu(u8("編集(&E)"));
-    for (const char* name : {"actEditCopy", "actEditPaste", "actEditClear"})
+    for (const char* name : { "actEditCopy", "actEditPaste", "actEditClear" })
         edit->addAction(action(QString::fromLatin1(name)));
     edit->addSeparator();
     edit->addAction(action(QStringLiteral("actEditKeyword")));
@@ -156,9 +159,9 @@ void HelpMakerWindow::createActions()
         const char* action;
         const char* icon;
         const char* badge;
-    } icons[] = {{"actFileOpen", "document-open", "O"}, {"actFileSave", "document-save", "S"},
-                 {"actEditCopy", "edit-copy", "C"},     {"actEditPaste", "edit-paste", "P"},
-                 {"actEditKeyword", "insert-text", "K"}, {"actExecute", "system-run", "D"}};
+    } icons[] = { { "actFileOpen", "document-open", "O" }, { "actFileSave", "document-save", "S" },
+        { "actEditCopy", "edit-copy", "C" }, { "actEditPaste", "edit-paste", "P" },
+        { "actEditKeyword", "insert-text", "K" }, { "actExecute", "system-run", "D" } };
     for (const auto& entry : icons) {
         QAction* a = action(QString::fromLatin1(entry.action));
         a->setToolTip(a->text().remove(QLatin1Char('&')));
@@ -213,8 +216,8 @@ void HelpMakerWindow::closeProject()
     m_outline.clear();
     m_items.clear();
     m_tree->setModel(m_model);
-    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &HelpMakerWindow::treeSelectionChanged,
-            Qt::UniqueConnection);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        &HelpMakerWindow::treeSelectionChanged, Qt::UniqueConnection);
     m_grid->setRowCount(0);
     m_projectPath.clear();
     m_identity = {};
@@ -240,8 +243,8 @@ void HelpMakerWindow::openProject(const std::string& path)
         project::removeProjectTemporaries(path);
     else if (locked == project::ProjectLock::Outcome::HeldByOther)
         interaction().message(this, MessageKind::Confirmation,
-                              u8("同じ SHF3 ファイルを対象として、Sheaf3 が起動中ですが、Sheaf3 を終了することをおすすめします。"),
-                              Ok, Ok);
+            u8("同じ SHF3 ファイルを対象として、Sheaf3 が起動中ですが、Sheaf3 を終了することをおすすめします。"), Ok,
+            Ok);
     try {
         project::checkProjectFile(path);
         project::ProjectRecords read = project::readProjectRecords(path);
@@ -318,8 +321,8 @@ bool HelpMakerWindow::saveKeywords()
     // A file another program changed since it was read is written over only
     // when the writer says so.
     if (const auto change = m_identity.check(); change != project::FileIdentity::Change::None) {
-        const DiskAnswer answer = askAboutChangedFile(this, m_projectPath, change,
-                                                      u8("このウィンドウで変えたキーワードは失われます。"));
+        const DiskAnswer answer
+            = askAboutChangedFile(this, m_projectPath, change, u8("このウィンドウで変えたキーワードは失われます。"));
         if (answer == DiskAnswer::Reload) {
             const std::string path = m_projectPath; // opening clears it first
             openProject(path);
@@ -357,9 +360,10 @@ void HelpMakerWindow::pasteKeywords()
     const int top = topSelectedRow();
     if (text.isEmpty() || top < 0)
         return;
-    if (sj(text).size() > 40 &&
-        interaction().message(this, MessageKind::Confirmation, u8("キーワードが長いですが、そのまま設定しますか？"), Yes | No,
-                              No) != Yes)
+    if (sj(text).size() > 40
+        && interaction().message(
+               this, MessageKind::Confirmation, u8("キーワードが長いですが、そのまま設定しますか？"), Yes | No, No)
+            != Yes)
         return;
     for (int row = top; row <= bottomSelectedRow(); ++row)
         m_grid->setItem(row, 0, new QTableWidgetItem(text));
@@ -378,8 +382,9 @@ void HelpMakerWindow::compile()
     if (m_projectPath.empty())
         return;
     if (interaction().message(this, MessageKind::Confirmation,
-                              u8("すべてのファイルの HTML 化は済んでいますか？\nまだであれば、Sheaf3 の機能を使って実行してください。"),
-                              Yes | No, No) != Yes)
+            u8("すべてのファイルの HTML 化は済んでいますか？\nまだであれば、Sheaf3 の機能を使って実行してください。"),
+            Yes | No, No)
+        != Yes)
         return;
     if (!saveKeywords())
         return;

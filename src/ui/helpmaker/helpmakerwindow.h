@@ -1,11 +1,11 @@
 #pragma once
 // The help maker's window: the outline beside a grid of two index keywords
 // per item, saved into the project file, and the compile command.
-#include "ui/common/htmlhelp.h"
 #include "core/project/filedata.h"
 #include "core/project/fileidentity.h"
-#include "core/project/projectlock.h"
 #include "core/project/outline.h"
+#include "core/project/projectlock.h"
+#include "ui/common/htmlhelp.h"
 
 #include <QHash>
 #include <QMainWindow>

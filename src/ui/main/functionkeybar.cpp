@@ -1,7 +1,7 @@
 #include "ui/main/functionkeybar.h"
 
-#include "ui/common/functioncommands.h"
 #include "core/settings/inifile.h"
+#include "ui/common/functioncommands.h"
 #include "ui/common/interaction.h"
 #include "ui/common/qtext.h"
 
@@ -37,7 +37,8 @@ void FunctionKeyBar::assign(const std::string& iniPath, QWidget* warnParent)
 {
     for (int k = 0; k < 12; ++k)
         m_keys[k] = k;
-    const std::string value = settings::IniFile(iniPath).readString("Customize", "FunctionKey", "0,1,2,3,4,5,6,7,8,9,10,11");
+    const std::string value
+        = settings::IniFile(iniPath).readString("Customize", "FunctionKey", "0,1,2,3,4,5,6,7,8,9,10,11");
     std::size_t start = 0;
     // Items past the twelfth have no button; a bad item stops the assignment there.
     for (int k = 0; k < 12 && start <= value.size(); ++k) {

@@ -15,7 +15,8 @@ public:
     using Gate = std::function<bool(const QModelIndex& from, const QModelIndex& to)>;
 
     GuardedSelectionModel(QAbstractItemModel* model, QObject* parent, Gate gate)
-        : QItemSelectionModel(model, parent), m_gate(std::move(gate))
+        : QItemSelectionModel(model, parent)
+        , m_gate(std::move(gate))
     {
     }
 

@@ -57,7 +57,10 @@ void MainStatusBar::clearHint()
         m_panels[0]->setText(QString());
 }
 
-QString MainStatusBar::panelText(int panel) const { return m_panels[panel]->text(); }
+QString MainStatusBar::panelText(int panel) const
+{
+    return m_panels[panel]->text();
+}
 
 void MainStatusBar::showCaret(int row, int column)
 {

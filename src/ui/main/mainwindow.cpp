@@ -1,31 +1,31 @@
 #include "ui/main/mainwindow.h"
 #include "ui/common/errorreport.h"
 
-#include "ui/common/colors.h"
-#include "ui/common/fonts.h"
-#include "core/settings/inifile.h"
-#include "ui/common/interaction.h"
 #include "core/fs/paths.h"
-#include "ui/common/qtext.h"
+#include "core/settings/inifile.h"
 #include "core/settings/settingspath.h"
-#include "ui/common/shell.h"
 #include "core/text/sjis.h"
+#include "ui/common/colors.h"
 #include "ui/common/customizeeditor.h"
+#include "ui/common/fonts.h"
+#include "ui/common/interaction.h"
+#include "ui/common/linelexer.h"
+#include "ui/common/outlinemodel.h"
+#include "ui/common/pageeditor.h"
+#include "ui/common/qtext.h"
+#include "ui/common/shell.h"
+#include "ui/common/statuspanels.h"
 #include "ui/main/externaleditor.h"
 #include "ui/main/functionkeybar.h"
 #include "ui/main/guardedselection.h"
 #include "ui/main/mainbars.h"
 #include "ui/main/mainstatusbar.h"
 #include "ui/main/mainwidgets.h"
-#include "ui/common/linelexer.h"
-#include "ui/common/outlinemodel.h"
-#include "ui/common/pageeditor.h"
+#include "ui/main/pagefileactions.h"
 #include "ui/main/previewbrowser.h"
 #include "ui/main/searchcommands.h"
-#include "ui/main/pagefileactions.h"
 #include "ui/main/toolcommands.h"
 #include "ui/main/treecommands.h"
-#include "ui/common/statuspanels.h"
 #include "ui/main/treedrag.h"
 #include "ui/settings/customizedialog.h"
 
@@ -50,7 +50,6 @@
 #include <QVBoxLayout>
 
 namespace sheaf::ui {
-
 
 MainWindow::MainWindow(const QStringList& args)
 {
@@ -156,24 +155,25 @@ void MainWindow::createWidgets()
     m_tree->setModel(m_model);
     // The item being left writes its page before the tree moves at all.
     QItemSelectionModel* plain = m_tree->selectionModel();
-    m_tree->setSelectionModel(new GuardedSelectionModel(m_model, m_tree, [this](const QModelIndex& from, const QModelIndex&) {
-        if (m_inSelectionChange)
-            return true;
-        m_inSelectionChange = true;
-        const bool left = !m_model->nodeOf(from) || leaveItem();
-        m_inSelectionChange = false;
-        m_itemLeft = left;
-        return left;
-    }));
+    m_tree->setSelectionModel(
+        new GuardedSelectionModel(m_model, m_tree, [this](const QModelIndex& from, const QModelIndex&) {
+            if (m_inSelectionChange)
+                return true;
+            m_inSelectionChange = true;
+            const bool left = !m_model->nodeOf(from) || leaveItem();
+            m_inSelectionChange = false;
+            m_itemLeft = left;
+            return left;
+        }));
     delete plain;
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &MainWindow::currentNodeChanged);
     // Every tree edit passes the model: the undo commands follow it.
-    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    for (const auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
         connect(m_model, signal, this, &MainWindow::scheduleUpdate);
     connect(m_model, &QAbstractItemModel::rowsMoved, this, &MainWindow::scheduleUpdate);
     connect(m_model, &QAbstractItemModel::modelReset, this, &MainWindow::scheduleUpdate);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &MainWindow::scheduleUpdate);
-    for (const auto signal : {&QTreeView::expanded, &QTreeView::collapsed})
+    for (const auto signal : { &QTreeView::expanded, &QTreeView::collapsed })
         connect(m_tree, signal, this, [this, signal](const QModelIndex& i) {
             if (project::OutlineNode* n = m_model->nodeOf(i))
                 n->expanded = signal == &QTreeView::expanded;
@@ -182,10 +182,9 @@ void MainWindow::createWidgets()
     connect(m_preview, &PreviewBrowser::localLinkFollowed, this, &MainWindow::followPreviewLink);
     connect(m_funcKeys, &FunctionKeyBar::keyClicked, this, [this](int k) { runFunctionKey(k, true); });
 
-
     m_status = std::make_unique<MainStatusBar>(statusBar());
 
-    for (PageEditor* editor : {m_editorText, m_editorHtml}) {
+    for (PageEditor* editor : { m_editorText, m_editorHtml }) {
         connect(editor, &PageEditor::caretMoved, this, [this, editor] { ShowCaretPos(editor); });
         connect(editor, &QsciScintilla::textChanged, this, &MainWindow::scheduleUpdate);
         connect(editor, &QsciScintilla::modificationChanged, this, &MainWindow::scheduleUpdate);
@@ -217,9 +216,9 @@ void MainWindow::actCustomizeExecute()
         }
         const settings::IniFile ini(m_iniPath);
         m_tree->setFont(makeFont(qs(ini.readString("Customize", "TreeFontName", "MS UI Gothic")),
-                                 ini.readInteger("Customize", "TreeFontSize", 10)));
-        m_model->setTag3Color(
-            displayForeground(toQColor(m_colors[settings::ColorSet::Tag3Fore]), m_tree->palette().color(QPalette::Base)));
+            ini.readInteger("Customize", "TreeFontSize", 10)));
+        m_model->setTag3Color(displayForeground(
+            toQColor(m_colors[settings::ColorSet::Tag3Fore]), m_tree->palette().color(QPalette::Base)));
         applyLineColouring();
         layoutWindow();
     } catch (const std::exception& e) {
@@ -250,11 +249,13 @@ void MainWindow::readWindowSettings()
 {
     const settings::IniFile ini(m_iniPath);
     QPalette treePalette = m_tree->palette();
-    treePalette.setColor(QPalette::Base, toQColor(ini.readColor("Customize", "TreeBackColor", settings::colors::clWindow)));
-    treePalette.setColor(QPalette::Text, toQColor(ini.readColor("Customize", "TreeForeColor", settings::colors::clWindowText)));
+    treePalette.setColor(
+        QPalette::Base, toQColor(ini.readColor("Customize", "TreeBackColor", settings::colors::clWindow)));
+    treePalette.setColor(
+        QPalette::Text, toQColor(ini.readColor("Customize", "TreeForeColor", settings::colors::clWindowText)));
     m_tree->setPalette(treePalette);
     m_tree->setFont(makeFont(qs(ini.readString("Customize", "TreeFontName", "MS UI Gothic")),
-                             ini.readInteger("Customize", "TreeFontSize", 10)));
+        ini.readInteger("Customize", "TreeFontSize", 10)));
 
     const bool toolbar = ini.readBool("Customize", "ShowMenuToolbar", true);
     const bool statusbar = ini.readBool("Customize", "ShowMenuStatusbar", true);
@@ -360,9 +361,15 @@ void MainWindow::ShowTreeItemNumberToStatusBar()
     }
 }
 
-void MainWindow::ShowPagePath(const std::string& path, std::int32_t serial) { m_status->showPagePath(path, serial); }
+void MainWindow::ShowPagePath(const std::string& path, std::int32_t serial)
+{
+    m_status->showPagePath(path, serial);
+}
 
-void MainWindow::ShowCaretPos(PageEditor* editor) { m_status->showCaret(editor->caretRow(), editor->caretColumn()); }
+void MainWindow::ShowCaretPos(PageEditor* editor)
+{
+    m_status->showCaret(editor->caretRow(), editor->caretColumn());
+}
 
 bool MainWindow::CheckProject()
 {
@@ -381,14 +388,16 @@ void MainWindow::closeEvent(QCloseEvent* e)
     };
     try {
         if (m_session.isOpen()) {
-            if ((!writeHtml(true) && !dropAnyway("編集中の HTML を保存できませんでした。保存せずに終了しますか？")) ||
-                (!actFileSaveExecute() && !dropAnyway("編集中のページを保存できませんでした。保存せずに終了しますか？"))) {
+            if ((!writeHtml(true) && !dropAnyway("編集中の HTML を保存できませんでした。保存せずに終了しますか？"))
+                || (!actFileSaveExecute()
+                    && !dropAnyway("編集中のページを保存できませんでした。保存せずに終了しますか？"))) {
                 e->ignore();
                 return;
             }
             const SaveOutcome saved = saveProjectFile(true);
-            if (saved == SaveOutcome::Declined ||
-                (saved == SaveOutcome::Failed && !dropAnyway("SHF3 ファイルを保存できませんでした。保存せずに終了しますか？"))) {
+            if (saved == SaveOutcome::Declined
+                || (saved == SaveOutcome::Failed
+                    && !dropAnyway("SHF3 ファイルを保存できませんでした。保存せずに終了しますか？"))) {
                 e->ignore();
                 return;
             }

@@ -3,16 +3,16 @@
 // the right in three tabs (text, HTML, preview). It shows the open project
 // (ProjectSession) and the page of the selected item (PageDocument); every
 // rule about what is written lives in those two.
-#include "core/settings/colorset.h"
-#include "ui/common/htmlhelp.h"
-#include "core/project/visithistory.h"
 #include "core/project/pagedocument.h"
 #include "core/project/projectsession.h"
+#include "core/project/visithistory.h"
+#include "core/settings/colorset.h"
+#include "ui/common/htmlhelp.h"
 
 #include <QHash>
 
-#include <functional>
 #include <QMainWindow>
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -169,7 +169,7 @@ private:
     bool m_updatePending = false;
     bool m_inSelectionChange = false;
     bool m_itemLeft = false; // the selection model left the current item before moving
-    int m_shownTab = 0;      // the page tab shown before the current one
+    int m_shownTab = 0; // the page tab shown before the current one
     ToolCommands* m_tools = nullptr;
     SearchCommands* m_search = nullptr;
 

@@ -1,6 +1,6 @@
 // The main window's commands: actions with their captions, shortcuts and handlers.
-#include "ui/main/mainwindow.h"
 #include "ui/common/errorreport.h"
+#include "ui/main/mainwindow.h"
 
 #include "ui/common/aboutbox.h"
 #include "ui/common/interaction.h"
@@ -49,7 +49,7 @@ void MainWindow::createActions()
     run("actEditBackward", [this] { goToHistoryEntry(m_history.Back()); });
     run("actEditForward", [this] { goToHistoryEntry(m_history.Forward()); });
     connect(action(QStringLiteral("actEditBoxMode")), &QAction::toggled, this,
-            [this](bool checked) { m_editorText->setBoxSelection(checked); });
+        [this](bool checked) { m_editorText->setBoxSelection(checked); });
     run("actEditUndo", [this] { activeEditor()->undo(); });
     run("actEditCopy", [this] { activeEditor()->copy(); });
     run("actEditCut", [this] { activeEditor()->cut(); });
@@ -73,12 +73,12 @@ void MainWindow::createActions()
 
     for (int k = 0; k < 12; ++k)
         connect(action(QStringLiteral("funcKeyF%1").arg(k + 1)), &QAction::triggered, this,
-                [this, k] { runFunctionKey(k, false); });
+            [this, k] { runFunctionKey(k, false); });
     connect(action(QStringLiteral("actToolbarSearch")), &QAction::toggled, this, [this] { applyLineColouring(); });
     connect(action(QStringLiteral("actShowToolbar")), &QAction::toggled, this,
-            [this](bool on) { m_toolBar->setVisible(on); });
+        [this](bool on) { m_toolBar->setVisible(on); });
     connect(action(QStringLiteral("actShowStatusbar")), &QAction::toggled, this,
-            [this](bool on) { statusBar()->setVisible(on); });
+        [this](bool on) { statusBar()->setVisible(on); });
     connect(action(QStringLiteral("actShowFuncKey")), &QAction::toggled, this, [this](bool on) {
         m_funcKeys->setVisible(on);
         layoutWindow();
@@ -111,7 +111,7 @@ void MainWindow::runFunctionKey(int key, bool fromButton)
                 QAction* action;
                 bool enabled;
                 ~Restore() { action->setEnabled(enabled); }
-            } restore{command, command->isEnabled()};
+            } restore { command, command->isEnabled() };
             command->setEnabled(true);
             command->trigger();
         }

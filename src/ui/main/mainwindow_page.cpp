@@ -1,21 +1,21 @@
 // The page on screen: leaving and entering items, the HTML and preview tabs,
 // page saving, and the state of the edit commands. What is written, and
 // when, is the page document's business; this shows it and asks the user.
-#include "ui/main/mainwindow.h"
 #include "ui/common/errorreport.h"
 #include "ui/main/mainstatusbar.h"
+#include "ui/main/mainwindow.h"
 
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
 #include "ui/common/busycursor.h"
 #include "ui/common/colors.h"
 #include "ui/common/diskchange.h"
-#include "core/fs/fsutil.h"
 #include "ui/common/interaction.h"
 #include "ui/common/linelexer.h"
 #include "ui/common/outlinemodel.h"
 #include "ui/common/pageeditor.h"
-#include "core/fs/paths.h"
 #include "ui/common/qtext.h"
-#include "core/text/sjis.h"
 #include "ui/main/externaleditor.h"
 #include "ui/main/previewbrowser.h"
 #include "ui/main/searchcommands.h"
@@ -47,7 +47,10 @@ constexpr int kPreviewTab = 2;
 using Saved = project::PageDocument::Saved;
 } // namespace
 
-project::OutlineNode* MainWindow::selectedNode() const { return m_model->nodeOf(m_tree->currentIndex()); }
+project::OutlineNode* MainWindow::selectedNode() const
+{
+    return m_model->nodeOf(m_tree->currentIndex());
+}
 
 void MainWindow::selectNode(project::OutlineNode* node)
 {
@@ -132,7 +135,7 @@ enum class WriteEnd { Unchanged, Written, Reload, Stopped };
 // another program changed gets the question first.
 template <class Save>
 WriteEnd saveAsking(QWidget* parent, const Save& save, const std::string& path, const DiskQuestion& question,
-                    const QString& reloadLoses, const QString& failure, std::size_t* unmappable)
+    const QString& reloadLoses, const QString& failure, std::size_t* unmappable)
 {
     for (bool overwrite = false;;) {
         const project::PageDocument::SaveResult r = save(overwrite);
@@ -162,16 +165,17 @@ bool MainWindow::writePage(project::PageDocument::SaveKind kind, const QString& 
 {
     syncPageText();
     std::size_t unmappable = 0;
-    switch (saveAsking(this, [&](bool overwrite) { return m_page.save(kind, overwrite); }, m_page.path(),
-                       {u8("ページファイル"), false}, u8("このウィンドウでのページの変更は失われます。"), failure,
-                       &unmappable)) {
+    switch (saveAsking(
+        this, [&](bool overwrite) { return m_page.save(kind, overwrite); }, m_page.path(),
+        { u8("ページファイル"), false }, u8("このウィンドウでのページの変更は失われます。"), failure, &unmappable)) {
     case WriteEnd::Unchanged:
         return true;
     case WriteEnd::Written:
         m_editorText->setModified(false);
         if (unmappable > 0)
-            showWarning(this, u8("Shift-JIS で表せない文字が %1 文字あったため、「?」に置き換えて保存しました。\n").arg(unmappable) +
-                                  nativePath(m_page.path()));
+            showWarning(this,
+                u8("Shift-JIS で表せない文字が %1 文字あったため、「?」に置き換えて保存しました。\n").arg(unmappable)
+                    + nativePath(m_page.path()));
         return true;
     case WriteEnd::Reload:
         reloadPage();
@@ -188,14 +192,17 @@ bool MainWindow::writeHtml(bool askTag1)
         return true;
     m_page.setHtmlText(m_editorHtml->pageBytes());
     std::size_t unmappable = 0;
-    switch (saveAsking(this, [&](bool overwrite) { return m_page.saveHtml(overwrite); }, m_page.htmlPath(),
-                       {u8("HTML ファイル"), false}, u8("この HTML の編集は失われます。"), {}, &unmappable)) {
+    switch (saveAsking(
+        this, [&](bool overwrite) { return m_page.saveHtml(overwrite); }, m_page.htmlPath(),
+        { u8("HTML ファイル"), false }, u8("この HTML の編集は失われます。"), {}, &unmappable)) {
     case WriteEnd::Unchanged:
         return true;
     case WriteEnd::Written:
         m_editorHtml->setModified(false);
-        if (askTag1 && interaction().message(this, MessageKind::Confirmation,
-                                             u8("HTML を編集しましたが、タグ１をオンにしますか？"), Yes | No, Yes) == Yes) {
+        if (askTag1
+            && interaction().message(this, MessageKind::Confirmation,
+                   u8("HTML を編集しましたが、タグ１をオンにしますか？"), Yes | No, Yes)
+                == Yes) {
             m_page.item()->bTag1 = 1;
             action(QStringLiteral("actPop1Tag1"))->setChecked(true);
         }
@@ -253,12 +260,13 @@ void MainWindow::enterItem(project::OutlineNode* node)
         const project::PageDocument::OpenResult opened = m_page.open(item, m_session.project());
         m_page.setHeldOutside(m_tools->externalEditor().holds(m_page.path()));
         if (opened.outcome == project::PageDocument::Opened::Replaced)
-            interaction().message(
-                this, MessageKind::Warning,
-                u8("このページのファイルは\n") + QStringLiteral("    ") + qs(opened.missingPath) + QStringLiteral("\n") +
-                    u8("ですが、そのディレクトリ内に存在しませんので、新規作成状態にします。\n") +
-                    u8("もし、存在するはずであれば、エクスプローラなどのファイル検索機能のあるツールを使ってファイルを検索してください。") +
-                    u8("ファイルが存在する場合はテキスト編集部を右クリックし、ポップアップメニューの「ファイルから読み込む」機能を利用してください。"));
+            interaction().message(this, MessageKind::Warning,
+                u8("このページのファイルは\n") + QStringLiteral("    ") + qs(opened.missingPath) + QStringLiteral("\n")
+                    + u8("ですが、そのディレクトリ内に存在しませんので、新規作成状態にします。\n")
+                    + u8(
+                        "もし、存在するはずであれば、エクスプローラなどのファイル検索機能のあるツールを使ってファイルを検索してください。")
+                    + u8(
+                        "ファイルが存在する場合はテキスト編集部を右クリックし、ポップアップメニューの「ファイルから読み込む」機能を利用してください。"));
         showPageText();
         SetHScroll(opened.outcome == project::PageDocument::Opened::Page && item.bHScroll != 0);
         m_status->clearNote();
@@ -439,12 +447,12 @@ void MainWindow::applyLineColouring()
 {
     const bool on = action(QStringLiteral("actToolbarSearch"))->isChecked();
     const std::string search = sj(m_cmbSearch->currentText());
-    for (PageEditor* editor : {m_editorText, m_editorHtml}) {
+    for (PageEditor* editor : { m_editorText, m_editorHtml }) {
         LineLexer* lexer = editor->lineLexer();
         lexer->setKeywords(m_keywords);
         lexer->setSearch(on, search);
-        lexer->setLineColors(toQColor(m_colors[settings::ColorSet::AtMarkFore]), toQColor(m_colors[settings::ColorSet::KeywordFore]),
-                             toQColor(m_colors[settings::ColorSet::SearchFore]));
+        lexer->setLineColors(toQColor(m_colors[settings::ColorSet::AtMarkFore]),
+            toQColor(m_colors[settings::ColorSet::KeywordFore]), toQColor(m_colors[settings::ColorSet::SearchFore]));
         editor->recolour();
     }
 }
@@ -471,8 +479,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e)
     // Enter in the tree goes to the page of the selected item.
     if (watched == m_tree && e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            !(key->modifiers() & ~Qt::KeypadModifier)) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & ~Qt::KeypadModifier)) {
             m_pageTabs->setCurrentIndex(kTextTab);
             m_editorText->setFocus();
             return true;

@@ -1,20 +1,20 @@
 // Project commands of the main window: new, open, save, save as.
-#include "ui/main/mainwindow.h"
 #include "ui/common/errorreport.h"
 #include "ui/main/mainstatusbar.h"
+#include "ui/main/mainwindow.h"
 
-#include "ui/common/busycursor.h"
-#include "ui/common/diskchange.h"
 #include "core/error.h"
 #include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/text/sjis.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/diskchange.h"
 #include "ui/common/interaction.h"
 #include "ui/common/outlinemodel.h"
 #include "ui/common/pageeditor.h"
-#include "core/fs/paths.h"
 #include "ui/common/qtext.h"
 #include "ui/common/screenfit.h"
 #include "ui/common/shell.h"
-#include "core/text/sjis.h"
 #include "ui/main/newprojectdialog.h"
 
 #include <QFileInfo>
@@ -69,9 +69,10 @@ bool MainWindow::leaveForAnotherProject()
         return true;
     if (!leaveItem())
         return false; // the page could not be written: stay with it
-    if (m_session.treeChangedSinceSave() &&
-        interaction().message(this, MessageKind::Confirmation,
-                              u8("現在の SHF3 ファイルのツリーは変更されています。保存しますか？"), Yes | No, Yes) == Yes)
+    if (m_session.treeChangedSinceSave()
+        && interaction().message(this, MessageKind::Confirmation,
+               u8("現在の SHF3 ファイルのツリーは変更されています。保存しますか？"), Yes | No, Yes)
+            == Yes)
         return saveProjectFile() == SaveOutcome::Saved;
     return true;
 }
@@ -81,8 +82,9 @@ bool MainWindow::confirmReplace(const std::string& projectPath)
     if (!fs::exists(projectPath))
         return true;
     return interaction().message(this, MessageKind::Confirmation,
-                                 u8("SHF3 ファイル\n") + nativePath(projectPath) + u8("\nはすでにあります。置き換えますか？"),
-                                 Yes | No, No) == Yes;
+               u8("SHF3 ファイル\n") + nativePath(projectPath) + u8("\nはすでにあります。置き換えますか？"), Yes | No,
+               No)
+        == Yes;
 }
 
 void MainWindow::actFileNewExecute()
@@ -132,8 +134,7 @@ void MainWindow::actFileNewExecute()
 void MainWindow::actFileOpenExecute()
 {
     const QString chosen = interaction().openFile(this, u8(".shf3 ファイルを選択してください"), QString(),
-                                                  QStringLiteral("*.shf3"),
-                                                  u8("SHF3 ファイル|*.shf3|SHF ファイル|*.shf|すべてのファイル|*.*"));
+        QStringLiteral("*.shf3"), u8("SHF3 ファイル|*.shf3|SHF ファイル|*.shf|すべてのファイル|*.*"));
     if (chosen.isEmpty())
         return;
     try {
@@ -157,9 +158,11 @@ void MainWindow::openProject(const std::string& path)
     }
     if (const auto owner = project::ProjectLock::liveOwner(path)) {
         if (interaction().message(this, MessageKind::Confirmation,
-                                  qs(project::lockHeldMessage(*owner)) +
-                                      u8("\n同時に編集すると、互いのページやツリーの変更を上書きしてしまいます。\nそれでも開きますか？"),
-                                  Yes | No, No) != Yes)
+                qs(project::lockHeldMessage(*owner))
+                    + u8(
+                        "\n同時に編集すると、互いのページやツリーの変更を上書きしてしまいます。\nそれでも開きますか？"),
+                Yes | No, No)
+            != Yes)
             return;
     }
     if (leaveForAnotherProject())
@@ -212,14 +215,14 @@ void MainWindow::applyBounds(const project::PROJECTHEADER& h)
         setWindowState(state);
     if (h.nTreeWidth > 0) {
         const int total = m_splitter->width() > 0 ? m_splitter->width() : width();
-        m_splitter->setSizes({h.nTreeWidth, std::max(1, total - h.nTreeWidth)});
+        m_splitter->setSizes({ h.nTreeWidth, std::max(1, total - h.nTreeWidth) });
     }
 }
 
 project::WindowBounds MainWindow::bounds() const
 {
     const QRect g = isMaximized() && normalGeometry().isValid() ? normalGeometry() : geometry();
-    return {g.x(), g.y(), g.width(), g.height(), m_splitter->sizes().value(0)};
+    return { g.x(), g.y(), g.width(), g.height(), m_splitter->sizes().value(0) };
 }
 
 void MainWindow::actFileSaveAllExecute()
@@ -237,8 +240,7 @@ MainWindow::SaveOutcome MainWindow::saveProjectFile(bool closing)
 {
     if (const auto change = m_session.diskChange(); change != project::FileIdentity::Change::None) {
         switch (askAboutChangedFile(this, m_session.savePath(), change,
-                                    u8("このウィンドウでのツリーの変更は失われます（ページは保存済みです）。"),
-                                    {QString(), closing})) {
+            u8("このウィンドウでのツリーの変更は失われます（ページは保存済みです）。"), { QString(), closing })) {
         case DiskAnswer::Reload: {
             // The file named in the question is the one read: for a legacy
             // project, the newer ".shf3" beside it.
@@ -270,8 +272,8 @@ void MainWindow::actFileSaveAsExecute()
 {
     if (!m_session.isOpen())
         return; // there is no folder to save into
-    const auto answer = interaction().inputText(this, u8("名前を付けて保存"), u8("新しい SHF3 ファイル名（拡張子は不要）"),
-                                                QStringLiteral("Temp"));
+    const auto answer = interaction().inputText(
+        this, u8("名前を付けて保存"), u8("新しい SHF3 ファイル名（拡張子は不要）"), QStringLiteral("Temp"));
     if (!answer)
         return;
     try {

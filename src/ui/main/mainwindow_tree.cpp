@@ -2,8 +2,8 @@
 #include "ui/main/mainwindow.h"
 
 #include "ui/common/busycursor.h"
-#include "ui/common/qtext.h"
 #include "ui/common/outlinemodel.h"
+#include "ui/common/qtext.h"
 
 #include <QToolButton>
 #include <QTreeView>
@@ -13,7 +13,8 @@ namespace sheaf::ui {
 void MainWindow::expandToNode(project::OutlineNode* node)
 {
     std::vector<project::OutlineNode*> ancestors;
-    for (project::OutlineNode* p = m_session.project().outline.parentOf(node); p; p = m_session.project().outline.parentOf(p))
+    for (project::OutlineNode* p = m_session.project().outline.parentOf(node); p;
+         p = m_session.project().outline.parentOf(p))
         ancestors.push_back(p);
     for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
         m_tree->expand(m_model->indexOf(*it));
@@ -39,7 +40,8 @@ void MainWindow::goToHistoryEntry(std::int32_t index)
     BusyCursor busy;
     syncHistoryActions();
     // A position beyond the current tree selects nothing.
-    project::OutlineNode* node = index >= 0 ? m_session.project().outline.nodeAt(static_cast<std::size_t>(index)) : nullptr;
+    project::OutlineNode* node
+        = index >= 0 ? m_session.project().outline.nodeAt(static_cast<std::size_t>(index)) : nullptr;
     if (node)
         selectNode(node);
     else

@@ -1,10 +1,10 @@
 #include "ui/main/newprojectdialog.h"
 
-#include "ui/common/windowposition.h"
+#include "core/project/project.h"
 #include "ui/common/interaction.h"
 #include "ui/common/qtext.h"
 #include "ui/common/shell.h"
-#include "core/project/project.h"
+#include "ui/common/windowposition.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -25,7 +25,8 @@ QString NewProjectDialog::defaultFolder()
 }
 
 NewProjectDialog::NewProjectDialog(QWidget* parent, std::string iniPath, const QString& programFolder)
-    : QDialog(parent), m_iniPath(std::move(iniPath))
+    : QDialog(parent)
+    , m_iniPath(std::move(iniPath))
 {
     setObjectName(QStringLiteral("frmNewProject"));
     setWindowTitle(QString::fromUtf8("SHF3 ファイルの新規作成"));
@@ -36,7 +37,9 @@ NewProjectDialog::NewProjectDialog(QWidget* parent, std::string iniPath, const Q
     m_name->setObjectName(QStringLiteral("edtShfFileName"));
     layout->addWidget(m_name, 1, 0, 1, 2);
     layout->addWidget(
-        new QLabel(QString::fromUtf8("SHF3 ファイルを格納するフォルダ（存在しないフォルダを指定した場合は Sheaf3 が作成する）"), this),
+        new QLabel(QString::fromUtf8(
+                       "SHF3 ファイルを格納するフォルダ（存在しないフォルダを指定した場合は Sheaf3 が作成する）"),
+            this),
         2, 0, 1, 2);
     m_folder = new QLineEdit(programFolder, this);
     m_folder->setObjectName(QStringLiteral("edtFolderName"));
@@ -94,6 +97,9 @@ QString NewProjectDialog::projectPath() const
     return nativePath(project::newProjectPath(corePath(folder), sj(m_name->text())));
 }
 
-bool NewProjectDialog::shortcutWanted() const { return m_shortcut->isChecked(); }
+bool NewProjectDialog::shortcutWanted() const
+{
+    return m_shortcut->isChecked();
+}
 
 } // namespace sheaf::ui

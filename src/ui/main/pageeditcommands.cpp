@@ -2,10 +2,10 @@
 // joining the selected lines, indenting them, the caret to either end.
 #include "ui/main/pageeditcommands.h"
 
+#include "core/editing/linecommands.h"
+#include "core/text/sjis.h"
 #include "ui/common/pageeditor.h"
 #include "ui/common/qtext.h"
-#include "core/text/sjis.h"
-#include "core/editing/linecommands.h"
 
 #include <algorithm>
 

@@ -3,16 +3,16 @@
 #include "ui/common/errorreport.h"
 #include "ui/main/mainwindow.h"
 
-#include "ui/common/busycursor.h"
 #include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/project/pagefilecommands.h"
+#include "core/publish/batch.h"
 #include "core/settings/inifile.h"
+#include "core/text/sjis.h"
+#include "ui/common/busycursor.h"
 #include "ui/common/interaction.h"
 #include "ui/common/pageeditor.h"
-#include "core/fs/paths.h"
 #include "ui/common/qtext.h"
-#include "core/text/sjis.h"
-#include "core/publish/batch.h"
-#include "core/project/pagefilecommands.h"
 
 #include <QAction>
 #include <QDir>
@@ -179,8 +179,8 @@ void PageFileActions::actPop2ChangeFileNameExecute()
         if (newPath == oldPath)
             return;
         if (interaction().message(&m_window, MessageKind::Confirmation,
-                qs(fs::fileNamePart(oldPath)) + u8(" を ") + qs(fs::fileNamePart(newPath)) + u8(" に変更します。"), Ok | Cancel,
-                Ok)
+                qs(fs::fileNamePart(oldPath)) + u8(" を ") + qs(fs::fileNamePart(newPath)) + u8(" に変更します。"),
+                Ok | Cancel, Ok)
             != Ok)
             return;
         // The text on screen is what the page holds from now on.

@@ -9,7 +9,8 @@
 
 namespace sheaf::ui {
 
-PreviewBrowser::PreviewBrowser(QWidget* parent) : QTextBrowser(parent)
+PreviewBrowser::PreviewBrowser(QWidget* parent)
+    : QTextBrowser(parent)
 {
     setOpenLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {

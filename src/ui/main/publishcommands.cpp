@@ -1,16 +1,16 @@
 #include "ui/main/publishcommands.h"
 #include "ui/common/errorreport.h"
 
-#include "ui/common/busycursor.h"
 #include "core/error.h"
 #include "core/fs/fsutil.h"
+#include "core/project/project.h"
+#include "core/project/projectfile.h"
+#include "core/publish/batch.h"
+#include "core/publish/webhelp.h"
+#include "ui/common/busycursor.h"
 #include "ui/common/interaction.h"
 #include "ui/common/progressbar.h"
 #include "ui/common/qtext.h"
-#include "core/publish/batch.h"
-#include "core/project/project.h"
-#include "core/project/projectfile.h"
-#include "core/publish/webhelp.h"
 
 #include <QStatusBar>
 #include <QUrl>

@@ -4,19 +4,19 @@
 #include "ui/main/mainstatusbar.h"
 #include "ui/main/mainwindow.h"
 
-#include "ui/common/busycursor.h"
 #include "core/fs/fsutil.h"
-#include "ui/common/interaction.h"
-#include "ui/common/pageeditor.h"
 #include "core/fs/paths.h"
-#include "ui/common/progressbar.h"
-#include "ui/common/qtext.h"
+#include "core/reports/outputs.h"
 #include "core/settings/settingspath.h"
 #include "core/text/sjis.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/interaction.h"
+#include "ui/common/pageeditor.h"
+#include "ui/common/progressbar.h"
+#include "ui/common/qtext.h"
 #include "ui/common/texteditorcommand.h"
 #include "ui/main/externaleditor.h"
 #include "ui/main/publishcommands.h"
-#include "core/reports/outputs.h"
 #include "ui/search/searchdialog.h"
 #include "ui/tools/editorwaitdialog.h"
 #include "ui/tools/filesizereport.h"
@@ -86,7 +86,8 @@ void ToolCommands::writeOutput(int kind)
         // The page on screen is part of the output. It is written as leaving
         // the item writes it: the outputs change no item, so the page-save
         // command, which empties keyword 1, is not used.
-        if (!m_window.writePage(project::PageDocument::SaveKind::Leaving, u8("ページデータをファイルに保存を失敗しました")))
+        if (!m_window.writePage(
+                project::PageDocument::SaveKind::Leaving, u8("ページデータをファイルに保存を失敗しました")))
             return;
         m_window.takeTitle();
         const std::string path = reports::writeOutput(m_window.session().project().paths.projectPath,
@@ -148,7 +149,8 @@ void ToolCommands::actToolTextEditorExecute()
         }
         // What is on screen goes to the file first: the editor opens it. It is
         // written as leaving the item writes it, the item's keywords untouched.
-        if (!m_window.writePage(project::PageDocument::SaveKind::Leaving, u8("ページデータをファイルに保存を失敗しました")))
+        if (!m_window.writePage(
+                project::PageDocument::SaveKind::Leaving, u8("ページデータをファイルに保存を失敗しました")))
             return;
         m_window.takeTitle();
         if (!m_external->start(editor.command, editor.name, item.sFileName)) {

@@ -131,7 +131,8 @@ void TreeCommands::showNeighbour(bool down)
 {
     project::OutlineNode* node = m_window.selectedNode();
     const project::Outline& outline = m_window.session().project().outline;
-    if (project::OutlineNode* next = node ? (down ? outline.nextVisible(node) : outline.previousVisible(node)) : nullptr)
+    if (project::OutlineNode* next
+        = node ? (down ? outline.nextVisible(node) : outline.previousVisible(node)) : nullptr)
         m_window.selectNode(next);
 }
 

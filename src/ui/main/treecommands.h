@@ -11,7 +11,7 @@ class QTreeView;
 namespace sheaf::project {
 class Outline;
 struct OutlineNode;
-} // namespace sheaf
+} // namespace sheaf::project
 
 namespace sheaf::ui {
 

@@ -16,7 +16,8 @@
 
 namespace sheaf::ui {
 
-DragAutoScroll::DragAutoScroll(QTreeView* tree) : m_tree(tree)
+DragAutoScroll::DragAutoScroll(QTreeView* tree)
+    : m_tree(tree)
 {
     // Both zones are fixed when the drag starts.
     const QModelIndex top = tree->indexAt(QPoint(1, 1));
@@ -58,14 +59,16 @@ void TreeItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
         // on silver; on a dark grey when the tree is dark, for its light text.
         const auto* view = qobject_cast<const QWidget*>(parent());
         const QPalette treePalette = view ? view->palette() : QPalette();
-        option->palette.setColor(QPalette::Highlight,
-                                 paletteIsDark(treePalette) ? QColor(0x5A, 0x5A, 0x5A) : QColor(0xC0, 0xC0, 0xC0));
+        option->palette.setColor(
+            QPalette::Highlight, paletteIsDark(treePalette) ? QColor(0x5A, 0x5A, 0x5A) : QColor(0xC0, 0xC0, 0xC0));
         option->palette.setColor(QPalette::HighlightedText, treePalette.color(QPalette::Text));
     }
 }
 
 TreeDragHandler::TreeDragHandler(MainWindow* window, QTreeView* tree, OutlineModel* model)
-    : m_window(window), m_tree(tree), m_model(model)
+    : m_window(window)
+    , m_tree(tree)
+    , m_model(model)
 {
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
@@ -122,8 +125,8 @@ void TreeDragHandler::finish()
 
 bool TreeDragHandler::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == m_tree && e->type() == QEvent::KeyPress && m_dragged &&
-        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+    if (watched == m_tree && e->type() == QEvent::KeyPress && m_dragged
+        && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
         finish();
         return true;
     }
@@ -158,8 +161,8 @@ bool TreeDragHandler::eventFilter(QObject* watched, QEvent* e)
             return true;
         }
         // A plain drag only selects: the status bar tells how an item is moved.
-        if (m_plainPress && !m_hintShown && (me->buttons() & Qt::LeftButton) &&
-            (pos - m_pressPos).manhattanLength() >= 5) {
+        if (m_plainPress && !m_hintShown && (me->buttons() & Qt::LeftButton)
+            && (pos - m_pressPos).manhattanLength() >= 5) {
             m_hintShown = true;
             m_window->status().showHint(plainDragHint());
         }
@@ -179,8 +182,8 @@ bool TreeDragHandler::eventFilter(QObject* watched, QEvent* e)
             project::Outline& outline = m_model->outline();
             const bool moved = m_window->session().edits().move(dragged, [&] {
                 return kind == DropKind::Before ? outline.dropBefore(dragged, target)
-                       : kind == DropKind::AtEnd ? outline.dropAtEnd(dragged)
-                                                 : false;
+                    : kind == DropKind::AtEnd   ? outline.dropAtEnd(dragged)
+                                                : false;
             });
             if (moved)
                 m_window->selectNode(dragged);

@@ -48,7 +48,11 @@ private:
 class TreeItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    TreeItemDelegate(QObject* parent, OutlineModel* model) : QStyledItemDelegate(parent), m_model(model) {}
+    TreeItemDelegate(QObject* parent, OutlineModel* model)
+        : QStyledItemDelegate(parent)
+        , m_model(model)
+    {
+    }
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:

@@ -1,14 +1,14 @@
 #include "ui/print/printsetupdialog.h"
 
-#include "core/settings/customizesettings.h"
-#include "ui/common/errorreport.h"
-#include "ui/common/fonts.h"
 #include "core/fs/fsutil.h"
+#include "core/settings/customizesettings.h"
 #include "core/settings/inifile.h"
-#include "ui/common/interaction.h"
-#include "ui/common/qtext.h"
 #include "core/text/sjis.h"
 #include "core/text/text.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/fonts.h"
+#include "ui/common/interaction.h"
+#include "ui/common/qtext.h"
 #include "ui/common/windowposition.h"
 
 #include <QCheckBox>
@@ -28,7 +28,7 @@
 namespace sheaf::ui {
 namespace {
 
-const char* const kMarginKeys[] = {"MarginLeft", "MarginTop", "MarginRight", "MarginBottom"};
+const char* const kMarginKeys[] = { "MarginLeft", "MarginTop", "MarginRight", "MarginBottom" };
 const char* const kFontNameKey = "  FontName"; // the stored key begins with two blanks
 
 } // namespace
@@ -37,7 +37,7 @@ int printLines(QPrinter& printer, const QStringList& lines, const PrintLayout& l
 {
     printer.setFullPage(false);
     printer.setPageMargins(QMarginsF(layout.marginLeft, layout.marginTop, layout.marginRight, layout.marginBottom),
-                           QPageLayout::Millimeter);
+        QPageLayout::Millimeter);
     QPainter painter;
     if (!painter.begin(&printer))
         throw SheafError(sjis::sj("プリンタを使えません"));
@@ -56,7 +56,7 @@ int printLines(QPrinter& printer, const QStringList& lines, const PrintLayout& l
     const auto finishPage = [&] {
         if (layout.footer)
             painter.drawText(QRect(0, page.height() - lineHeight, page.width(), lineHeight), Qt::AlignHCenter,
-                             QStringLiteral("- %1 -").arg(pageNumber));
+                QStringLiteral("- %1 -").arg(pageNumber));
     };
     for (const QString& line : lines) {
         // A long line wraps onto as many rows as it needs.
@@ -89,17 +89,19 @@ int printLines(QPrinter& printer, const QStringList& lines, const PrintLayout& l
 }
 
 PrintSetupDialog::PrintSetupDialog(QWidget* parent, std::string iniPath, std::string pageFile)
-    : QDialog(parent), m_iniPath(std::move(iniPath)), m_pageFile(std::move(pageFile)),
-      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+    : QDialog(parent)
+    , m_iniPath(std::move(iniPath))
+    , m_pageFile(std::move(pageFile))
+    , m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("frmSetPrinter"));
     setWindowTitle(u8("印刷条件の設定"));
     auto* layout = new QGridLayout(this);
     auto* marginBox = new QGroupBox(u8("マージン （mm）"), this);
     auto* marginLayout = new QGridLayout(marginBox);
-    const char* labels[] = {"左", "上", "右", "下"};
-    const char* edits[] = {"edtMarginLeft", "edtMarginTop", "edtMarginRight", "edtMarginBottom"};
-    const char* arrows[] = {"udLeft", "udTop", "udRight", "udBottom"};
+    const char* labels[] = { "左", "上", "右", "下" };
+    const char* edits[] = { "edtMarginLeft", "edtMarginTop", "edtMarginRight", "edtMarginBottom" };
+    const char* arrows[] = { "udLeft", "udTop", "udRight", "udBottom" };
     const settings::IniFile ini(m_iniPath);
     for (int i = 0; i < 4; ++i) {
         marginLayout->addWidget(new QLabel(u8(labels[i]), marginBox), i, 0);
@@ -110,7 +112,8 @@ PrintSetupDialog::PrintSetupDialog(QWidget* parent, std::string iniPath, std::st
         m_arrows[i]->setRange(3, 100);
         m_arrows[i]->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
         m_arrows[i]->setMaximumWidth(20);
-        connect(m_arrows[i], &QSpinBox::valueChanged, m_margins[i], [this, i](int v) { m_margins[i]->setText(QString::number(v)); });
+        connect(m_arrows[i], &QSpinBox::valueChanged, m_margins[i],
+            [this, i](int v) { m_margins[i]->setText(QString::number(v)); });
         const int stored = ini.readInteger("Printer", kMarginKeys[i], 15);
         m_arrows[i]->setValue(std::clamp(stored, 3, 100));
         m_margins[i]->setText(QString::number(stored));
@@ -175,7 +178,10 @@ void PrintSetupDialog::btnFontClick()
     }
 }
 
-void PrintSetupDialog::btnPrtSetupClick() { m_printerChosen = interaction().setupPrinter(this, *m_printer) || m_printerChosen; }
+void PrintSetupDialog::btnPrtSetupClick()
+{
+    m_printerChosen = interaction().setupPrinter(this, *m_printer) || m_printerChosen;
+}
 
 void PrintSetupDialog::btnPrintClick()
 {
@@ -184,7 +190,7 @@ void PrintSetupDialog::btnPrintClick()
         return;
     }
     PrintLayout layout;
-    int* values[] = {&layout.marginLeft, &layout.marginTop, &layout.marginRight, &layout.marginBottom};
+    int* values[] = { &layout.marginLeft, &layout.marginTop, &layout.marginRight, &layout.marginBottom };
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
         *values[i] = m_margins[i]->text().trimmed().toInt(&ok);
@@ -205,13 +211,14 @@ void PrintSetupDialog::btnPrintClick()
         const std::string bytes = fs::readFile(m_pageFile, sjis::sj("印刷するページファイルを読み込めませんでした"));
         QStringList lines;
         // Tabs become blanks at the editor's tab stops: a table prints as it shows.
-        const int tabWidth = settings::editorTabColumns(settings::IniFile(m_iniPath).readInteger("Customize", "TextTabWidth", 0));
+        const int tabWidth
+            = settings::editorTabColumns(settings::IniFile(m_iniPath).readInteger("Customize", "TextTabWidth", 0));
         for (const auto& line : text::splitLines(bytes))
             lines << qs(text::expandTabs(line, tabWidth));
         // Without a chosen printer and without any printer on the system, the
         // user picks one (or a PDF file) first.
-        if (!m_printerChosen && QPrinterInfo::availablePrinterNames().isEmpty() && m_printer->outputFileName().isEmpty() &&
-            !interaction().setupPrinter(this, *m_printer))
+        if (!m_printerChosen && QPrinterInfo::availablePrinterNames().isEmpty() && m_printer->outputFileName().isEmpty()
+            && !interaction().setupPrinter(this, *m_printer))
             return;
         printLines(*m_printer, lines, layout);
         if (m_printer->outputFormat() == QPrinter::PdfFormat)

@@ -1,10 +1,10 @@
 #include "ui/search/historybox.h"
 
+#include "core/search/history.h"
+#include "core/search/searchpages.h"
 #include "core/settings/inifile.h"
 #include "ui/common/interaction.h"
 #include "ui/common/qtext.h"
-#include "core/search/history.h"
-#include "core/search/searchpages.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -35,7 +35,7 @@ void fillHistory(QComboBox* box, const std::vector<std::string>& list)
 }
 
 void saveSearchAndReplace(const std::string& iniPath, const QComboBox* search, const std::string& searchSection,
-                          const QComboBox* replace, const std::string& replaceSection, std::size_t cap)
+    const QComboBox* replace, const std::string& replaceSection, std::size_t cap)
 {
     std::vector<std::string> searches = historyOf(search);
     std::vector<std::string> replaces = historyOf(replace);

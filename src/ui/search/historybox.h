@@ -27,7 +27,7 @@ void fillHistory(QComboBox* box, const std::vector<std::string>& list);
 // under their sections, the first cap entries (all when cap is 0). Throws
 // when the file cannot be written.
 void saveSearchAndReplace(const std::string& iniPath, const QComboBox* search, const std::string& searchSection,
-                          const QComboBox* replace, const std::string& replaceSection, std::size_t cap);
+    const QComboBox* replace, const std::string& replaceSection, std::size_t cap);
 
 // The search dialogs' check of the text typed into the box
 // (search::checkSearchText): false, after a warning with the focus back in

@@ -1,17 +1,17 @@
 #include "ui/search/htmlsearchdialog.h"
 
+#include "core/fs/fsutil.h"
+#include "core/search/history.h"
+#include "core/search/searchpages.h"
+#include "core/settings/inifile.h"
 #include "ui/common/buttonrow.h"
 #include "ui/common/errorreport.h"
-#include "core/fs/fsutil.h"
 #include "ui/common/htmlhelp.h"
-#include "core/settings/inifile.h"
 #include "ui/common/interaction.h"
 #include "ui/common/qtext.h"
 #include "ui/common/windowposition.h"
-#include "core/search/history.h"
 #include "ui/search/historybox.h"
 #include "ui/search/searchdialog.h"
-#include "core/search/searchpages.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,7 +22,10 @@
 namespace sheaf::ui {
 
 HtmlSearchDialog::HtmlSearchDialog(QWidget* parent, ProgramHelp* help, std::string iniPath, std::string htmlPath)
-    : QDialog(parent), m_help(help), m_iniPath(std::move(iniPath)), m_htmlPath(std::move(htmlPath))
+    : QDialog(parent)
+    , m_help(help)
+    , m_iniPath(std::move(iniPath))
+    , m_htmlPath(std::move(htmlPath))
 {
     setObjectName(QStringLiteral("frmSearchHtml"));
     setWindowTitle(u8("HTML ソースの文字列置換"));
@@ -31,7 +34,7 @@ HtmlSearchDialog::HtmlSearchDialog(QWidget* parent, ProgramHelp* help, std::stri
     m_search->setObjectName(QStringLiteral("cmbSearch"));
     m_replace = new QComboBox(this);
     m_replace->setObjectName(QStringLiteral("cmbReplace"));
-    for (QComboBox* box : {m_search, m_replace})
+    for (QComboBox* box : { m_search, m_replace })
         setUpHistoryBox(box);
     layout->addWidget(new QLabel(u8("検索文字列"), this), 0, 0);
     layout->addWidget(m_search, 0, 1);
@@ -41,14 +44,16 @@ HtmlSearchDialog::HtmlSearchDialog(QWidget* parent, ProgramHelp* help, std::stri
     note->setWordWrap(true);
     layout->addWidget(note, 2, 0, 1, 2);
     std::vector<QPushButton*> b;
-    layout->addLayout(buttonRow(this, {{"btnDo", "実行(&D)"}, {"btnCancel", "キャンセル(&C)"}, {"btnHelp", "ヘルプ(&H)"}}, b), 3,
-                      0, 1, 2);
+    layout->addLayout(
+        buttonRow(this, { { "btnDo", "実行(&D)" }, { "btnCancel", "キャンセル(&C)" }, { "btnHelp", "ヘルプ(&H)" } }, b),
+        3, 0, 1, 2);
     QPushButton* run = b[0];
     QPushButton* cancel = b[1];
     QPushButton* helpButton = b[2];
     connect(run, &QPushButton::clicked, this, &HtmlSearchDialog::btnDoClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(helpButton, &QPushButton::clicked, this, [this] { m_help->ShowTopic(this, QStringLiteral("html/P0000131.htm")); });
+    connect(helpButton, &QPushButton::clicked, this,
+        [this] { m_help->ShowTopic(this, QStringLiteral("html/P0000131.htm")); });
 
     WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "SearchHtmlForm", 100, 100, 380, 210);
     const settings::IniFile ini(m_iniPath);

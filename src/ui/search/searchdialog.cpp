@@ -1,19 +1,19 @@
 #include "ui/search/searchdialog.h"
 
-#include "ui/common/buttonrow.h"
+#include "core/search/history.h"
+#include "core/search/searchpages.h"
+#include "core/settings/inifile.h"
+#include "core/text/sjis.h"
 #include "ui/common/busycursor.h"
+#include "ui/common/buttonrow.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/fonts.h"
 #include "ui/common/htmlhelp.h"
-#include "core/settings/inifile.h"
 #include "ui/common/interaction.h"
 #include "ui/common/progressbar.h"
 #include "ui/common/qtext.h"
-#include "core/text/sjis.h"
 #include "ui/common/windowposition.h"
-#include "core/search/history.h"
 #include "ui/search/historybox.h"
-#include "core/search/searchpages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +29,9 @@
 
 namespace sheaf::ui {
 
-SearchDialog::SearchDialog(QWidget* parent, Setup setup) : QDialog(parent), m_setup(std::move(setup))
+SearchDialog::SearchDialog(QWidget* parent, Setup setup)
+    : QDialog(parent)
+    , m_setup(std::move(setup))
 {
     setObjectName(QStringLiteral("frmSearch"));
     setWindowTitle(u8("文字列の検索・置換"));
@@ -47,7 +49,7 @@ SearchDialog::SearchDialog(QWidget* parent, Setup setup) : QDialog(parent), m_se
     auto* rangeBox = new QGroupBox(u8("実行対象の範囲(&G)"), this);
     rangeBox->setObjectName(QStringLiteral("rgRange"));
     auto* rangeLayout = new QVBoxLayout(rangeBox);
-    const char* captions[] = {"作業中のページ", "選択ノード以下のページ", "すべてのページ"};
+    const char* captions[] = { "作業中のページ", "選択ノード以下のページ", "すべてのページ" };
     for (int i = 0; i < 3; ++i) {
         m_range[i] = new QRadioButton(u8(captions[i]), rangeBox);
         m_range[i]->setObjectName(QStringLiteral("rgRange%1").arg(i));
@@ -65,7 +67,7 @@ SearchDialog::SearchDialog(QWidget* parent, Setup setup) : QDialog(parent), m_se
     m_search->setObjectName(QStringLiteral("cmbSearch"));
     m_replace = new QComboBox(this);
     m_replace->setObjectName(QStringLiteral("cmbReplace"));
-    for (QComboBox* box : {m_search, m_replace}) {
+    for (QComboBox* box : { m_search, m_replace }) {
         setUpHistoryBox(box);
         box->setFont(fixed);
     }
@@ -79,12 +81,14 @@ SearchDialog::SearchDialog(QWidget* parent, Setup setup) : QDialog(parent), m_se
     boxes->addWidget(replaceLabel, 1, 0);
     boxes->addWidget(m_replace, 1, 1);
     layout->addLayout(boxes);
-    auto* note = new QLabel(u8("作業中のページを検索するときは、ツールバー上にあるページ検索の機能を使ってください。"), this);
+    auto* note
+        = new QLabel(u8("作業中のページを検索するときは、ツールバー上にあるページ検索の機能を使ってください。"), this);
     note->setWordWrap(true);
     layout->addWidget(note);
 
     std::vector<QPushButton*> b;
-    layout->addLayout(buttonRow(this, {{"btnDo", "実行(&D)"}, {"btnCancel", "キャンセル(&C)"}, {"btnHelp", "ヘルプ(&H)"}}, b));
+    layout->addLayout(buttonRow(
+        this, { { "btnDo", "実行(&D)" }, { "btnCancel", "キャンセル(&C)" }, { "btnHelp", "ヘルプ(&H)" } }, b));
     QPushButton* run = b[0];
     QPushButton* cancel = b[1];
     QPushButton* helpButton = b[2];
@@ -94,7 +98,7 @@ SearchDialog::SearchDialog(QWidget* parent, Setup setup) : QDialog(parent), m_se
     connect(run, &QPushButton::clicked, this, &SearchDialog::btnDoClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this,
-            [this] { m_setup.help->ShowTopic(this, QStringLiteral("html/P0000131.htm")); });
+        [this] { m_setup.help->ShowTopic(this, QStringLiteral("html/P0000131.htm")); });
 
     m_modeSearch->setChecked(true);
     setMode(true);
@@ -150,15 +154,17 @@ void SearchDialog::btnDoClick()
     if (searchMode) {
         m_setup.results->clear();
         if (!bounds.empty) {
-            const auto r = search::SearchPages(*m_setup.outline, bounds.first, bounds.last, m_searchText, matchCase, step);
+            const auto r
+                = search::SearchPages(*m_setup.outline, bounds.first, bounds.last, m_searchText, matchCase, step);
             for (std::size_t i : r.found)
                 m_setup.results->addItem(qs(search::resultLine(i, m_setup.outline->nodeAt(i)->data->sTitle)));
             progress.Finish();
             // A page that could not be read was not searched: never a silent "not found".
             if (!r.skipped.empty())
-                showWarning(this, QString::number(r.skipped.size()) +
-                                      u8(" 個のページファイルを開けなかったため、検索していません（番号 ") +
-                                      QString::number(r.skipped.front()) + u8(" ほか）"));
+                showWarning(this,
+                    QString::number(r.skipped.size())
+                        + u8(" 個のページファイルを開けなかったため、検索していません（番号 ")
+                        + QString::number(r.skipped.front()) + u8(" ほか）"));
         }
         progress.Finish();
         done(mrYes);

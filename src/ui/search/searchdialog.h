@@ -1,8 +1,8 @@
 #pragma once
 // The text search and replace dialog over the page files of a range of items.
-#include "ui/common/dialogresult.h"
 #include "core/project/outline.h"
 #include "core/search/searchpages.h"
+#include "ui/common/dialogresult.h"
 
 #include <QDialog>
 

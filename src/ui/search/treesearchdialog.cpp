@@ -1,12 +1,12 @@
 #include "ui/search/treesearchdialog.h"
 
+#include "core/search/history.h"
+#include "core/settings/inifile.h"
 #include "ui/common/buttonrow.h"
 #include "ui/common/errorreport.h"
-#include "core/settings/inifile.h"
 #include "ui/common/interaction.h"
 #include "ui/common/qtext.h"
 #include "ui/common/windowposition.h"
-#include "core/search/history.h"
 #include "ui/search/historybox.h"
 #include "ui/search/searchdialog.h"
 
@@ -19,7 +19,8 @@
 namespace sheaf::ui {
 
 TreeSearchDialog::TreeSearchDialog(QWidget* parent, std::string iniPath, const QString& word)
-    : QDialog(parent), m_iniPath(std::move(iniPath))
+    : QDialog(parent)
+    , m_iniPath(std::move(iniPath))
 {
     setObjectName(QStringLiteral("frmSearchTree"));
     setWindowTitle(u8("ツリーの文字列検索"));
@@ -33,11 +34,11 @@ TreeSearchDialog::TreeSearchDialog(QWidget* parent, std::string iniPath, const Q
     layout->addWidget(m_search);
     auto* note = new QLabel(u8("大文字と小文字の区別をしません。また、部分的一致で検索成功とします。\n"
                                "ダイアログボックスが閉じてから次を検索する場合は [F3] を押してください。"),
-                            this);
+        this);
     note->setWordWrap(true);
     layout->addWidget(note);
     std::vector<QPushButton*> b;
-    layout->addLayout(buttonRow(this, {{"btnSearch", "検索(&S)"}, {"btnCancel", "キャンセル(&C)"}}, b));
+    layout->addLayout(buttonRow(this, { { "btnSearch", "検索(&S)" }, { "btnCancel", "キャンセル(&C)" } }, b));
     connect(b[0], &QPushButton::clicked, this, &TreeSearchDialog::btnSearchClick);
     connect(b[1], &QPushButton::clicked, this, &QDialog::reject);
 
@@ -63,9 +64,7 @@ void TreeSearchDialog::btnSearchClick()
     m_searchText = sj(text);
     std::vector<std::string> list = historyOf(m_search);
     search::moveToTop(list, m_searchText, 20);
-    reportingErrors(this, [&] {
-        search::writeHistory(settings::IniFile(m_iniPath), "SearchTree", list, 20);
-    });
+    reportingErrors(this, [&] { search::writeHistory(settings::IniFile(m_iniPath), "SearchTree", list, 20); });
     done(mrOk);
 }
 

@@ -1,20 +1,20 @@
 #include "ui/settings/customizedialog.h"
 
-#include "ui/common/colors.h"
+#include "core/html/htmlsettings.h"
 #include "core/settings/customizesettings.h"
+#include "core/settings/inifile.h"
+#include "core/text/sjis.h"
+#include "ui/common/colors.h"
+#include "ui/common/customizeeditor.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/fonts.h"
-#include "ui/common/htmlhelp.h"
-#include "core/settings/inifile.h"
-#include "ui/common/interaction.h"
-#include "ui/common/qtext.h"
-#include "core/text/sjis.h"
-#include "ui/common/windowposition.h"
-#include "core/html/htmlsettings.h"
-#include "ui/common/customizeeditor.h"
 #include "ui/common/functioncommands.h"
+#include "ui/common/htmlhelp.h"
+#include "ui/common/interaction.h"
 #include "ui/common/linelexer.h"
 #include "ui/common/pageeditor.h"
+#include "ui/common/qtext.h"
+#include "ui/common/windowposition.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,9 +33,10 @@
 namespace sheaf::ui {
 namespace {
 
-const char* const kElements[] = {"テキスト編集部の背景色", "同、文字色", "選択領域の背景色", "同、文字色", "メールアドレスの文字色",
-                                 "URL の文字色", "コメント行の文字色", "改行マーク・[EOF] の文字色", "強調表示キーワードの文字色",
-                                 "＠行の文字色", "ページ検索に成功したときの文字色", "HTML タグの文字色", "タグ３の文字色"};
+const char* const kElements[]
+    = { "テキスト編集部の背景色", "同、文字色", "選択領域の背景色", "同、文字色", "メールアドレスの文字色",
+          "URL の文字色", "コメント行の文字色", "改行マーク・[EOF] の文字色", "強調表示キーワードの文字色",
+          "＠行の文字色", "ページ検索に成功したときの文字色", "HTML タグの文字色", "タグ３の文字色" };
 
 QIcon swatch(const QColor& color)
 {
@@ -66,17 +67,34 @@ std::vector<std::string> sjLines(const QPlainTextEdit* e)
 
 const std::vector<std::pair<const char*, settings::TColor>>& CustomizeDialog::palette()
 {
-    static const std::vector<std::pair<const char*, settings::TColor>> table{
-        {"黒色", 0x000000},     {"濃い茶色", 0x000080}, {"濃い緑色", 0x008000},   {"オリーブ色", 0x008080},
-        {"紺色", 0x800000},     {"紫色", 0x800080},     {"青緑色", 0x808000},     {"濃いグレー", 0x808080},
-        {"明るいグレー", 0xC0C0C0}, {"赤色", 0x0000FF}, {"明るい緑", 0x00FF00},   {"黄色", 0x00FFFF},
-        {"青色", 0xFF0000},     {"ピンク", 0xFF00FF},   {"明るい青", 0xFFFF00},   {"白色", 0xFFFFFF},
-        {"薄い緑", 0xC0DCC0},   {"空色", 0xF0CAA6},     {"クリーム", 0xF0FBFF},   {"グレー", 0xA4A0A0},
+    static const std::vector<std::pair<const char*, settings::TColor>> table {
+        { "黒色", 0x000000 },
+        { "濃い茶色", 0x000080 },
+        { "濃い緑色", 0x008000 },
+        { "オリーブ色", 0x008080 },
+        { "紺色", 0x800000 },
+        { "紫色", 0x800080 },
+        { "青緑色", 0x808000 },
+        { "濃いグレー", 0x808080 },
+        { "明るいグレー", 0xC0C0C0 },
+        { "赤色", 0x0000FF },
+        { "明るい緑", 0x00FF00 },
+        { "黄色", 0x00FFFF },
+        { "青色", 0xFF0000 },
+        { "ピンク", 0xFF00FF },
+        { "明るい青", 0xFFFF00 },
+        { "白色", 0xFFFFFF },
+        { "薄い緑", 0xC0DCC0 },
+        { "空色", 0xF0CAA6 },
+        { "クリーム", 0xF0FBFF },
+        { "グレー", 0xA4A0A0 },
     };
     return table;
 }
 
-CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent), m_setup(std::move(setup))
+CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup)
+    : QDialog(parent)
+    , m_setup(std::move(setup))
 {
     setObjectName(QStringLiteral("frmCustomize"));
     setWindowTitle(u8("カスタマイズ"));
@@ -115,7 +133,7 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent)
     auto* tabBox = new QGroupBox(u8("タブの文字数"), fontPage);
     tabBox->setObjectName(QStringLiteral("rgFontTab"));
     auto* tabLayout = new QHBoxLayout(tabBox);
-    const char* tabNames[] = {"2 文字", "4 文字", "8 文字"};
+    const char* tabNames[] = { "2 文字", "4 文字", "8 文字" };
     for (int i = 0; i < 3; ++i) {
         m_tab[i] = new QRadioButton(u8(tabNames[i]), tabBox);
         tabLayout->addWidget(m_tab[i]);
@@ -151,7 +169,7 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent)
     auto* schemeBox = new QGroupBox(u8("カスタマイズの方法"), colorPage);
     schemeBox->setObjectName(QStringLiteral("rgCustomizer"));
     auto* schemeLayout = new QVBoxLayout(schemeBox);
-    const char* schemeNames[] = {"私の好み", "標準", "自由設定"};
+    const char* schemeNames[] = { "私の好み", "標準", "自由設定" };
     for (int i = 0; i < 3; ++i) {
         m_scheme[i] = new QRadioButton(u8(schemeNames[i]), schemeBox);
         schemeLayout->addWidget(m_scheme[i]);
@@ -164,12 +182,12 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent)
     m_preview = new PageEditor(colorPage, true);
     m_preview->setObjectName(QStringLiteral("edtColor"));
     QStringList sample;
-    for (const char* line : {"これはテキスト編集部の表示サンプルです。", "色の設定方法の説明を兼ねています。", "解  説",
-                             "[部位] の １ つを選択した後、[選択色] を選択してください。",
-                             "選択状態のテキストの色は実際に選択して確認してください。", "私のメールアドレスは以下のとおり。",
-                             "someone@example.com", "次は、私のホームページの URL です。", "https://www.example.com/",
-                             "この行は行末に「＠」がある例です＠", "<h4>見出し</h4>",
-                             "改行マークと [EOF] の文字色もチェックしてください。"})
+    for (const char* line : { "これはテキスト編集部の表示サンプルです。", "色の設定方法の説明を兼ねています。",
+             "解  説", "[部位] の １ つを選択した後、[選択色] を選択してください。",
+             "選択状態のテキストの色は実際に選択して確認してください。", "私のメールアドレスは以下のとおり。",
+             "someone@example.com", "次は、私のホームページの URL です。", "https://www.example.com/",
+             "この行は行末に「＠」がある例です＠", "<h4>見出し</h4>",
+             "改行マークと [EOF] の文字色もチェックしてください。" })
         sample << u8(line);
     m_preview->setText(sample.join(QStringLiteral("\r\n")));
     m_preview->setReadOnly(true);
@@ -190,7 +208,8 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent)
         auto* item = new QListWidgetItem(swatch(toQColor(color)), u8(name));
         m_palette->addItem(item);
     }
-    connect(m_palette, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { chooseColor(m_palette->row(item)); });
+    connect(m_palette, &QListWidget::itemClicked, this,
+        [this](QListWidgetItem* item) { chooseColor(m_palette->row(item)); });
     tabs->addTab(colorPage, u8("カラー"));
 
     // Keywords.
@@ -206,9 +225,10 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent)
         keywords << qs(kv.second);
     m_keywords->setPlainText(keywords.join(QLatin1Char('\n')));
     keywordLayout->addWidget(m_keywords, 1);
-    keywordLayout->addWidget(new QLabel(u8("キーワードの長さは、全角文字で 8 文字以内です。\nそれを超える部分はキーワードとして無効となります。\n"
-                                           "キーワードは HTML 化するときのキーワードと共通です。"),
-                                        keywordPage));
+    keywordLayout->addWidget(new QLabel(
+        u8("キーワードの長さは、全角文字で 8 文字以内です。\nそれを超える部分はキーワードとして無効となります。\n"
+           "キーワードは HTML 化するときのキーワードと共通です。"),
+        keywordPage));
     tabs->addTab(keywordPage, u8("キーワード"));
 
     // Function keys.
@@ -222,9 +242,11 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent)
     funcLayout->addWidget(new QLabel(u8("キーに割り当てる動作の説明文"), funcPage), 0, 1);
     funcLayout->addWidget(m_funcKeys, 1, 0);
     funcLayout->addWidget(m_funcTexts, 1, 1);
-    funcLayout->addWidget(new QLabel(u8("[ファンクションキー] の項目をクリックして選択したあと、説明文の中から希望の項目をクリックしてください。"),
-                                     funcPage),
-                          2, 0, 1, 2);
+    funcLayout->addWidget(
+        new QLabel(
+            u8("[ファンクションキー] の項目をクリックして選択したあと、説明文の中から希望の項目をクリックしてください。"),
+            funcPage),
+        2, 0, 1, 2);
     const auto& commands = functionCommands();
     for (const auto& c : commands)
         m_funcTexts->addItem(u8(c.description));
@@ -244,8 +266,10 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent)
     while (m_functionKeys.size() < 12)
         m_functionKeys.push_back(static_cast<int>(m_functionKeys.size()));
     for (int k = 0; k < 12; ++k)
-        m_funcKeys->addItem(QStringLiteral("[F%1] ").arg(k + 1) + u8(commands[static_cast<std::size_t>(m_functionKeys[k])].shortName));
-    connect(m_funcTexts, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { chooseFunction(m_funcTexts->row(item)); });
+        m_funcKeys->addItem(
+            QStringLiteral("[F%1] ").arg(k + 1) + u8(commands[static_cast<std::size_t>(m_functionKeys[k])].shortName));
+    connect(m_funcTexts, &QListWidget::itemClicked, this,
+        [this](QListWidgetItem* item) { chooseFunction(m_funcTexts->row(item)); });
     tabs->addTab(funcPage, u8("ファンクションキー"));
 
     // HTML header and the HTML relations.
@@ -267,11 +291,13 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent)
         header << qs(h);
     m_header->setPlainText(header.join(QLatin1Char('\n')));
     headerLayout->addWidget(m_header, 1);
-    headerLayout->addWidget(new QLabel(u8("1 行にするテキストはテキストを改行しないでください。\n改行だけの行は無視します。"), headerPage));
+    headerLayout->addWidget(
+        new QLabel(u8("1 行にするテキストはテキストを改行しないでください。\n改行だけの行は無視します。"), headerPage));
     tabs->addTab(headerPage, u8("HTML ヘッダー"));
     auto* htmlPage = new QWidget(tabs);
     auto* htmlLayout = new QGridLayout(htmlPage);
-    htmlLayout->addWidget(new QLabel(u8("「注：」 の画像ファイル（html/images フォルダ内で選択してください）"), htmlPage), 0, 0, 1, 2);
+    htmlLayout->addWidget(
+        new QLabel(u8("「注：」 の画像ファイル（html/images フォルダ内で選択してください）"), htmlPage), 0, 0, 1, 2);
     m_image = new QLineEdit(qs(htmlSettings.quoteImageFile), htmlPage);
     named(m_image, "edtImageFileName");
     htmlLayout->addWidget(m_image, 1, 0);
@@ -297,8 +323,7 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent)
     pairsLayout->addWidget(m_replace, 1, 1);
     htmlLayout->addWidget(pairs, 2, 0, 1, 2);
     connect(imageButton, &QPushButton::clicked, this, [this] {
-        const QString chosen = interaction().openFile(
-            this, QString(), nativePath(m_setup.imagesFolder), QString(),
+        const QString chosen = interaction().openFile(this, QString(), nativePath(m_setup.imagesFolder), QString(),
             u8("ビットマップ|*.bmp|GIF ファイル|*.gif|JPEG ファイル|*.jpg|PNG ファイル|*.png|すべてのファイル|*"));
         if (!chosen.isEmpty())
             m_image->setText(chosen);
@@ -319,10 +344,12 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent)
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &CustomizeDialog::btnOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(helpButton, &QPushButton::clicked, this, [this] { m_setup.help->ShowTopic(this, QStringLiteral("html/P0000134.htm")); });
+    connect(helpButton, &QPushButton::clicked, this,
+        [this] { m_setup.help->ShowTopic(this, QStringLiteral("html/P0000134.htm")); });
     connect(textFontButton, &QPushButton::clicked, this, [this] {
         // The editors take a fixed-pitch font only: tab tables must line up.
-        if (const auto font = interaction().chooseFont(this, makeFont(m_textFont->text(), m_textSize->text().toInt()), true)) {
+        if (const auto font
+            = interaction().chooseFont(this, makeFont(m_textFont->text(), m_textSize->text().toInt()), true)) {
             m_textFont->setText(font->family());
             m_textSize->setText(QString::number(font->pointSize()));
             m_preview->setTextFont(makeFont(m_textFont->text(), m_textSize->text().toInt()), m_charSpace->value());
@@ -330,7 +357,8 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup) : QDialog(parent)
         }
     });
     connect(treeFontButton, &QPushButton::clicked, this, [this] {
-        if (const auto font = interaction().chooseFont(this, makeFont(m_treeFont->text(), m_treeSize->text().toInt()))) {
+        if (const auto font
+            = interaction().chooseFont(this, makeFont(m_treeFont->text(), m_treeSize->text().toInt()))) {
             m_treeFont->setText(font->family());
             m_treeSize->setText(QString::number(font->pointSize()));
         }
@@ -361,9 +389,11 @@ void CustomizeDialog::applyPreviewColors()
     lexer->setBaseColors(toQColor(c[settings::ColorSet::TextFore]), toQColor(c[settings::ColorSet::TextBack]));
     lexer->setKeywords(sjLines(m_keywords));
     lexer->setSearch(true, sjis::sj("文字色"));
-    lexer->setLineColors(toQColor(c[settings::ColorSet::AtMarkFore]), toQColor(c[settings::ColorSet::KeywordFore]), toQColor(c[settings::ColorSet::SearchFore]));
+    lexer->setLineColors(toQColor(c[settings::ColorSet::AtMarkFore]), toQColor(c[settings::ColorSet::KeywordFore]),
+        toQColor(c[settings::ColorSet::SearchFore]));
     lexer->setMarkColor(toQColor(c[settings::ColorSet::ReturnFore]));
-    lexer->setTextColors(toQColor(c[settings::ColorSet::CommentFore]), toQColor(c[settings::ColorSet::MailFore]), toQColor(c[settings::ColorSet::UrlFore]));
+    lexer->setTextColors(toQColor(c[settings::ColorSet::CommentFore]), toQColor(c[settings::ColorSet::MailFore]),
+        toQColor(c[settings::ColorSet::UrlFore]));
     lexer->setTagNames(previewTagNames(), toQColor(c[settings::ColorSet::TagFore]));
     m_preview->setSelectionBackgroundColor(toQColor(c[settings::ColorSet::SelectBack]));
     m_preview->setSelectionForegroundColor(toQColor(c[settings::ColorSet::SelectFore]));
@@ -379,7 +409,7 @@ void CustomizeDialog::applySmallEditorLook()
     // The keyword, header and replacement editors look like the preview.
     const settings::ColorSet& c = *m_setup.colors;
     const QFont font = m_preview->lineLexer()->font(LineLexer::Default);
-    for (QPlainTextEdit* e : {m_keywords, m_header, m_search, m_replace}) {
+    for (QPlainTextEdit* e : { m_keywords, m_header, m_search, m_replace }) {
         if (!e)
             continue;
         e->setFont(font);
@@ -405,7 +435,7 @@ void CustomizeDialog::chooseColor(int paletteIndex)
 {
     if (!m_scheme[2]->isChecked()) {
         interaction().message(this, MessageKind::Information,
-                              u8("1 箇所でも色を変更する場合は、[カスタマイズの方法] を [自由設定] にしてください。"), Ok, Ok);
+            u8("1 箇所でも色を変更する場合は、[カスタマイズの方法] を [自由設定] にしてください。"), Ok, Ok);
         return;
     }
     const int element = m_elements->currentRow();
@@ -413,7 +443,8 @@ void CustomizeDialog::chooseColor(int paletteIndex)
         interaction().message(this, MessageKind::Information, u8("色を設定する部位を選択してください。"), Ok, Ok);
         return;
     }
-    m_setup.colors->colors[static_cast<std::size_t>(element)] = palette()[static_cast<std::size_t>(paletteIndex)].second;
+    m_setup.colors->colors[static_cast<std::size_t>(element)]
+        = palette()[static_cast<std::size_t>(paletteIndex)].second;
     applyPreviewColors();
 }
 
@@ -422,12 +453,12 @@ void CustomizeDialog::chooseFunction(int command)
     const int key = m_funcKeys->currentRow();
     if (key < 0) {
         interaction().message(this, MessageKind::Information,
-                              u8("設定するファンクションキーをクリックして選択状態にしてください。"), Ok, Ok);
+            u8("設定するファンクションキーをクリックして選択状態にしてください。"), Ok, Ok);
         return;
     }
     m_functionKeys[static_cast<std::size_t>(key)] = command;
-    m_funcKeys->item(key)->setText(QStringLiteral("[F%1] ").arg(key + 1) +
-                                   u8(functionCommands()[static_cast<std::size_t>(command)].shortName));
+    m_funcKeys->item(key)->setText(
+        QStringLiteral("[F%1] ").arg(key + 1) + u8(functionCommands()[static_cast<std::size_t>(command)].shortName));
 }
 
 int CustomizeDialog::exec()
@@ -463,7 +494,8 @@ void CustomizeDialog::btnOKClick()
     v.replaceLines = sjLines(m_replace);
     v.quoteImage = corePath(m_image->text());
     try {
-        settings::applyCustomize(settings::IniFile(m_setup.iniPath), settings::IniFile(m_setup.htmlIniPath), m_setup.imagesFolder, v);
+        settings::applyCustomize(
+            settings::IniFile(m_setup.iniPath), settings::IniFile(m_setup.htmlIniPath), m_setup.imagesFolder, v);
     } catch (const std::exception& e) {
         // A font size that is no number: the message, and the dialog stays open.
         reportError(this, e);

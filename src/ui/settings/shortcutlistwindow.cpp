@@ -15,40 +15,42 @@ namespace sheaf::ui {
 
 const std::vector<std::pair<const char*, const char*>>& ShortcutListWindow::rows()
 {
-    static const std::vector<std::pair<const char*, const char*>> table{
-        {"[Ctrl] + S", "現在編集中のページを保存"},
-        {"[Ctrl] + M", "現在の SHF3 ファイルを上書き保存"},
-        {"", ""},
-        {"[Alt] + ←", "項目を左に移動"},
-        {"[Alt] + →", "項目を右に移動"},
-        {"[Alt] + ↑", "項目を上に移動"},
-        {"[Alt] + ↓", "項目を下に移動"},
-        {"[Ctrl] + N", "項目を下に追加"},
-        {"[Ctrl] + [Del]", "項目を削除"},
-        {"", ""},
-        {"[Ctrl] + C", "選択範囲をコピー"},
-        {"[Ctrl] + X", "選択範囲を切り取り"},
-        {"[Ctrl] + V", "貼り付け"},
-        {"[Ctrl] + A", "すべてのテキストを選択状態に"},
-        {"[Ctrl] + Z", "元に戻す"},
-        {"[Ctrl] + Y", "やり直し"},
-        {"", ""},
-        {"[Ctrl] + I", "行頭にスペースを挿入"},
-        {"[Ctrl] + U", "行頭のスペースを削除"},
-        {"[Ctrl] + [Alt] + I", "行頭に [Tab] を挿入"},
-        {"[Ctrl] + [Alt] + U", "行頭の [Tab] を削除"},
-        {"", ""},
-        {"[Ctrl] + →", "現在のノードを開く"},
-        {"[Ctrl] + ←", "現在のノードを閉じる"},
-        {"[Ctrl] + T", "ツリーの検索"},
-        {"[Ctrl] + R", "文字列の検索・置換"},
-        {"", ""},
-        {"[Ctrl] + H", "ヘルプを表示"},
+    static const std::vector<std::pair<const char*, const char*>> table {
+        { "[Ctrl] + S", "現在編集中のページを保存" },
+        { "[Ctrl] + M", "現在の SHF3 ファイルを上書き保存" },
+        { "", "" },
+        { "[Alt] + ←", "項目を左に移動" },
+        { "[Alt] + →", "項目を右に移動" },
+        { "[Alt] + ↑", "項目を上に移動" },
+        { "[Alt] + ↓", "項目を下に移動" },
+        { "[Ctrl] + N", "項目を下に追加" },
+        { "[Ctrl] + [Del]", "項目を削除" },
+        { "", "" },
+        { "[Ctrl] + C", "選択範囲をコピー" },
+        { "[Ctrl] + X", "選択範囲を切り取り" },
+        { "[Ctrl] + V", "貼り付け" },
+        { "[Ctrl] + A", "すべてのテキストを選択状態に" },
+        { "[Ctrl] + Z", "元に戻す" },
+        { "[Ctrl] + Y", "やり直し" },
+        { "", "" },
+        { "[Ctrl] + I", "行頭にスペースを挿入" },
+        { "[Ctrl] + U", "行頭のスペースを削除" },
+        { "[Ctrl] + [Alt] + I", "行頭に [Tab] を挿入" },
+        { "[Ctrl] + [Alt] + U", "行頭の [Tab] を削除" },
+        { "", "" },
+        { "[Ctrl] + →", "現在のノードを開く" },
+        { "[Ctrl] + ←", "現在のノードを閉じる" },
+        { "[Ctrl] + T", "ツリーの検索" },
+        { "[Ctrl] + R", "文字列の検索・置換" },
+        { "", "" },
+        { "[Ctrl] + H", "ヘルプを表示" },
     };
     return table;
 }
 
-ShortcutListWindow::ShortcutListWindow(QWidget* owner, std::string iniPath) : QWidget(owner, Qt::Window), m_iniPath(std::move(iniPath))
+ShortcutListWindow::ShortcutListWindow(QWidget* owner, std::string iniPath)
+    : QWidget(owner, Qt::Window)
+    , m_iniPath(std::move(iniPath))
 {
     setObjectName(QStringLiteral("frmKeyboard"));
     setWindowTitle(u8("キーボードのショートカット一覧"));
@@ -78,7 +80,10 @@ void ShortcutListWindow::keyPressEvent(QKeyEvent* e)
     }
 }
 
-int ShortcutListWindow::lineHeight() const { return fontMetrics().height() + 2; }
+int ShortcutListWindow::lineHeight() const
+{
+    return fontMetrics().height() + 2;
+}
 
 void ShortcutListWindow::paintEvent(QPaintEvent*)
 {

@@ -9,7 +9,8 @@
 
 namespace sheaf::ui {
 
-EditorWaitDialog::EditorWaitDialog(QWidget* parent, QProcess* editor, const QString& editorName, const QString& pagePath)
+EditorWaitDialog::EditorWaitDialog(
+    QWidget* parent, QProcess* editor, const QString& editorName, const QString& pagePath)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmEditorWait"));
@@ -19,12 +20,12 @@ EditorWaitDialog::EditorWaitDialog(QWidget* parent, QProcess* editor, const QStr
                                "エディタを終了すると、このページを読み込み直します。\n"
                                "待たずに戻ると、エディタが終了するまで、このページは読み取り専用になります。")
                                 .arg(editorName, pagePath),
-                            this);
+        this);
     text->setObjectName(QStringLiteral("lblEditor"));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(text);
     std::vector<QPushButton*> b;
-    layout->addLayout(buttonRow(this, {{"btnStopWaiting", "待たずに戻る(&S)"}}, b));
+    layout->addLayout(buttonRow(this, { { "btnStopWaiting", "待たずに戻る(&S)" } }, b));
     connect(b[0], &QPushButton::clicked, this, &QDialog::reject);
     connect(editor, &QProcess::finished, this, &QDialog::accept);
     if (editor->state() == QProcess::NotRunning)

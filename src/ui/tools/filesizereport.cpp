@@ -1,14 +1,14 @@
 #include "ui/tools/filesizereport.h"
 
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/reports/outputs.h"
+#include "core/text/sjis.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/fonts.h"
-#include "core/fs/fsutil.h"
 #include "ui/common/interaction.h"
-#include "core/fs/paths.h"
 #include "ui/common/qtext.h"
-#include "core/text/sjis.h"
 #include "ui/common/windowposition.h"
-#include "core/reports/outputs.h"
 
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -16,9 +16,11 @@
 
 namespace sheaf::ui {
 
-FileSizeReport::FileSizeReport(QWidget* parent, std::string projectPath, std::string iniPath,
-                                       const std::vector<std::string>& lines)
-    : QDialog(parent), m_projectPath(std::move(projectPath)), m_iniPath(std::move(iniPath))
+FileSizeReport::FileSizeReport(
+    QWidget* parent, std::string projectPath, std::string iniPath, const std::vector<std::string>& lines)
+    : QDialog(parent)
+    , m_projectPath(std::move(projectPath))
+    , m_iniPath(std::move(iniPath))
 {
     setObjectName(QStringLiteral("frmFileSizeReport"));
     setWindowTitle(u8("ファイルサイズ情報"));
@@ -53,8 +55,8 @@ void FileSizeReport::done(int result)
 void FileSizeReport::save()
 {
     const QString chosen = interaction().saveFile(this, QString(), nativePath(fs::folderPart(m_projectPath)),
-                                                  nativePath(fs::fileNamePart(reports::sizeReportPath(m_projectPath))),
-                                                  u8("TXT ファイル(*.txt)|*.txt|すべてのファイル(*.*)|*.*"), QStringLiteral("txt"));
+        nativePath(fs::fileNamePart(reports::sizeReportPath(m_projectPath))),
+        u8("TXT ファイル(*.txt)|*.txt|すべてのファイル(*.*)|*.*"), QStringLiteral("txt"));
     if (chosen.isEmpty())
         return;
     reportingErrors(this, [&] {

@@ -12,8 +12,8 @@ namespace sheaf::ui {
 class FileSizeReport : public QDialog {
     Q_OBJECT
 public:
-    FileSizeReport(QWidget* parent, std::string projectPath, std::string iniPath,
-                       const std::vector<std::string>& lines);
+    FileSizeReport(
+        QWidget* parent, std::string projectPath, std::string iniPath, const std::vector<std::string>& lines);
     QPlainTextEdit* memo() const { return m_memo; }
     // Saves the memo's lines (Shift-JIS, CR LF) to a file the user chooses.
     void save();

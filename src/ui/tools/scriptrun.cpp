@@ -27,8 +27,8 @@ QString decodeOutput(const QByteArray& bytes)
 
 } // namespace
 
-ScriptRunResult runScript(const QString& program, const QStringList& arguments, const QString& outputPath,
-                          const QString& errorPath)
+ScriptRunResult runScript(
+    const QString& program, const QStringList& arguments, const QString& outputPath, const QString& errorPath)
 {
     ScriptRunResult result;
     QProcess process;
@@ -66,9 +66,8 @@ QString scriptRunReport(const ScriptRunResult& result, const QString& outputPath
     if (!result.started || (!result.crashed && result.exitCode == 0 && result.errorText.isEmpty()))
         return {};
     QString text = result.crashed ? u8("スクリプトが異常終了しました。")
-                   : result.exitCode != 0
-                       ? u8("スクリプトが終了コード %1 で終了しました。").arg(result.exitCode)
-                       : u8("スクリプトがエラー出力に書き込みました。");
+        : result.exitCode != 0 ? u8("スクリプトが終了コード %1 で終了しました。").arg(result.exitCode)
+                               : u8("スクリプトがエラー出力に書き込みました。");
     if (!result.errorText.isEmpty())
         text += QStringLiteral("\n\n") + (result.errorCut ? QStringLiteral("…\n") : QString()) + result.errorText;
     text += u8("\n\nエラー出力: ") + errorPath;

@@ -11,7 +11,7 @@ struct ScriptRunResult {
     bool started = false;
     bool crashed = false;
     int exitCode = 0;
-    QString errorText;   // the end of the error output, decoded
+    QString errorText; // the end of the error output, decoded
     bool errorCut = false; // errorText is only the end of it
     qint64 outputBytes = 0;
 };
@@ -19,8 +19,8 @@ struct ScriptRunResult {
 // Starts program with arguments and waits until it ends. Standard output is
 // written to outputPath and error output to errorPath (both native paths,
 // replaced at each run).
-ScriptRunResult runScript(const QString& program, const QStringList& arguments, const QString& outputPath,
-                          const QString& errorPath);
+ScriptRunResult runScript(
+    const QString& program, const QStringList& arguments, const QString& outputPath, const QString& errorPath);
 
 // What the user is told after a run that failed or wrote errors; empty for a
 // clean run.

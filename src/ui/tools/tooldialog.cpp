@@ -1,17 +1,17 @@
 #include "ui/tools/tooldialog.h"
 
+#include "core/fs/fsutil.h"
+#include "core/fs/paths.h"
+#include "core/search/searchpages.h"
+#include "core/settings/inifile.h"
+#include "core/text/sjis.h"
 #include "ui/common/busycursor.h"
 #include "ui/common/errorreport.h"
-#include "core/fs/fsutil.h"
 #include "ui/common/htmlhelp.h"
-#include "core/settings/inifile.h"
 #include "ui/common/interaction.h"
-#include "core/fs/paths.h"
 #include "ui/common/qtext.h"
-#include "core/text/sjis.h"
 #include "ui/common/windowposition.h"
 #include "ui/search/searchdialog.h"
-#include "core/search/searchpages.h"
 #include "ui/tools/scriptrun.h"
 
 #include <QGridLayout>
@@ -27,7 +27,9 @@
 
 namespace sheaf::ui {
 
-ToolDialog::ToolDialog(QWidget* parent, Setup setup) : QDialog(parent), m_setup(std::move(setup))
+ToolDialog::ToolDialog(QWidget* parent, Setup setup)
+    : QDialog(parent)
+    , m_setup(std::move(setup))
 {
     setObjectName(QStringLiteral("frmTool"));
     setWindowTitle(u8("外部ツールの登録と実行"));
@@ -42,7 +44,7 @@ ToolDialog::ToolDialog(QWidget* parent, Setup setup) : QDialog(parent), m_setup(
     runLayout->addWidget(m_list, 1);
     auto* rangeBox = new QGroupBox(u8("実行対象の範囲(&R)"), runPage);
     auto* rangeLayout = new QHBoxLayout(rangeBox);
-    const char* captions[] = {"作業中のページ", "選択ノード以下のページ", "すべてのページ"};
+    const char* captions[] = { "作業中のページ", "選択ノード以下のページ", "すべてのページ" };
     for (int i = 0; i < 3; ++i) {
         m_range[i] = new QRadioButton(u8(captions[i]), rangeBox);
         m_range[i]->setObjectName(QStringLiteral("rgRange%1").arg(i));
@@ -99,7 +101,7 @@ ToolDialog::ToolDialog(QWidget* parent, Setup setup) : QDialog(parent), m_setup(
     toolLayout->addWidget(browseTool, 1, 1);
     auto* toolNote = new QLabel(u8("Jperl または Ruby の実行プログラム（.exe ファイル）を指定してください。"
                                    "それ以外のツールを使う場合はヘルプの注意書きを参照してください。"),
-                                toolPage);
+        toolPage);
     toolNote->setWordWrap(true);
     toolLayout->addWidget(toolNote, 2, 0, 1, 2);
     toolLayout->setRowStretch(3, 1);
@@ -120,7 +122,8 @@ ToolDialog::ToolDialog(QWidget* parent, Setup setup) : QDialog(parent), m_setup(
     connect(modify, &QPushButton::clicked, this, &ToolDialog::btnModifyClick);
     connect(remove, &QPushButton::clicked, this, &ToolDialog::btnDeleteClick);
     connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(helpButton, &QPushButton::clicked, this, [this] { m_setup.help->ShowTopic(this, QStringLiteral("html/d0000031.htm")); });
+    connect(helpButton, &QPushButton::clicked, this,
+        [this] { m_setup.help->ShowTopic(this, QStringLiteral("html/d0000031.htm")); });
     connect(m_reg, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row < 0 || row >= static_cast<int>(m_settings.scripts.size()))
             return;
@@ -129,25 +132,25 @@ ToolDialog::ToolDialog(QWidget* parent, Setup setup) : QDialog(parent), m_setup(
     });
     // Files without an extension are offered too: interpreters and scripts often have none.
     connect(browseScript, &QPushButton::clicked, this, [this] {
-        const QString chosen = interaction().openFile(this, QString(), QString(), QString(),
-                                                      u8("pl ファイル|*.pl|rb ファイル|*.rb|すべてのファイル|*"));
+        const QString chosen = interaction().openFile(
+            this, QString(), QString(), QString(), u8("pl ファイル|*.pl|rb ファイル|*.rb|すべてのファイル|*"));
         if (!chosen.isEmpty()) {
             m_script->setText(chosen);
             m_comment->clear();
         }
     });
     connect(browseTool, &QPushButton::clicked, this, [this] {
-        const QString chosen = interaction().openFile(this, QString(), QString(), QStringLiteral("perl"),
-                                                      kExecutableFilter + u8("|すべてのファイル|*"));
+        const QString chosen = interaction().openFile(
+            this, QString(), QString(), QStringLiteral("perl"), kExecutableFilter + u8("|すべてのファイル|*"));
         if (!chosen.isEmpty())
             m_tool->setText(chosen);
     });
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { fillList(index == 0 ? m_list : m_reg); });
 
     WindowPosition(m_setup.iniPath).ReadFormPosition(this, "FormPosition", "ToolForm", 100, 100, 520, 350);
-    reportingErrors(this, [&] {
-        m_settings = tools::readToolSettings(settings::IniFile(m_setup.iniPath));
-    }, QStringLiteral("ReadFromIniFile:"));
+    reportingErrors(
+        this, [&] { m_settings = tools::readToolSettings(settings::IniFile(m_setup.iniPath)); },
+        QStringLiteral("ReadFromIniFile:"));
     m_tool->setText(qs(m_settings.exePath));
     const project::OutlineNode* node = m_setup.outline->nodeAt(m_setup.selected);
     if (!node || m_setup.outline->children(node).empty())
@@ -182,7 +185,7 @@ void ToolDialog::btnAddClick()
     if (commentHasQuote())
         return;
     const std::string path = sj(m_script->text());
-    m_settings.scripts.push_back({fs::fileNamePart(path), path, sj(m_comment->text())});
+    m_settings.scripts.push_back({ fs::fileNamePart(path), path, sj(m_comment->text()) });
     fillList(m_reg);
 }
 
@@ -192,7 +195,7 @@ void ToolDialog::btnModifyClick()
     if (row < 0 || commentHasQuote())
         return;
     const std::string path = sj(m_script->text());
-    m_settings.scripts[static_cast<std::size_t>(row)] = {fs::fileNamePart(path), path, sj(m_comment->text())};
+    m_settings.scripts[static_cast<std::size_t>(row)] = { fs::fileNamePart(path), path, sj(m_comment->text()) };
     fillList(m_reg);
 }
 
@@ -233,16 +236,16 @@ void ToolDialog::btnDoClick()
     const auto bounds = search::rangeFor(*m_setup.outline, static_cast<search::Range>(range), m_setup.selected);
     reportingErrors(this, [&] {
         fs::writeFileAtomic(m_setup.responsePath,
-                            bounds.empty ? std::string() : tools::responseFileText(*m_setup.outline, bounds.first, bounds.last),
-                            sjis::sj("レスポンスファイルを書き込めませんでした"));
+            bounds.empty ? std::string() : tools::responseFileText(*m_setup.outline, bounds.first, bounds.last),
+            sjis::sj("レスポンスファイルを書き込めませんでした"));
         // An argument list: paths with blanks or quotes need no quoting. The
         // script's output goes to files beside the response file: a script
         // may print hundreds of megabytes.
         const std::string folder = fs::folderPart(m_setup.responsePath);
         const QString outputPath = nativePath(fs::joinPath(folder, "ToolOutput.txt"));
         const QString errorPath = nativePath(fs::joinPath(folder, "ToolError.txt"));
-        const ScriptRunResult run = runScript(nativePath(interpreter), {nativePath(script.Path), nativePath(m_setup.responsePath)},
-                                              outputPath, errorPath);
+        const ScriptRunResult run = runScript(nativePath(interpreter),
+            { nativePath(script.Path), nativePath(m_setup.responsePath) }, outputPath, errorPath);
         if (!run.started)
             showWarning(this, u8("プロセスを起動できませんでした"));
         else if (const QString report = scriptRunReport(run, outputPath, errorPath); !report.isEmpty())
@@ -254,11 +257,14 @@ void ToolDialog::btnDoClick()
 void ToolDialog::done(int result)
 {
     // The registrations are kept however the dialog closes.
-    reportingErrors(this, [&] {
-        WindowPosition(m_setup.iniPath).WriteFormPosition(this, "FormPosition", "ToolForm");
-        m_settings.exePath = sj(m_tool->text());
-        tools::writeToolSettings(settings::IniFile(m_setup.iniPath), m_settings);
-    }, QStringLiteral("WriteToRegistry:"));
+    reportingErrors(
+        this,
+        [&] {
+            WindowPosition(m_setup.iniPath).WriteFormPosition(this, "FormPosition", "ToolForm");
+            m_settings.exePath = sj(m_tool->text());
+            tools::writeToolSettings(settings::IniFile(m_setup.iniPath), m_settings);
+        },
+        QStringLiteral("WriteToRegistry:"));
     QDialog::done(result);
 }
 

@@ -1,27 +1,27 @@
 #include "ui/utility/utilitywindow.h"
 
-#include "ui/common/busycursor.h"
-#include "core/text/collate.h"
-#include "ui/common/diskchange.h"
 #include "core/error.h"
-#include "ui/common/errorreport.h"
 #include "core/fs/fsutil.h"
-#include "ui/common/interaction.h"
 #include "core/fs/paths.h"
-#include "ui/common/progressbar.h"
-#include "ui/common/qtext.h"
-#include "core/settings/settingspath.h"
-#include "core/text/sjis.h"
-#include "core/text/text.h"
-#include "ui/common/windowposition.h"
-#include "ui/common/statuspanels.h"
 #include "core/project/changelock.h"
 #include "core/project/project.h"
+#include "core/project/projectfile.h"
 #include "core/project/projectlock.h"
 #include "core/project/projectrecords.h"
-#include "core/project/projectfile.h"
+#include "core/settings/settingspath.h"
+#include "core/text/collate.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 #include "core/utility/itemlisting.h"
 #include "core/utility/maintenance.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/diskchange.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/interaction.h"
+#include "ui/common/progressbar.h"
+#include "ui/common/qtext.h"
+#include "ui/common/statuspanels.h"
+#include "ui/common/windowposition.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -68,13 +68,13 @@ UtilityWindow::UtilityWindow()
         if (i > 0)
             m_panels[i]->setFixedWidth(160);
     }
-    connect(field("edtShfFileName"), &QLineEdit::textChanged, m_panels[0],
-            &StatusPanel::setText);
+    connect(field("edtShfFileName"), &QLineEdit::textChanged, m_panels[0], &StatusPanel::setText);
 
     QMenu* file = menuBar()->addMenu(u8("ファイル(&F)"));
     file->addAction(u8("終了(&X)"), this, &QWidget::close);
     QMenu* helpMenu = menuBar()->addMenu(u8("ヘルプ(&H)"));
-    helpMenu->addAction(u8("ヘルプ(&H)"), this, [this] { m_help.ShowTopic(this, QStringLiteral("html/d0000033.htm")); });
+    helpMenu->addAction(
+        u8("ヘルプ(&H)"), this, [this] { m_help.ShowTopic(this, QStringLiteral("html/d0000033.htm")); });
 
     WindowPosition(m_iniPath).ReadFormPosition(this, "Sheafutil", "FormPosition", 100, 100, 620, 400);
 }
@@ -109,15 +109,18 @@ QWidget* UtilityWindow::buildProjectTab()
     layout->addWidget(note, 2, 0, 1, 2);
     layout->setRowStretch(3, 1);
     connect(browse, &QPushButton::clicked, this, [this, path] {
-        const QString chosen = interaction().openFile(this, QString(), QString(), QStringLiteral("*.shf3"),
-                                                      u8("SHF3 ファイル|*.shf3|すべてのファイル|*.*"));
+        const QString chosen = interaction().openFile(
+            this, QString(), QString(), QStringLiteral("*.shf3"), u8("SHF3 ファイル|*.shf3|すべてのファイル|*.*"));
         if (!chosen.isEmpty())
             path->setText(chosen);
     });
     return page;
 }
 
-void UtilityWindow::confirm(const QString& text) { interaction().message(this, MessageKind::Confirmation, text, Ok, Ok); }
+void UtilityWindow::confirm(const QString& text)
+{
+    interaction().message(this, MessageKind::Confirmation, text, Ok, Ok);
+}
 
 bool UtilityWindow::checkProject()
 {
@@ -137,13 +140,16 @@ bool UtilityWindow::mayChange(const std::string& projectPath, project::ProjectLo
 {
     // The lock is held while the tool changes the project: another program
     // with the project open would overwrite what is changed here.
-    const project::ChangeLock taken = project::takeLockForChange(projectPath, lock, [this](const project::LockOwner& owner) {
-        return interaction().message(this, MessageKind::Confirmation, qs(project::lockHeldMessage(owner)) + u8("\nそれでも実行しますか？"),
-                                     Yes | No, No) == Yes;
-    });
+    const project::ChangeLock taken
+        = project::takeLockForChange(projectPath, lock, [this](const project::LockOwner& owner) {
+              return interaction().message(this, MessageKind::Confirmation,
+                         qs(project::lockHeldMessage(owner)) + u8("\nそれでも実行しますか？"), Yes | No, No)
+                  == Yes;
+          });
     if (taken == project::ChangeLock::Failed)
-        showError(this, u8("ロックファイルを作成できませんでした: ") + nativePath(project::ProjectLock::lockPath(projectPath)) + "\n" +
-                            qs(lock.failure()));
+        showError(this,
+            u8("ロックファイルを作成できませんでした: ") + nativePath(project::ProjectLock::lockPath(projectPath))
+                + "\n" + qs(lock.failure()));
     return taken == project::ChangeLock::Taken;
 }
 
@@ -172,12 +178,13 @@ bool UtilityWindow::stillAsRead(const std::string& projectPath)
 void UtilityWindow::pageChanged(int index)
 {
     statusBar()->clearMessage(); // the last tool's result belongs to its tab
-    const auto enable = [this](const char* name, bool on) { findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(on); };
+    const auto enable
+        = [this](const char* name, bool on) { findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(on); };
     const QString path = field("edtShfFileName")->text();
     switch (index) {
     case 1: {
         const bool ok = checkProject();
-        for (const char* name : {"btnListupDo", "btnCheckFile", "btnCheckSerial"})
+        for (const char* name : { "btnListupDo", "btnCheckFile", "btnCheckSerial" })
             enable(name, ok);
         break;
     }
@@ -221,7 +228,10 @@ void UtilityWindow::showState()
     });
 }
 
-QLineEdit* UtilityWindow::field(const char* name) const { return findChild<QLineEdit*>(QString::fromLatin1(name)); }
+QLineEdit* UtilityWindow::field(const char* name) const
+{
+    return findChild<QLineEdit*>(QString::fromLatin1(name));
+}
 
 void UtilityWindow::resizeEvent(QResizeEvent* e)
 {

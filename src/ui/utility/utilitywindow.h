@@ -1,9 +1,9 @@
 #pragma once
 // The maintenance utility's window: six tabs over project files on disk.
-#include "ui/common/htmlhelp.h"
 #include "core/project/filedata.h"
 #include "core/project/fileidentity.h"
 #include "core/utility/maintenance.h"
+#include "ui/common/htmlhelp.h"
 
 #include <QMainWindow>
 
@@ -74,14 +74,14 @@ private:
     QLineEdit* inputField(utility::InputField f) const;
     QLineEdit* field(const char* name) const;
     // Selects the items of the duplicate groups and says what was found.
-    void showDuplicates(const std::vector<std::vector<std::size_t>>& groups, const char* nextButton, const QString& found,
-                        const QString& none);
+    void showDuplicates(const std::vector<std::vector<std::size_t>>& groups, const char* nextButton,
+        const QString& found, const QString& none);
 
     std::string m_iniPath;
     ProgramHelp m_help;
     project::ItemList m_items;
     project::FileIdentity m_identity; // the project file as the window last read it
-    std::array<bool, 11> m_descending{};
+    std::array<bool, 11> m_descending {};
     int m_nextMark = 0;
     QTabWidget* m_pages = nullptr;
     QTreeWidget* m_list = nullptr;

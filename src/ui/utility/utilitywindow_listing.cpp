@@ -1,27 +1,27 @@
 // The utility's listing tab: the item list, its column sort and the duplicate checks.
 #include "ui/utility/utilitywindow.h"
 
-#include "ui/common/busycursor.h"
-#include "core/text/collate.h"
-#include "ui/common/diskchange.h"
 #include "core/error.h"
-#include "ui/common/errorreport.h"
 #include "core/fs/fsutil.h"
-#include "ui/common/interaction.h"
 #include "core/fs/paths.h"
-#include "ui/common/progressbar.h"
-#include "ui/common/qtext.h"
-#include "core/settings/settingspath.h"
-#include "core/text/sjis.h"
-#include "core/text/text.h"
-#include "ui/common/windowposition.h"
-#include "ui/common/statuspanels.h"
 #include "core/project/project.h"
+#include "core/project/projectfile.h"
 #include "core/project/projectlock.h"
 #include "core/project/projectrecords.h"
-#include "core/project/projectfile.h"
+#include "core/settings/settingspath.h"
+#include "core/text/collate.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 #include "core/utility/itemlisting.h"
 #include "core/utility/maintenance.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/diskchange.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/interaction.h"
+#include "ui/common/progressbar.h"
+#include "ui/common/qtext.h"
+#include "ui/common/statuspanels.h"
+#include "ui/common/windowposition.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -45,8 +45,8 @@ namespace sheaf::ui {
 
 namespace {
 
-const char* const kColumns[] = {"タイトル", "番号", "シリアル番号", "レベル", "タグ１", "タグ２", "タグ３",
-                                "ファイルサイズ", "ファイル名", "パス", "ファイル日付"};
+const char* const kColumns[] = { "タイトル", "番号", "シリアル番号", "レベル", "タグ１", "タグ２", "タグ３",
+    "ファイルサイズ", "ファイル名", "パス", "ファイル日付" };
 
 } // namespace
 
@@ -65,17 +65,12 @@ QWidget* UtilityWindow::buildListTab()
         headers << u8(c);
     m_list->setHeaderLabels(headers);
     const QFontMetrics fm(font());
-    const int widths[] = {100,
-                          fm.horizontalAdvance(QStringLiteral("#####")) + 12,
-                          fm.horizontalAdvance(u8("シリアル番号")) + 16,
-                          fm.horizontalAdvance(u8("レベル")) + 16,
-                          fm.horizontalAdvance(u8("タグ１")) + 16,
-                          fm.horizontalAdvance(u8("タグ２")) + 16,
-                          fm.horizontalAdvance(u8("タグ３")) + 16,
-                          fm.horizontalAdvance(QStringLiteral("MMMMMMMM")) + 8,
-                          fm.horizontalAdvance(QStringLiteral("55555555.555")) + 12,
-                          200,
-                          fm.horizontalAdvance(QStringLiteral("2001/12/31 12:34:56")) + 12};
+    const int widths[] = { 100, fm.horizontalAdvance(QStringLiteral("#####")) + 12,
+        fm.horizontalAdvance(u8("シリアル番号")) + 16, fm.horizontalAdvance(u8("レベル")) + 16,
+        fm.horizontalAdvance(u8("タグ１")) + 16, fm.horizontalAdvance(u8("タグ２")) + 16,
+        fm.horizontalAdvance(u8("タグ３")) + 16, fm.horizontalAdvance(QStringLiteral("MMMMMMMM")) + 8,
+        fm.horizontalAdvance(QStringLiteral("55555555.555")) + 12, 200,
+        fm.horizontalAdvance(QStringLiteral("2001/12/31 12:34:56")) + 12 };
     for (int c = 0; c < 11; ++c)
         m_list->setColumnWidth(c, widths[c]);
     m_list->header()->setSectionsClickable(true);
@@ -95,7 +90,7 @@ QWidget* UtilityWindow::buildListTab()
     nextFile->setObjectName(QStringLiteral("sbtnFile"));
     auto* nextSerial = new QToolButton(page);
     nextSerial->setObjectName(QStringLiteral("sbtnSerial"));
-    for (QToolButton* b : {nextFile, nextSerial}) {
+    for (QToolButton* b : { nextFile, nextSerial }) {
         b->setText(QStringLiteral("▼"));
         b->setToolTip(u8("次の選択項目を表示する"));
         b->setEnabled(false);
@@ -147,7 +142,7 @@ void UtilityWindow::btnListupDoClick()
             for (const auto& c : rows[position].columns)
                 texts << qs(c);
             auto* entry = new QTreeWidgetItem(texts);
-            for (int c : {1, 2, 7})
+            for (int c : { 1, 2, 7 })
                 entry->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
             entries << entry;
             if (rows[position].fileMissing)
@@ -161,7 +156,8 @@ void UtilityWindow::btnListupDoClick()
         field("edtListupNumber")->setText(QString::number(m_list->topLevelItemCount()));
     } catch (const std::exception& e) {
         m_list->setUpdatesEnabled(true);
-        showError(this, messageText(e) + u8("\n番号 ") + QString::number(position) + u8(" のページをチェックしてください"));
+        showError(
+            this, messageText(e) + u8("\n番号 ") + QString::number(position) + u8(" のページをチェックしてください"));
     }
 }
 
@@ -181,12 +177,11 @@ void UtilityWindow::sortByColumn(int column)
     entries.reserve(static_cast<std::size_t>(m_list->topLevelItemCount()));
     while (m_list->topLevelItemCount() > 0) {
         QTreeWidgetItem* item = m_list->takeTopLevelItem(0);
-        entries.push_back({text::localeSortKey(sj(item->text(column)), text::LetterCase::Ignore), item});
+        entries.push_back({ text::localeSortKey(sj(item->text(column)), text::LetterCase::Ignore), item });
     }
     const bool descending = m_descending[static_cast<std::size_t>(column)];
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        return descending ? b.key < a.key : a.key < b.key;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+        [&](const Entry& a, const Entry& b) { return descending ? b.key < a.key : a.key < b.key; });
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(entries.size()));
     for (const Entry& e : entries)
@@ -206,19 +201,19 @@ void UtilityWindow::btnCheckFileClick()
         return;
     }
     showDuplicates(utility::duplicateFileNames(m_items), "sbtnFile",
-                   u8("ファイル名の重複があります。\n「ファイル名」のカラムヘッダーをクリックしてソートすると確認しやすくなります。"),
-                   u8("ファイル名の重複はありませんでした。"));
+        u8("ファイル名の重複があります。\n「ファイル名」のカラムヘッダーをクリックしてソートすると確認しやすくなります。"),
+        u8("ファイル名の重複はありませんでした。"));
 }
 
 void UtilityWindow::btnCheckSerialClick()
 {
     showDuplicates(utility::duplicateSerials(m_items), "sbtnSerial",
-                   u8("シリアル番号の重複があります。\n「シリアル番号」のカラムヘッダーをクリックしてソートすると確認しやすくなります。"),
-                   u8("シリアル番号の重複はありませんでした。"));
+        u8("シリアル番号の重複があります。\n「シリアル番号」のカラムヘッダーをクリックしてソートすると確認しやすくなります。"),
+        u8("シリアル番号の重複はありませんでした。"));
 }
 
 void UtilityWindow::showDuplicates(const std::vector<std::vector<std::size_t>>& groups, const char* nextButton,
-                              const QString& found, const QString& none)
+    const QString& found, const QString& none)
 {
     BusyCursor busy;
     m_list->clearSelection();
@@ -226,7 +221,7 @@ void UtilityWindow::showDuplicates(const std::vector<std::vector<std::size_t>>& 
     m_descending[1] = false;
     sortByColumn(1);
     m_descending[1] = false;
-    for (const char* name : {"sbtnFile", "sbtnSerial"})
+    for (const char* name : { "sbtnFile", "sbtnSerial" })
         findChild<QToolButton*>(QString::fromLatin1(name))->setEnabled(false);
     for (const auto& group : groups)
         for (std::size_t i : group)

@@ -1,27 +1,27 @@
 // The utility's four tool tabs: renumbering, splitting, clean-up and tag 2.
 #include "ui/utility/utilitywindow.h"
 
-#include "ui/common/busycursor.h"
-#include "core/text/collate.h"
-#include "ui/common/diskchange.h"
 #include "core/error.h"
-#include "ui/common/errorreport.h"
 #include "core/fs/fsutil.h"
-#include "ui/common/interaction.h"
 #include "core/fs/paths.h"
-#include "ui/common/progressbar.h"
-#include "ui/common/qtext.h"
-#include "core/settings/settingspath.h"
-#include "core/text/sjis.h"
-#include "core/text/text.h"
-#include "ui/common/windowposition.h"
-#include "ui/common/statuspanels.h"
 #include "core/project/project.h"
+#include "core/project/projectfile.h"
 #include "core/project/projectlock.h"
 #include "core/project/projectrecords.h"
-#include "core/project/projectfile.h"
+#include "core/settings/settingspath.h"
+#include "core/text/collate.h"
+#include "core/text/sjis.h"
+#include "core/text/text.h"
 #include "core/utility/itemlisting.h"
 #include "core/utility/maintenance.h"
+#include "ui/common/busycursor.h"
+#include "ui/common/diskchange.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/interaction.h"
+#include "ui/common/progressbar.h"
+#include "ui/common/qtext.h"
+#include "ui/common/statuspanels.h"
+#include "ui/common/windowposition.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -62,8 +62,8 @@ QWidget* UtilityWindow::buildSerialTab()
     layout->addWidget(new QLabel(u8("SHF3 ファイル（[SHF3 ファイル] タブで選択済み）"), page), 0, 0, 1, 2);
     layout->addWidget(edit(page, "edtSerialFileName"), 1, 0, 1, 2);
     layout->addWidget(new QLabel(u8("現在の状況"), page), 2, 0, 1, 2);
-    const std::pair<const char*, const char*> state[] = {
-        {"含まれるファイル数", "edtSerialFileNum"}, {"現在のシリアル番号", "edtSerialNum"}, {"シリアルの最小値・最大値", "edtMaxSerial"}};
+    const std::pair<const char*, const char*> state[] = { { "含まれるファイル数", "edtSerialFileNum" },
+        { "現在のシリアル番号", "edtSerialNum" }, { "シリアルの最小値・最大値", "edtMaxSerial" } };
     int row = 3;
     for (const auto& [label, name] : state) {
         layout->addWidget(new QLabel(u8(label), page), row, 0);
@@ -113,8 +113,8 @@ QWidget* UtilityWindow::buildSplitTab()
     layout->addWidget(run, 7, 0);
     layout->setRowStretch(8, 1);
     connect(browse, &QPushButton::clicked, this, [this, file] {
-        const QString chosen = interaction().openFile(this, QString(), QString(), QStringLiteral("*.txt"),
-                                                      u8("テキストファイル|*.txt|すべてのファイル|*.*"));
+        const QString chosen = interaction().openFile(
+            this, QString(), QString(), QStringLiteral("*.txt"), u8("テキストファイル|*.txt|すべてのファイル|*.*"));
         if (!chosen.isEmpty())
             file->setText(chosen);
     });
@@ -151,7 +151,8 @@ QWidget* UtilityWindow::buildTag2Tab()
 {
     auto* page = new QWidget(this);
     auto* layout = new QGridLayout(page);
-    layout->addWidget(new QLabel(u8("タグ２を変更する側の SHF3 ファイル（[SHF3 ファイル] タブで指定済み）"), page), 0, 0, 1, 2);
+    layout->addWidget(
+        new QLabel(u8("タグ２を変更する側の SHF3 ファイル（[SHF3 ファイル] タブで指定済み）"), page), 0, 0, 1, 2);
     layout->addWidget(edit(page, "edtTag2FileName1"), 1, 0, 1, 2);
     layout->addWidget(new QLabel(u8("チェックの基準とする SHF3 ファイル"), page), 2, 0, 1, 2);
     QLineEdit* second = edit(page, "edtTag2FileName2");
@@ -164,8 +165,8 @@ QWidget* UtilityWindow::buildTag2Tab()
     layout->addWidget(run, 4, 0);
     layout->setRowStretch(5, 1);
     connect(browse, &QPushButton::clicked, this, [this, second] {
-        const QString chosen = interaction().openFile(this, QString(), QString(), QStringLiteral("*.shf3"),
-                                                      u8("SHF3 ファイル|*.shf3|すべてのファイル|*.*"));
+        const QString chosen = interaction().openFile(
+            this, QString(), QString(), QStringLiteral("*.shf3"), u8("SHF3 ファイル|*.shf3|すべてのファイル|*.*"));
         if (!chosen.isEmpty())
             second->setText(chosen);
     });
@@ -177,7 +178,8 @@ void UtilityWindow::btnSerialDoClick()
 {
     statusBar()->clearMessage();
     const std::string prefix = sj(field("edtPrefix")->text());
-    if (const auto refused = utility::checkRenumberInput(sj(field("edtSerialFileNum")->text()), sj(field("edtStartSerial")->text()), prefix)) {
+    if (const auto refused = utility::checkRenumberInput(
+            sj(field("edtSerialFileNum")->text()), sj(field("edtStartSerial")->text()), prefix)) {
         refuse(*refused);
         return;
     }
@@ -241,7 +243,8 @@ void UtilityWindow::btnDelDoClick()
         const auto r = utility::moveUnneededFiles(project, corePath(field("edtDelFolderName")->text()));
         showDone(statusBar(), u8("不要なファイルを %1 個、Backup フォルダに移しました").arg(r.moved.size()));
         if (!r.kept.empty()) {
-            QString report = u8("バックアップフォルダに同じ名前のファイルがあるため、次のファイルは移動しませんでした:");
+            QString report
+                = u8("バックアップフォルダに同じ名前のファイルがあるため、次のファイルは移動しませんでした:");
             for (const auto& path : r.kept)
                 report += QStringLiteral("\n    ") + qs(path);
             showWarning(this, report);
@@ -277,14 +280,22 @@ QLineEdit* UtilityWindow::inputField(utility::InputField f) const
 {
     using utility::InputField;
     switch (f) {
-    case InputField::FileCount: return field("edtSerialFileNum");
-    case InputField::StartSerial: return field("edtStartSerial");
-    case InputField::Prefix: return field("edtPrefix");
-    case InputField::SplitFile: return field("edtSplitFileName");
-    case InputField::SplitKeyword: return field("edtSplitKeyword");
-    case InputField::SplitPrefix: return field("edtSplitPrefix");
-    case InputField::CleanFolder: return field("edtDelFolderName");
-    case InputField::None: break;
+    case InputField::FileCount:
+        return field("edtSerialFileNum");
+    case InputField::StartSerial:
+        return field("edtStartSerial");
+    case InputField::Prefix:
+        return field("edtPrefix");
+    case InputField::SplitFile:
+        return field("edtSplitFileName");
+    case InputField::SplitKeyword:
+        return field("edtSplitKeyword");
+    case InputField::SplitPrefix:
+        return field("edtSplitPrefix");
+    case InputField::CleanFolder:
+        return field("edtDelFolderName");
+    case InputField::None:
+        break;
     }
     return nullptr;
 }
