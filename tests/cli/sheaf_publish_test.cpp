@@ -1,4 +1,5 @@
 // The sheaf command's publishing (html, help, helpsearch, link checks) as a user or a script runs it.
+#include "cli/sheafcommand.h"
 #include "core/project/outline.h"
 #include "core/project/projectfile.h"
 #include "core/project/treebuilder.h"
@@ -7,7 +8,6 @@
 #include "support/projectbuilder.h"
 #include "support/sheafrun.h"
 #include "support/tempdir.h"
-#include "cli/sheafcommand.h"
 
 #include <gtest/gtest.h>
 
