@@ -48,12 +48,12 @@ int main(int argc, char** argv)
         for (const auto& page : pages) {
             html.clear();
             try {
-                converter.ConvertTextTo(std::string(page), [&html](std::string_view piece) { html += piece; });
+                converter.convertTextTo(std::string(page), [&html](std::string_view piece) { html += piece; });
             } catch (const std::exception&) {
                 ++failed;
             }
             htmlBytes += html.size();
-            converter.ClearPageStores();
+            converter.clearPageStores();
         }
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         best = std::max(best, static_cast<double>(bytes) / s / 1e6);

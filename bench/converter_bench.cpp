@@ -50,8 +50,8 @@ void BM_ConvertPages(benchmark::State& state)
     std::vector<std::string> result;
     for (auto _ : state) {
         for (const auto& page : pages) {
-            converter.ConvertLines(page, result);
-            converter.ClearPageStores();
+            converter.convertLines(page, result);
+            converter.clearPageStores();
         }
         benchmark::DoNotOptimize(result.data());
     }
@@ -68,8 +68,8 @@ void BM_ConvertOneMegabyteLine(benchmark::State& state)
     html::TextToHtml converter("/nonexistent/settings.ini");
     std::vector<std::string> result;
     for (auto _ : state) {
-        converter.ConvertLines(page, result);
-        converter.ClearPageStores();
+        converter.convertLines(page, result);
+        converter.clearPageStores();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(line.size()));
 }
@@ -134,14 +134,14 @@ void ioFloor(benchmark::State& state, Floor floor)
         if (floor == Floor::Overwrite)
             for (std::size_t i = 0; i < p.outline.size(); ++i)
                 std::ofstream(
-                    fs::toNative(fs::HtmlFileName(folder, p.outline.nodeAt(i)->data->sFileName)), std::ios::binary)
+                    fs::toNative(fs::htmlFileName(folder, p.outline.nodeAt(i)->data->sFileName)), std::ios::binary)
                     << "old";
         ::sync();
         state.ResumeTiming();
         for (std::size_t i = 0; i < p.outline.size(); ++i) {
             const std::string& page = p.outline.nodeAt(i)->data->sFileName;
             const std::string text = fs::readFile(page, "read");
-            const std::string target = fs::HtmlFileName(folder, page);
+            const std::string target = fs::htmlFileName(folder, page);
             if (floor == Floor::Atomic)
                 fs::writeFileAtomic(target, text, "write", false);
             else

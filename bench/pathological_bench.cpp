@@ -45,8 +45,8 @@ void convertPage(benchmark::State& state, const std::string& piece)
     html::TextToHtml converter(""); // the default settings
     for (auto _ : state) {
         std::size_t out = 0;
-        converter.ConvertTextTo(std::string(text), [&](std::string_view part) { out += part.size(); });
-        converter.ClearPageStores();
+        converter.convertTextTo(std::string(text), [&](std::string_view part) { out += part.size(); });
+        converter.clearPageStores();
         benchmark::DoNotOptimize(out);
     }
     finish(state);

@@ -39,10 +39,10 @@ void BM_WriteProject(benchmark::State& state)
 {
     project::ItemList items = bench::generateItems(kItems, benchFolder() + "/big");
     project::Outline outline;
-    project::TreeBuilder(outline).Execute(items);
+    project::TreeBuilder(outline).execute(items);
     const std::string path = benchFolder() + "/big.shf3";
     for (auto _ : state)
-        project::ProjectWriter(path).WriteFile(header(), outline);
+        project::ProjectWriter(path).writeFile(header(), outline);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kItems));
     reportMemory(state);
 }
@@ -54,7 +54,7 @@ void BM_ReadProject(benchmark::State& state)
     for (auto _ : state) {
         project::ItemList items;
         project::ProjectReader reader(items, path);
-        if (!reader.ReadFile(true) || items.size() != kItems)
+        if (!reader.readAllRecords(true) || items.size() != kItems)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(items.data());
     }
@@ -68,7 +68,7 @@ void BM_BuildOutline(benchmark::State& state)
     project::ItemList items = bench::generateItems(kItems, "/pages");
     for (auto _ : state) {
         project::Outline outline;
-        project::TreeBuilder(outline).Execute(items);
+        project::TreeBuilder(outline).execute(items);
         benchmark::DoNotOptimize(outline.nodeAt(kItems - 1));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kItems));
@@ -82,7 +82,7 @@ void BM_MoveAndLookUp(benchmark::State& state)
 {
     project::ItemList items = bench::generateItems(kItems, "/pages");
     project::Outline outline;
-    project::TreeBuilder(outline).Execute(items);
+    project::TreeBuilder(outline).execute(items);
     project::OutlineNode* node = outline.nodeAt(kItems / 2);
     bool down = true;
     for (auto _ : state) {

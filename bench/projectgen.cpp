@@ -73,18 +73,18 @@ std::string generateProject(
     const std::string& dir, const std::string& name, std::size_t count, bool withPages, std::size_t pageBytes)
 {
     const std::string projectPath = fs::joinPath(dir, name + ".shf3");
-    const project::ProjectPaths paths = project::SetProjectPaths(projectPath);
+    const project::ProjectPaths paths = project::setProjectPaths(projectPath);
     project::ItemList items = generateItems(count, paths.pageFolder);
     if (withPages)
         for (std::size_t i = 0; i < count; ++i)
             std::ofstream(fs::toNative(items[i]->sFileName), std::ios::binary) << generatePage(i, count, pageBytes);
     project::Outline outline;
-    project::TreeBuilder(outline).Execute(items);
+    project::TreeBuilder(outline).execute(items);
     project::PROJECTHEADER h;
     h.nNextSerial = static_cast<std::int32_t>(count + 2);
     for (int k = 0; k < 3; ++k)
         h.marks[static_cast<std::size_t>(k)].text = project::defaultMarkText(k);
-    project::ProjectWriter(projectPath).WriteFile(h, outline);
+    project::ProjectWriter(projectPath).writeFile(h, outline);
     return projectPath;
 }
 

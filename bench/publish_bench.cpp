@@ -41,7 +41,7 @@ struct Published {
         handler.continueWithoutSettings = [] { return true; };
         handler.ignoreMissingPage = [](const std::string&) { return true; };
         publish::convertAll(p.outline, p.paths, handler);
-        project::ProjectReader(items, project).ReadFile(true);
+        project::ProjectReader(items, project).readAllRecords(true);
         help::fillKeywordsFromTitles(items);
         help::writeHelpProject(project, items);
         const auto compiler = help::findCompilerOnPath();

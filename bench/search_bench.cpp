@@ -34,8 +34,8 @@ struct SearchProject {
     SearchProject()
     {
         path = bench::generateProject(dir.path(), "big", kPages, true);
-        project::ProjectReader(items, path).ReadFile(true);
-        project::TreeBuilder(outline).Execute(items);
+        project::ProjectReader(items, path).readAllRecords(true);
+        project::TreeBuilder(outline).execute(items);
         for (std::size_t i = 0; i < items.size(); ++i) {
             files.push_back(fs::toNative(items[i]->sFileName));
             // One page in a hundred holds the text that the replacement looks for.
@@ -60,7 +60,7 @@ void searchPages(benchmark::State& state, const std::string& text, bool matchCas
     SearchProject& p = project();
     std::size_t found = 0;
     for (auto _ : state)
-        found = search::SearchPages(p.outline, 0, p.outline.size() - 1, text, matchCase).found.size();
+        found = search::findInPages(p.outline, 0, p.outline.size() - 1, text, matchCase).found.size();
     state.counters["found"] = static_cast<double>(found);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 20 * 1024 * 1024);
 }
@@ -121,7 +121,7 @@ void BM_ReplaceOnePercent(benchmark::State& state)
     std::size_t rewritten = 0;
     for (auto _ : state) {
         // Back and forth, so that every run finds the text in the same pages.
-        const auto r = search::ReplacePages(p.outline, 0, p.outline.size() - 1, forward ? "MARKER-ONE" : "MARKER-TWO",
+        const auto r = search::replacePages(p.outline, 0, p.outline.size() - 1, forward ? "MARKER-ONE" : "MARKER-TWO",
             forward ? "MARKER-TWO" : "MARKER-ONE", true);
         rewritten = r.rewritten.size();
         forward = !forward;

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sheaf::html::TextToHtml converter(path);
     std::vector<std::string> result;
     try {
-        converter.ConvertLines(sheaf::text::splitLines(page), result);
+        converter.convertLines(sheaf::text::splitLines(page), result);
     } catch (const sheaf::SheafError&) {
     }
     return 0;

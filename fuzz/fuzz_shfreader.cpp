@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool current : { true, false }) {
         sheaf::project::ItemList items;
         sheaf::project::ProjectReader reader(items, "fuzz.shf3");
-        reader.ReadData(bytes, current);
+        reader.readData(bytes, current);
         sheaf::project::Outline outline;
         try {
-            sheaf::project::TreeBuilder(outline).Execute(items);
+            sheaf::project::TreeBuilder(outline).execute(items);
         } catch (const sheaf::SheafError&) {
         }
         for (std::size_t i = 0; i < outline.size(); ++i)

@@ -155,7 +155,7 @@ TEST(SheafCommand, helpWritesCompilesAndProvesTheHelpFile)
     EXPECT_EQ(r.out, dir.file("Sheaf3Manual.chm") + "\n");
     EXPECT_EQ(readBytes(dir.file("Sheaf3Manual.shf3")).substr(0, 300), before.substr(0, 300)) << "the header is kept";
     project::ItemList items;
-    ASSERT_TRUE(project::ProjectReader(items, dir.file("Sheaf3Manual.shf3")).ReadFile(true));
+    ASSERT_TRUE(project::ProjectReader(items, dir.file("Sheaf3Manual.shf3")).readAllRecords(true));
     EXPECT_EQ(items[0]->sKeyword1, items[0]->sTitle);
 }
 

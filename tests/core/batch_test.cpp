@@ -21,7 +21,7 @@ namespace {
 
 struct BatchFixture {
     TempDir dir;
-    project::ProjectPaths paths = project::SetProjectPaths(dir.file("m.shf3"));
+    project::ProjectPaths paths = project::setProjectPaths(dir.file("m.shf3"));
     project::ItemList items;
     project::Outline outline;
     std::vector<std::string> asked;
@@ -34,7 +34,7 @@ struct BatchFixture {
         for (std::size_t i = 0; i < pages.size(); ++i)
             if (!pages[i].empty())
                 writeBytes(items[i]->sFileName, pages[i]);
-        project::TreeBuilder(outline).Execute(items);
+        project::TreeBuilder(outline).execute(items);
     }
 
     publish::BatchResult run(bool continueWithoutSettings, bool ignoreMissing)
@@ -126,7 +126,7 @@ TEST(LinkInsertion, firstTitleInTreeOrderWithoutRegardToCase)
     project::ItemList items = makeItems({ { 0, "Intro" }, { 0, "Setup" }, { 1, "setup" } }, "/p");
     items[1]->sFileName = "C:\\doc\\m\\P0000007.txt";
     project::Outline outline;
-    project::TreeBuilder(outline).Execute(items);
+    project::TreeBuilder(outline).execute(items);
     EXPECT_EQ(publish::makePageLink(outline, "setup"), "<a href=\"P0000007.htm\">setup</a>");
     EXPECT_FALSE(publish::makePageLink(outline, "Nothing").has_value());
 }
@@ -311,7 +311,7 @@ TEST(BatchConversion, pagesJustWrittenOrSharingAnHtmlFileAreNeverTakenAsUpToDate
     twice.items[1]->sFileName = twice.paths.pageFolder + "/other/a.txt";
     writeBytes(twice.items[1]->sFileName, "Other\r\n");
     project::Outline outline;
-    project::TreeBuilder(outline).Execute(twice.items);
+    project::TreeBuilder(outline).execute(twice.items);
     age(twice);
     publish::BatchHandler h;
     h.continueWithoutSettings = [] { return true; };

@@ -124,7 +124,7 @@ void runExamples(const std::string& file)
         const std::vector<std::string> expected = lines(ex.expected);
         if (!expected.empty() && expected[0].rfind("error: ", 0) == 0) {
             try {
-                converter.ConvertLines(lines(ex.page), result);
+                converter.convertLines(lines(ex.page), result);
                 ADD_FAILURE() << "no error; got\n" << show(result);
             } catch (const SheafError& e) {
                 EXPECT_NE(std::string(e.what()).find(expected[0].substr(7)), std::string::npos)
@@ -132,7 +132,7 @@ void runExamples(const std::string& file)
             }
             continue;
         }
-        converter.ConvertLines(lines(ex.page), result);
+        converter.convertLines(lines(ex.page), result);
         const bool whole = !expected.empty() && expected[0] == "<html>";
         const auto actual = whole ? result : bodyOf(result);
         EXPECT_EQ(show(actual), show(expected));
@@ -154,13 +154,13 @@ TEST(Converter, pageStoresAreClearedBetweenPages)
 {
     TextToHtml converter("/nonexistent/p.ini");
     std::vector<std::string> result;
-    converter.ConvertLines({ "T", "<pre>", "x", "</pre>", "<a href=\"a.htm\">a</a>" }, result);
+    converter.convertLines({ "T", "<pre>", "x", "</pre>", "<a href=\"a.htm\">a</a>" }, result);
     EXPECT_EQ(converter.preBlocks().size(), 1u);
     EXPECT_EQ(converter.embeddedTags().size(), 1u);
-    converter.ClearPageStores();
+    converter.clearPageStores();
     EXPECT_TRUE(converter.preBlocks().empty());
     EXPECT_TRUE(converter.embeddedTags().empty());
-    converter.ConvertLines({ "T", "<pre>", "y", "</pre>" }, result);
+    converter.convertLines({ "T", "<pre>", "y", "</pre>" }, result);
     EXPECT_EQ(std::count(result.begin(), result.end(), "y"), 1);
 }
 
@@ -180,8 +180,8 @@ TEST(Converter, blocksComeOutAlikeWhateverTheirShareOfThePage)
         TextToHtml converter("/nonexistent/p.ini");
         std::vector<std::string> result;
         if (pagesBetween) // stores of an earlier page not cleared: the numbers go on
-            converter.ConvertLines({ "T", "<pre>", "earlier", "</pre>" }, result);
-        converter.ConvertLines(page, result);
+            converter.convertLines({ "T", "<pre>", "earlier", "</pre>" }, result);
+        converter.convertLines(page, result);
         const auto from = std::find(result.begin(), result.end(), "<pre>");
         return std::vector<std::string>(from, from + 8);
     };
@@ -199,13 +199,13 @@ TEST(Converter, convertFileWritesOnlyWhenTheConversionSucceeds)
     writeBytes(dir.file("P2.txt"), "Title\r\n<pre>\r\n");
     writeBytes(dir.file("P2.htm"), "old");
     TextToHtml converter(dir.file("none.ini"));
-    converter.ConvertFile(dir.file("P1.txt"), dir.file("P1.htm"));
+    converter.convertFile(dir.file("P1.txt"), dir.file("P1.htm"));
     const std::string html = readBytes(dir.file("P1.htm"));
     EXPECT_NE(html.find("<ul>\r\n<li>" + sjis::sj("項目") + "</li>\r\n</ul>\r\n"), std::string::npos);
     EXPECT_EQ(html.substr(html.size() - 9), "</html>\r\n");
-    EXPECT_THROW(converter.ConvertFile(dir.file("P2.txt"), dir.file("P2.htm")), SheafError);
+    EXPECT_THROW(converter.convertFile(dir.file("P2.txt"), dir.file("P2.htm")), SheafError);
     EXPECT_EQ(readBytes(dir.file("P2.htm")), "old");
-    EXPECT_THROW(converter.ConvertFile(dir.file("none.txt"), dir.file("P3.htm")), SheafError);
+    EXPECT_THROW(converter.convertFile(dir.file("none.txt"), dir.file("P3.htm")), SheafError);
 }
 
 TEST(Converter, lineClassification)
@@ -233,9 +233,9 @@ TEST(Converter, lineClassification)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(CheckPatternStyle(c.line), c.style);
+        EXPECT_EQ(checkPatternStyle(c.line), c.style);
     }
-    EXPECT_EQ(SplitWithTab("a\t\tb"), (std::vector<std::string> { "a", "b" }));
+    EXPECT_EQ(splitWithTab("a\t\tb"), (std::vector<std::string> { "a", "b" }));
 }
 
 namespace {
@@ -320,7 +320,7 @@ TEST(Converter, pathologicalPagesConvertInLinearTime)
         TextToHtml converter("/nonexistent/p.ini");
         std::vector<std::string> result;
         const auto start = Clock::now();
-        converter.ConvertLines(page, result);
+        converter.convertLines(page, result);
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
     auto blocks = [](int n) {

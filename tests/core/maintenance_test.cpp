@@ -53,7 +53,7 @@ std::string writeUtilityProject(const TempDir& dir, const std::string& name, con
 project::ItemList read(const std::string& path)
 {
     project::ItemList items;
-    project::ProjectReader(items, path).ReadFile(project::isCurrentLayoutPath(path));
+    project::ProjectReader(items, path).readAllRecords(project::isCurrentLayoutPath(path));
     return items;
 }
 

@@ -20,7 +20,7 @@ struct Tree {
     explicit Tree(const std::vector<ItemShape>& shapes)
         : items(makeItems(shapes))
     {
-        warning = project::TreeBuilder(outline).Execute(items);
+        warning = project::TreeBuilder(outline).execute(items);
     }
     project::OutlineNode* node(const std::string& title) const { return findNode(outline, title); }
 };
@@ -59,7 +59,7 @@ TEST(CreateTree, emptyListIsAnError)
     project::ItemList items;
     project::Outline outline;
     try {
-        project::TreeBuilder(outline).Execute(items);
+        project::TreeBuilder(outline).execute(items);
         FAIL() << "no error";
     } catch (const SheafError& e) {
         EXPECT_STREQ(e.what(), "CCreateTree:Execute error");

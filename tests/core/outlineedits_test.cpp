@@ -25,7 +25,7 @@ struct Fixture {
             item->sKeyword1 = "k1 " + item->sTitle;
             item->sKeyword2 = "k2 " + item->sTitle;
         }
-        project::TreeBuilder(outline).Execute(items);
+        project::TreeBuilder(outline).execute(items);
         node("a")->expanded = true;
         node("c")->expanded = true;
     }

@@ -68,14 +68,14 @@ TEST(PageFiles, creationFollowsTheSerialRules)
     writeBytes(dir.file("P0000001.txt"), "one");
     writeBytes(dir.file("P0000002.txt"), "two");
     std::int32_t next = 1;
-    const std::string path = project::CreatePageFile(dir.path(), next);
+    const std::string path = project::createPageFile(dir.path(), next);
     EXPECT_EQ(path, dir.file("P0000003.txt"));
     EXPECT_EQ(next, 2) << "advanced by one however many names were skipped";
     EXPECT_EQ(readBytes(path), "P0000003");
     EXPECT_EQ(readBytes(dir.file("P0000001.txt")), "one");
     EXPECT_EQ(project::pageFileName(12), "P0000012.txt");
 
-    const std::string replacement = project::CreatePageFile(dir.path(), next, "/old/P0000009.txt");
+    const std::string replacement = project::createPageFile(dir.path(), next, "/old/P0000009.txt");
     EXPECT_EQ(readBytes(replacement), "P0000004\r\n\r\n" + sj("元のファイル名: ") + "/old/P0000009.txt\r\n");
 }
 
@@ -84,12 +84,12 @@ TEST(PageFiles, noFreeNameFailsWithoutOverwriting)
     TempDir dir;
     writeBytes(dir.file("P0999998.txt"), "last");
     std::int32_t next = 999998;
-    EXPECT_THROW(project::CreatePageFile(dir.path(), next), SheafError);
+    EXPECT_THROW(project::createPageFile(dir.path(), next), SheafError);
     EXPECT_EQ(next, 999998);
     EXPECT_EQ(readBytes(dir.file("P0999998.txt")), "last");
     std::int32_t beyond = 999999;
-    EXPECT_FALSE(project::NextPageFileName(dir.path(), beyond).has_value());
-    EXPECT_THROW(project::CreatePageFile(dir.path(), beyond), SheafError);
+    EXPECT_FALSE(project::nextPageFileName(dir.path(), beyond).has_value());
+    EXPECT_THROW(project::createPageFile(dir.path(), beyond), SheafError);
 }
 
 TEST(Project, newProjectWritesItsFilesAndFolders)
@@ -105,7 +105,7 @@ TEST(Project, newProjectWritesItsFilesAndFolders)
 
     project::ItemList items;
     project::ProjectReader reader(items, dir.file("doc/Manual.shf3"));
-    ASSERT_TRUE(reader.ReadFile(true));
+    ASSERT_TRUE(reader.readAllRecords(true));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->nSerial, 2);
     EXPECT_EQ(items[0]->sTitle, "P0000001");
@@ -129,7 +129,7 @@ TEST(Project, pagesOfAMovedProjectAreFoundInThePageFolder)
     EXPECT_EQ(p.items[0]->sFileName, dir.file("Manual/P0000001.txt"));
     p.save();
     project::ItemList items;
-    project::ProjectReader(items, dir.file("Manual.shf3")).ReadFile(true);
+    project::ProjectReader(items, dir.file("Manual.shf3")).readAllRecords(true);
     EXPECT_EQ(items[0]->sFileName, dir.file("Manual/P0000001.txt")) << "the new path is stored at the next save";
 }
 
@@ -161,9 +161,9 @@ TEST(Project, aTruncatedProjectIsNeverOpenedNorWrittenBack)
     project::Project made;
     made.create(dir.path(), "Manual");
     for (int i = 0; i < 4; ++i) {
-        const std::string page = project::CreatePageFile(made.paths.pageFolder, made.nextSerial);
+        const std::string page = project::createPageFile(made.paths.pageFolder, made.nextSerial);
         made.outline.insertAfter(
-            made.outline.nodeAt(0), made.items[project::AddItemRecord(made.items, 0, page, made.nextSerial)].get());
+            made.outline.nodeAt(0), made.items[project::addItemRecord(made.items, 0, page, made.nextSerial)].get());
     }
     made.save();
     const std::string full = readBytes(dir.file("Manual.shf3"));
@@ -191,7 +191,7 @@ TEST(Project, recordsAfterALevelJumpAreWrittenBackUnchanged)
     made.create(dir.path(), "Manual");
     // Levels 0, 2, 1, 0: the jump to 2 stops the tree after the first record.
     for (int level : { 2, 1, 0 }) {
-        const std::string page = project::CreatePageFile(made.paths.pageFolder, made.nextSerial);
+        const std::string page = project::createPageFile(made.paths.pageFolder, made.nextSerial);
         made.items.push_back(std::make_unique<project::FILEDATA>());
         project::FILEDATA& d = *made.items.back();
         d.nLevel = level;
@@ -216,15 +216,15 @@ TEST(Project, recordsAfterALevelJumpAreWrittenBackUnchanged)
     EXPECT_EQ(r.unattached, 3u);
     EXPECT_EQ(p.outline.size(), 1u);
     // The tree changes; the records without a node follow it as they were.
-    const std::string page = project::CreatePageFile(p.paths.pageFolder, p.nextSerial);
-    p.outline.insertAfter(p.outline.nodeAt(0), p.items[project::AddItemRecord(p.items, 0, page, p.nextSerial)].get());
+    const std::string page = project::createPageFile(p.paths.pageFolder, p.nextSerial);
+    p.outline.insertAfter(p.outline.nodeAt(0), p.items[project::addItemRecord(p.items, 0, page, p.nextSerial)].get());
     p.save();
 
     const std::string saved = readBytes(dir.file("Manual.shf3"));
     EXPECT_EQ(saved.substr(saved.size() - records.size()), records) << "unchanged, paths included";
     project::ItemList back;
     project::ProjectReader reader(back, dir.file("Manual.shf3"));
-    ASSERT_TRUE(reader.ReadFile(true));
+    ASSERT_TRUE(reader.readAllRecords(true));
     ASSERT_EQ(back.size(), 5u) << "never saved smaller";
     EXPECT_EQ(back[1]->sFileName, page) << "the tree's own records first";
     EXPECT_EQ(back[2]->nLevel, 2);
@@ -389,12 +389,12 @@ TEST(ProjectLock, heldWhileOpenAndStaleLocksAreAbsent)
 TEST(History, workedExample)
 {
     project::VisitHistory h;
-    h.Record(0); // start-up
-    h.Record(0); // the first item of the opened project
+    h.recordVisit(0); // start-up
+    h.recordVisit(0); // the first item of the opened project
     EXPECT_FALSE(h.backEnabled());
-    h.Record(4);
+    h.recordVisit(4);
     EXPECT_TRUE(h.backEnabled());
-    h.Record(7);
+    h.recordVisit(7);
     EXPECT_EQ(h.entries(), (std::vector<std::int32_t> { 0, 0, 4, 7 }));
     struct Step {
         bool back;
@@ -406,14 +406,14 @@ TEST(History, workedExample)
     const Step steps[] = { { true, 4, 2, true, true }, { true, 0, 1, true, true }, { true, 0, 0, false, true },
         { false, 0, 1, true, true }, { false, 4, 2, true, true } };
     for (const auto& s : steps) {
-        const std::int32_t index = s.back ? h.Back() : h.Forward();
-        h.Record(index); // the selection that follows is not recorded
+        const std::int32_t index = s.back ? h.stepBack() : h.stepForward();
+        h.recordVisit(index); // the selection that follows is not recorded
         EXPECT_EQ(index, s.shows);
         EXPECT_EQ(h.position(), s.position);
         EXPECT_EQ(h.backEnabled(), s.backEnabled);
         EXPECT_EQ(h.forwardEnabled(), s.forwardEnabled);
     }
-    h.Record(9);
+    h.recordVisit(9);
     EXPECT_EQ(h.entries(), (std::vector<std::int32_t> { 0, 0, 4, 7, 9 }));
     EXPECT_FALSE(h.forwardEnabled());
 }

@@ -79,7 +79,7 @@ struct WrittenProject {
 void build(WrittenProject& p, const std::vector<ItemShape>& shapes)
 {
     p.items = makeItems(shapes);
-    project::TreeBuilder(p.outline).Execute(p.items);
+    project::TreeBuilder(p.outline).execute(p.items);
 }
 
 } // namespace
@@ -90,7 +90,7 @@ TEST(ShfWriter, firstSaveOfANewProjectHasTheWorkedByteCounts)
     WrittenProject p;
     build(p, { { 0, "P0000001" } });
     p.items[0]->sFileName = "C:\\doc\\Manual\\P0000001.txt";
-    project::ProjectWriter(dir.file("Manual.shf3")).WriteFile(defaultHeader(), p.outline);
+    project::ProjectWriter(dir.file("Manual.shf3")).writeFile(defaultHeader(), p.outline);
 
     const std::string data = readBytes(dir.file("Manual.shf3"));
     ASSERT_EQ(data.size(), 367u);
@@ -130,11 +130,11 @@ TEST(ShfFile, roundTripKeepsEveryField)
     b.sReserved = std::string("\0\xff", 2);
     project::PROJECTHEADER h = defaultHeader();
     h.marks[1] = { 3, sj("見出し") };
-    project::ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
+    project::ProjectWriter(dir.file("p.shf3")).writeFile(h, p.outline);
 
     project::ItemList read;
     project::ProjectReader reader(read, dir.file("p.shf3"));
-    ASSERT_TRUE(reader.ReadFile(true));
+    ASSERT_TRUE(reader.readAllRecords(true));
     EXPECT_TRUE(reader.headerComplete());
     EXPECT_EQ(reader.nWidth(), 870);
     EXPECT_EQ(reader.nTreeWidth(), 180);
@@ -160,9 +160,9 @@ TEST(ShfFile, writerTakesDepthsFromTheTree)
     build(p, { { 0, "a" }, { 0, "b" }, { 0, "c" } });
     p.outline.moveRight(findNode(p.outline, "b"));
     p.items[2]->nLevel = 5; // a stale level in the record is not written
-    project::ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), p.outline);
+    project::ProjectWriter(dir.file("p.shf3")).writeFile(defaultHeader(), p.outline);
     project::ItemList read;
-    project::ProjectReader(read, dir.file("p.shf3")).ReadFile(true);
+    project::ProjectReader(read, dir.file("p.shf3")).readAllRecords(true);
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[1]->nLevel, 1);
     EXPECT_EQ(read[2]->nLevel, 0);
@@ -178,7 +178,7 @@ TEST(ShfFile, layoutIsChosenByExtension)
     writeBytes(dir.file("old.shf"), legacyFile(0x05));
     project::ItemList items;
     project::ProjectReader reader(items, dir.file("old.shf"));
-    ASSERT_TRUE(reader.ReadFile(false));
+    ASSERT_TRUE(reader.readAllRecords(false));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->bTag1, 1);
     EXPECT_EQ(items[0]->bTag2, 0);
@@ -196,14 +196,14 @@ TEST(ShfFile, legacyProjectIsWrittenBesideAsShf3)
     const std::string legacy = legacyFile(0);
     writeBytes(dir.file("old.shf"), legacy);
     WrittenProject p;
-    project::ProjectReader(p.items, dir.file("old.shf")).ReadFile(false);
-    project::TreeBuilder(p.outline).Execute(p.items);
+    project::ProjectReader(p.items, dir.file("old.shf")).readAllRecords(false);
+    project::TreeBuilder(p.outline).execute(p.items);
     const project::ProjectWriter writer(dir.file("old.shf"));
     EXPECT_EQ(writer.path(), dir.file("old.shf3"));
-    writer.WriteFile(defaultHeader(), p.outline);
+    writer.writeFile(defaultHeader(), p.outline);
     EXPECT_EQ(readBytes(dir.file("old.shf")), legacy);
     project::ItemList read;
-    ASSERT_TRUE(project::ProjectReader(read, dir.file("old.shf3")).ReadFile(true));
+    ASSERT_TRUE(project::ProjectReader(read, dir.file("old.shf3")).readAllRecords(true));
     EXPECT_EQ(read[0]->sTitle, "Legacy");
 }
 
@@ -226,11 +226,11 @@ TEST(ShfFile, longMarkTextsAreShortenedToFitTheHeader)
     for (int k = 0; k < 3; ++k)
         h.marks[static_cast<size_t>(k)] = { k + 10, title };
     h.marks[0].text = "short";
-    project::ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
+    project::ProjectWriter(dir.file("p.shf3")).writeFile(h, p.outline);
 
     project::ItemList items;
     project::ProjectReader reader(items, dir.file("p.shf3"));
-    ASSERT_TRUE(reader.ReadFile(true));
+    ASSERT_TRUE(reader.readAllRecords(true));
     EXPECT_EQ(reader.markText(0), "short");
     EXPECT_EQ(reader.markText(1), title) << "the short text leaves room for the others";
     const size_t total = reader.markText(0).size() + reader.markText(1).size() + reader.markText(2).size();
@@ -238,10 +238,10 @@ TEST(ShfFile, longMarkTextsAreShortenedToFitTheHeader)
     EXPECT_EQ(items.size(), 1u);
 
     h.marks[0].text = title;
-    project::ProjectWriter(dir.file("q.shf3")).WriteFile(h, p.outline);
+    project::ProjectWriter(dir.file("q.shf3")).writeFile(h, p.outline);
     project::ItemList again;
     project::ProjectReader second(again, dir.file("q.shf3"));
-    ASSERT_TRUE(second.ReadFile(true));
+    ASSERT_TRUE(second.readAllRecords(true));
     size_t sum = 0;
     for (int k = 0; k < 3; ++k) {
         const std::string& text = second.markText(k);
@@ -258,7 +258,7 @@ TEST(ShfFile, truncatedFileFailsCleanlyAtEveryOffset)
     WrittenProject p;
     build(p, { { 0, sj("はじめに") }, { 1, "b" }, { 1, "c" } });
     p.items[1]->sKeyword1 = "kw";
-    project::ProjectWriter(dir.file("full.shf3")).WriteFile(defaultHeader(), p.outline);
+    project::ProjectWriter(dir.file("full.shf3")).writeFile(defaultHeader(), p.outline);
     const std::string data = readBytes(dir.file("full.shf3"));
 
     const std::string failure = sj("指定の SHF ファイルをオープンできませんでした");
@@ -267,7 +267,7 @@ TEST(ShfFile, truncatedFileFailsCleanlyAtEveryOffset)
         writeBytes(dir.file("cut.shf3"), data.substr(0, cut));
         project::ItemList items;
         project::ProjectReader reader(items, dir.file("cut.shf3"));
-        EXPECT_FALSE(reader.ReadFile(true));
+        EXPECT_FALSE(reader.readAllRecords(true));
         EXPECT_EQ(reader.errorMessage().substr(0, failure.size() + 1), failure + "\n") << "the reader's text first";
         EXPECT_NE(reader.errorMessage().find(dir.file("cut.shf3")), std::string::npos) << "then the file";
         EXPECT_LT(items.size(), 3u);
@@ -280,7 +280,7 @@ TEST(ShfFile, damagedLengthsAndCountsAreRejected)
     TempDir dir;
     WrittenProject p;
     build(p, { { 0, "a" }, { 0, "b" } });
-    project::ProjectWriter(dir.file("good.shf3")).WriteFile(defaultHeader(), p.outline);
+    project::ProjectWriter(dir.file("good.shf3")).writeFile(defaultHeader(), p.outline);
     const std::string good = readBytes(dir.file("good.shf3"));
 
     struct Case {
@@ -303,7 +303,7 @@ TEST(ShfFile, damagedLengthsAndCountsAreRejected)
         writeBytes(dir.file("bad.shf3"), bad);
         project::ItemList items;
         project::ProjectReader reader(items, dir.file("bad.shf3"), project::ProjectReader::Flavor::Utility);
-        EXPECT_FALSE(reader.ReadFile(true));
+        EXPECT_FALSE(reader.readAllRecords(true));
         const std::string failure = "ReadFile: " + sj("指定の SHF3 ファイルをオープンできませんでした") + "\n";
         EXPECT_EQ(reader.errorMessage().substr(0, failure.size()), failure);
         EXPECT_LE(items.capacity(), 64u);
@@ -315,18 +315,18 @@ TEST(ShfFile, missingFileAndQuickCheck)
     TempDir dir;
     project::ItemList items;
     project::ProjectReader reader(items, dir.file("none.shf3"));
-    EXPECT_FALSE(reader.ReadFile(true));
+    EXPECT_FALSE(reader.readAllRecords(true));
     EXPECT_FALSE(reader.headerComplete());
 
     writeBytes(dir.file("a.shf3"), "Shf3....");
     writeBytes(dir.file("b.shf3"), "SH");
     writeBytes(dir.file("c.shf3"), "XHF3");
     std::string message;
-    EXPECT_TRUE(project::gCheckSHFFile(dir.file("a.shf3"), &message));
-    EXPECT_FALSE(project::gCheckSHFFile(dir.file("b.shf3"), &message));
-    EXPECT_FALSE(project::gCheckSHFFile(dir.file("c.shf3"), &message));
+    EXPECT_TRUE(project::isProjectFile(dir.file("a.shf3"), &message));
+    EXPECT_FALSE(project::isProjectFile(dir.file("b.shf3"), &message));
+    EXPECT_FALSE(project::isProjectFile(dir.file("c.shf3"), &message));
     EXPECT_TRUE(message.empty());
-    EXPECT_FALSE(project::gCheckSHFFile(dir.file("none.shf3"), &message));
+    EXPECT_FALSE(project::isProjectFile(dir.file("none.shf3"), &message));
     EXPECT_EQ(message.substr(0, message.find('\n')), sj("SHF ファイルをオープンできませんでした"));
 }
 
@@ -335,7 +335,7 @@ TEST(ShfFile, failedWriteKeepsThePreviousProject)
     TempDir dir;
     WrittenProject small;
     build(small, { { 0, "a" } });
-    project::ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), small.outline);
+    project::ProjectWriter(dir.file("p.shf3")).writeFile(defaultHeader(), small.outline);
     const std::string before = readBytes(dir.file("p.shf3"));
 
     WrittenProject big;
@@ -347,7 +347,7 @@ TEST(ShfFile, failedWriteKeepsThePreviousProject)
     rlimit limit = old;
     limit.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &limit);
-    EXPECT_THROW(project::ProjectWriter(dir.file("p.shf3")).WriteFile(defaultHeader(), big.outline), SheafError);
+    EXPECT_THROW(project::ProjectWriter(dir.file("p.shf3")).writeFile(defaultHeader(), big.outline), SheafError);
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(readBytes(dir.file("p.shf3")), before);
 }
@@ -359,7 +359,7 @@ TEST(ShfFile, rewriteKeepingTheHeader)
     build(p, { { 0, "a" }, { 1, "b" } });
     project::PROJECTHEADER h = defaultHeader();
     h.marks[2] = { 3, "m" };
-    project::ProjectWriter(dir.file("p.shf3")).WriteFile(h, p.outline);
+    project::ProjectWriter(dir.file("p.shf3")).writeFile(h, p.outline);
     const std::string before = readBytes(dir.file("p.shf3"));
 
     // The help maker changes keywords only; records keep their stored levels and order.
@@ -369,13 +369,13 @@ TEST(ShfFile, rewriteKeepingTheHeader)
     const std::string after = readBytes(dir.file("p.shf3"));
     EXPECT_EQ(after.substr(0, 300), before.substr(0, 300));
     project::ItemList read;
-    ASSERT_TRUE(project::ProjectReader(read, dir.file("p.shf3")).ReadFile(true));
+    ASSERT_TRUE(project::ProjectReader(read, dir.file("p.shf3")).readAllRecords(true));
     EXPECT_EQ(read[1]->sKeyword1, "key");
 
     // The utility writes its next serial at offset 24 and turns a legacy file into .shf3.
     writeBytes(dir.file("old.shf"), legacyFile(0));
     project::ItemList legacyItems;
-    ASSERT_TRUE(project::ProjectReader(legacyItems, dir.file("old.shf")).ReadFile(false));
+    ASSERT_TRUE(project::ProjectReader(legacyItems, dir.file("old.shf")).readAllRecords(false));
     legacyItems[0]->nSerial = 76;
     EXPECT_EQ(project::rewriteKeepingHeader(dir.file("old.shf"), legacyItems, 77, true), dir.file("old.shf3"));
     EXPECT_FALSE(std::filesystem::exists(dir.file("old.shf")));
@@ -383,7 +383,7 @@ TEST(ShfFile, rewriteKeepingTheHeader)
     EXPECT_EQ(converted.substr(0, 4), "shf ");
     EXPECT_EQ(int32At(converted, 24), 77);
     project::ItemList again;
-    ASSERT_TRUE(project::ProjectReader(again, dir.file("old.shf3")).ReadFile(true));
+    ASSERT_TRUE(project::ProjectReader(again, dir.file("old.shf3")).readAllRecords(true));
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0]->nSerial, 76);
     EXPECT_EQ(again[0]->sTitle, "Legacy");

@@ -22,7 +22,7 @@ TEST(Reports, sizeReportPadsToTheLongestTopLevelTitle)
     items[0]->sFileName = dir.file("p1.txt");
     items[3]->sFileName = dir.file("p4.txt");
     project::Outline outline;
-    project::TreeBuilder(outline).Execute(items);
+    project::TreeBuilder(outline).execute(items);
     writeBytes(items[0]->sFileName, std::string(12000, 'a'));
     writeBytes(items[1]->sFileName, std::string(300, 'b'));
     writeBytes(items[2]->sFileName, std::string(45, 'c')); // one branch: the sum of three files
@@ -42,7 +42,7 @@ TEST(Reports, outputsAreExactAndReplaced)
     TempDir dir;
     project::ItemList items = makeItems({ { 0, "a" }, { 1, "b" }, { 0, "c\"q" } }, dir.path());
     project::Outline outline;
-    project::TreeBuilder(outline).Execute(items);
+    project::TreeBuilder(outline).execute(items);
     writeBytes(items[0]->sFileName, "A1\r\nA2\r\n");
     writeBytes(items[1]->sFileName, "B1");
     writeBytes(items[2]->sFileName, "");
@@ -78,7 +78,7 @@ TEST(Reports, pathListsHoldThePathsAsTheFileSystemSpellsThem)
     std::filesystem::create_directories(folder);
     project::ItemList items = makeItems({ { 0, sj("概要") }, { 0, "b" } }, fs::fromNative(folder));
     project::Outline outline;
-    project::TreeBuilder(outline).Execute(items);
+    project::TreeBuilder(outline).execute(items);
     writeBytes(folder + "/概要.txt", "x");
     writeBytes(folder + "/b.txt", "y");
 

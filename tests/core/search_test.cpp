@@ -89,7 +89,7 @@ TEST(Search, rangesResultLinesAndUnreadablePages)
     TempDir dir;
     project::ItemList items = makeItems({ { 0, "a" }, { 1, "b" }, { 2, "c" }, { 1, "d" }, { 0, "e" } }, dir.path());
     project::Outline outline;
-    project::TreeBuilder(outline).Execute(items);
+    project::TreeBuilder(outline).execute(items);
     const char* texts[] = { "abc abc abc", "nothing", "ABC\r\n", "x", "abc" };
     for (std::size_t i = 0; i < items.size(); ++i)
         writeBytes(items[i]->sFileName, texts[i]);
@@ -97,7 +97,7 @@ TEST(Search, rangesResultLinesAndUnreadablePages)
     stdfs::last_write_time(items[0]->sFileName, old);
 
     const auto all = search::rangeFor(outline, search::Range::AllPages, 1);
-    auto r = search::SearchPages(outline, all.first, all.last, "abc", false);
+    auto r = search::findInPages(outline, all.first, all.last, "abc", false);
     EXPECT_EQ(r.found, (std::vector<std::size_t> { 0, 2, 4 })) << "three occurrences give one result";
     EXPECT_EQ(stdfs::last_write_time(items[0]->sFileName), old) << "pages are only read";
     EXPECT_EQ(stdfs::file_size(items[0]->sFileName), 11u);
@@ -105,7 +105,7 @@ TEST(Search, rangesResultLinesAndUnreadablePages)
     const auto branch = search::rangeFor(outline, search::Range::SelectedAndBelow, 1);
     EXPECT_EQ(branch.first, 1u);
     EXPECT_EQ(branch.last, 2u) << "b and its child c";
-    r = search::SearchPages(outline, branch.first, branch.last, "abc", false);
+    r = search::findInPages(outline, branch.first, branch.last, "abc", false);
     EXPECT_EQ(r.found, std::vector<std::size_t> { 2 });
     const auto leaf = search::rangeFor(outline, search::Range::SelectedAndBelow, 2);
     EXPECT_EQ(leaf.last, 2u) << "a leaf covers itself";
@@ -113,7 +113,7 @@ TEST(Search, rangesResultLinesAndUnreadablePages)
     stdfs::remove(items[4]->sFileName);
     stdfs::create_directory(items[4]->sFileName);
     stdfs::remove(items[2]->sFileName);
-    r = search::SearchPages(outline, 0, 4, "abc", false);
+    r = search::findInPages(outline, 0, 4, "abc", false);
     EXPECT_EQ(r.found, std::vector<std::size_t> { 0 }) << "what cannot be read is never found";
     EXPECT_EQ(r.skipped, (std::vector<std::size_t> { 2, 4 }));
 
@@ -198,9 +198,9 @@ TEST(Replace, refusesATextThatEndsInALoneLeadByte)
     EXPECT_FALSE(search::replaceText(sj("ア"), "\x83", "x", true, out));
     project::ItemList items = makeItems({ { 0, "a" } });
     project::Outline outline;
-    project::TreeBuilder(outline).Execute(items);
-    EXPECT_THROW(search::ReplacePages(outline, 0, 0, "\x83", "x", true), SheafError);
-    EXPECT_THROW(search::SearchPages(outline, 0, 0, "\x83", true), SheafError);
+    project::TreeBuilder(outline).execute(items);
+    EXPECT_THROW(search::replacePages(outline, 0, 0, "\x83", "x", true), SheafError);
+    EXPECT_THROW(search::findInPages(outline, 0, 0, "\x83", true), SheafError);
 }
 
 // The output is sized by the matches there are: one short match replaced by
@@ -229,12 +229,12 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
     writeBytes(page, "abc abc\r\n");
     ::chmod(page.c_str(), 0640);
     search::PageReplacer file(page);
-    EXPECT_EQ(file.Replace("abc", "x", true), search::PageReplacer::Outcome::Replaced);
+    EXPECT_EQ(file.replaceInPage("abc", "x", true), search::PageReplacer::Outcome::Replaced);
     EXPECT_EQ(readBytes(page), "x x\r\n");
     struct stat st { };
     ::stat(page.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "permissions kept";
-    EXPECT_EQ(file.Replace("zzz", "x", true), search::PageReplacer::Outcome::Unchanged);
+    EXPECT_EQ(file.replaceInPage("zzz", "x", true), search::PageReplacer::Outcome::Unchanged);
 
     // A write limit makes the write fail: the old file stays and the failure is told.
     writeBytes(page, std::string(3000, 'a'));
@@ -244,7 +244,7 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
         rlimit limit { 1024, 1024 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         search::PageReplacer limited(page);
-        const bool failed = limited.Replace("a", "bb", true) == search::PageReplacer::Outcome::Failed
+        const bool failed = limited.replaceInPage("a", "bb", true) == search::PageReplacer::Outcome::Failed
             && limited.error().find(sj("ファイルサイズの上限を超えました")) != std::string::npos;
         ::_exit(failed ? 0 : 1);
     }
@@ -258,11 +258,11 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
     // Pages that cannot be rewritten are collected; the others are still done.
     project::ItemList items = makeItems({ { 0, "a" }, { 0, "b" }, { 0, "c" } }, dir.path());
     project::Outline outline;
-    project::TreeBuilder(outline).Execute(items);
+    project::TreeBuilder(outline).execute(items);
     for (const auto& item : items)
         writeBytes(item->sFileName, "old text");
     ::chmod(items[1]->sFileName.c_str(), 0444);
-    const auto r = search::ReplacePages(outline, 0, 2, "old", "new", true);
+    const auto r = search::replacePages(outline, 0, 2, "old", "new", true);
     EXPECT_EQ(r.rewritten, (std::vector<std::string> { items[0]->sFileName, items[2]->sFileName }));
     ASSERT_EQ(r.failed.size(), 1u);
     EXPECT_EQ(r.failed[0].first, items[1]->sFileName);
@@ -274,9 +274,9 @@ TEST(Replace, filesAreReplacedWholeOrNotAtAll)
     project::ItemList shared = makeItems({ { 0, "s" }, { 0, "t" } }, dir.path());
     shared[1]->sFileName = shared[0]->sFileName;
     project::Outline sharedOutline;
-    project::TreeBuilder(sharedOutline).Execute(shared);
+    project::TreeBuilder(sharedOutline).execute(shared);
     writeBytes(shared[0]->sFileName, "a-a");
-    const auto twice = search::ReplacePages(sharedOutline, 0, 1, "a", "aa", true);
+    const auto twice = search::replacePages(sharedOutline, 0, 1, "a", "aa", true);
     EXPECT_EQ(twice.rewritten, std::vector<std::string> { shared[0]->sFileName });
     EXPECT_EQ(readBytes(shared[0]->sFileName), "aa-aa");
     for (const auto& e : stdfs::directory_iterator(dir.path()))

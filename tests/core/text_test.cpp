@@ -39,10 +39,10 @@ TEST(TextHelpers, trimEx)
                      "\x07"
                      "b\x08",
                      "b" } },
-        [](std::string_view s) { return text::TrimEx(s); });
+        [](std::string_view s) { return text::trimEx(s); });
     const std::string masked = "\x07"
                                "b\x08x\x07/b\x08";
-    EXPECT_EQ(text::TrimEx(" " + masked + " ", true), masked) << "masked tags at both ends stay whole";
+    EXPECT_EQ(text::trimEx(" " + masked + " ", true), masked) << "masked tags at both ends stay whole";
 }
 
 TEST(TextHelpers, titleFromFirstLine)
@@ -109,15 +109,15 @@ TEST(PathHelpers, nameParts)
     EXPECT_EQ(fs::fileNamePart(sj("C:\\doc\\表.txt")), sj("表.txt")); // 0x5C trail byte is no separator
     EXPECT_EQ(fs::folderPart("/doc/manual/P1.txt"), "/doc/manual");
     EXPECT_EQ(fs::folderPart("/P1.txt"), "/");
-    EXPECT_EQ(fs::BaseName("/doc/manual.tar.gz"), "manual.tar");
-    EXPECT_EQ(fs::BaseName("/doc/README"), "README");
-    EXPECT_EQ(fs::BaseName("/doc.d/README"), "README");
+    EXPECT_EQ(fs::fileBaseName("/doc/manual.tar.gz"), "manual.tar");
+    EXPECT_EQ(fs::fileBaseName("/doc/README"), "README");
+    EXPECT_EQ(fs::fileBaseName("/doc.d/README"), "README");
     EXPECT_EQ(fs::extensionLower("/x/a.SHF3"), ".shf3");
     EXPECT_EQ(fs::changeExtension("/x/a.shf", ".shf3"), "/x/a.shf3");
     EXPECT_EQ(fs::changeExtension("/x.y/a", ".ini"), "/x.y/a.ini");
     EXPECT_EQ(fs::joinPath("/doc/", "P1.txt"), "/doc/P1.txt");
     EXPECT_EQ(fs::joinPath("/", "P1.txt"), "/P1.txt");
-    EXPECT_EQ(fs::HtmlFileName("/doc/html", "C:\\doc\\Manual\\P0000012.txt"), "/doc/html/P0000012.htm");
+    EXPECT_EQ(fs::htmlFileName("/doc/html", "C:\\doc\\Manual\\P0000012.txt"), "/doc/html/P0000012.htm");
 }
 
 TEST(PathHelpers, shortenFolder)

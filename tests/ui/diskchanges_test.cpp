@@ -25,7 +25,7 @@ QString u8(const char* s)
 std::vector<std::string> titlesIn(const std::string& path)
 {
     project::ItemList items;
-    project::ProjectReader(items, path).ReadFile(true);
+    project::ProjectReader(items, path).readAllRecords(true);
     std::vector<std::string> titles;
     for (const auto& item : items)
         titles.push_back(item->sTitle);
@@ -157,7 +157,7 @@ TEST_F(HelpMakerDiskTest, savingKeywordsAsksBeforeWritingOverAChangedProject)
     script->choices.push_back(1);
     maker->action(QStringLiteral("actFileSave"))->trigger();
     project::ItemList items;
-    project::ProjectReader(items, path).ReadFile(true);
+    project::ProjectReader(items, path).readAllRecords(true);
     ASSERT_EQ(items.size(), 3u) << "overwritten on the writer's word";
     EXPECT_EQ(items[0]->sKeyword2, "mine");
 }
@@ -170,7 +170,7 @@ TEST_F(HelpMakerDiskTest, recordsTheTreeCannotHoldKeepTheirKeywords)
     maker->grid()->setItem(2, 1, new QTableWidgetItem(QStringLiteral("second")));
     maker->action(QStringLiteral("actFileSave"))->trigger();
     project::ItemList items;
-    project::ProjectReader(items, path).ReadFile(true);
+    project::ProjectReader(items, path).readAllRecords(true);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[1]->nLevel, 2);
     EXPECT_EQ(items[2]->sKeyword2, "second");

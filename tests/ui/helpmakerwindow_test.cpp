@@ -50,7 +50,7 @@ void writeHtmlPages(const TempDir& dir, const std::string& name, int count)
 project::ItemList readItems(const std::string& path)
 {
     project::ItemList items;
-    project::ProjectReader(items, path).ReadFile(true);
+    project::ProjectReader(items, path).readAllRecords(true);
     return items;
 }
 
@@ -261,9 +261,9 @@ TEST_F(HelpMakerTest, theViewerShowsContentsIndexAndTopics)
     ASSERT_TRUE(help::compileHelp("", path, items).ok);
 
     ui::ProgramHelp help;
-    help.HelpFile(home.file("P.chm"));
+    help.setHelpFile(home.file("P.chm"));
     QWidget owner;
-    help.ShowTopic(&owner, QString());
+    help.openTopic(&owner, QString());
     ASSERT_NE(help.viewer(), nullptr);
     ui::HelpViewer* viewer = help.viewer();
     EXPECT_EQ(viewer->currentTopic(), QStringLiteral("html/P0000001.htm")) << "the default topic";
@@ -271,15 +271,15 @@ TEST_F(HelpMakerTest, theViewerShowsContentsIndexAndTopics)
     EXPECT_EQ(viewer->contents()->topLevelItem(0)->child(0)->text(0), u8("印刷"));
     EXPECT_TRUE(viewer->browser()->toPlainText().contains(u8("ページ 1")));
 
-    help.ShowTopic(&owner, QStringLiteral("html/P0000002.htm"));
+    help.openTopic(&owner, QStringLiteral("html/P0000002.htm"));
     EXPECT_TRUE(viewer->browser()->toPlainText().contains(u8("ページ 2")));
     viewer->indexSearch()->setText(u8("印"));
     ASSERT_NE(viewer->index()->currentItem(), nullptr);
     EXPECT_EQ(viewer->index()->currentItem()->text(), u8("印刷"));
 
     ui::ProgramHelp missing;
-    missing.HelpFile(home.file("none.chm"));
-    missing.ShowTopic(&owner, QString());
+    missing.setHelpFile(home.file("none.chm"));
+    missing.openTopic(&owner, QString());
     EXPECT_EQ(missing.viewer(), nullptr);
     EXPECT_TRUE(script->takeTexts().join('|').contains(u8("ヘルプファイルを開けません")));
 }

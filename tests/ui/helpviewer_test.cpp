@@ -66,19 +66,19 @@ protected:
             writeBytes(home.file("html/P000000" + std::to_string(n + 1) + ".htm"),
                 "<html><head><meta charset=\"shift_jis\"></head><body>" + sjis::sj(pages[n]) + "</body></html>\r\n");
         project::ItemList items;
-        project::ProjectReader(items, path).ReadFile(true);
+        project::ProjectReader(items, path).readAllRecords(true);
         help::fillKeywordsFromTitles(items);
         help::writeHelpProject(path, items);
         const auto compiled = help::compileHelp("", path, items);
         ASSERT_TRUE(compiled.ok) << compiled.output;
-        help.HelpFile(home.file("H.chm"));
+        help.setHelpFile(home.file("H.chm"));
         mainWindow.resize(400, 300);
         mainWindow.show();
     }
 
     ui::HelpViewer* open(QWidget* owner, const QString& topic = QString())
     {
-        help.ShowTopic(owner, topic);
+        help.openTopic(owner, topic);
         QApplication::processEvents();
         return help.viewer();
     }
@@ -249,8 +249,8 @@ TEST_F(HelpViewerTest, aDamagedHelpFileShowsWhatIsDamaged)
     // Cut off: no viewer, and a message that says so (not where help files belong).
     ui::ProgramHelp cut;
     writeBytes(home.file("cut.chm"), whole.substr(0, whole.size() / 2));
-    cut.HelpFile(home.file("cut.chm"));
-    cut.ShowTopic(&mainWindow, QString());
+    cut.setHelpFile(home.file("cut.chm"));
+    cut.openTopic(&mainWindow, QString());
     EXPECT_EQ(cut.viewer(), nullptr);
     const QString message = script->takeTexts().join('|');
     EXPECT_TRUE(message.contains(u8("途中で切れています"))) << message.toStdString();

@@ -173,7 +173,7 @@ TEST_F(UiTest, startsWithoutAProject)
     EXPECT_EQ(widget<QToolButton>("tbMark2")->toolTip(), u8("マーク２にジャンプ"));
     EXPECT_FALSE(window->action("actEditBackward")->isEnabled());
     EXPECT_EQ(window->geometry().width(), 870);
-    window->SetCaption({});
+    window->setCaption({});
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Temp - Sheaf3"));
     // The file type is registered at every start.
     EXPECT_TRUE(stdfs::exists(home.file("data/applications/duvoror.shf3.desktop")));
@@ -264,7 +264,7 @@ TEST_F(UiTest, newProjectWritesFilesFoldersAndLauncher)
 
     project::ItemList items;
     project::ProjectReader reader(items, home.file("doc/Manual.shf3"));
-    ASSERT_TRUE(reader.ReadFile(true));
+    ASSERT_TRUE(reader.readAllRecords(true));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->nSerial, 2);
     EXPECT_EQ(reader.nNextSerial(), 2);
@@ -306,7 +306,7 @@ TEST_F(UiTest, legacyProjectIsSavedAsShf3Beside)
     trigger("actFileSaveAll");
     EXPECT_EQ(readBytes(home.file("old.shf")), data);
     project::ItemList items;
-    ASSERT_TRUE(project::ProjectReader(items, home.file("old.shf3")).ReadFile(true));
+    ASSERT_TRUE(project::ProjectReader(items, home.file("old.shf3")).readAllRecords(true));
     EXPECT_EQ(items[0]->sTitle, "Legacy page");
     EXPECT_EQ(items[0]->bTag3, 1);
 }
@@ -520,7 +520,7 @@ TEST_F(UiTest, statusPanelsShowPathSerialCaretAndPosition)
     EXPECT_EQ(text(2), QStringLiteral("3 / 3"));
     EXPECT_TRUE(text(0).endsWith(QStringLiteral("P0000003.txt (00004)"))) << text(0).toStdString();
     textEditor()->setCursorPosition(1, 3);
-    window->ShowCaretPos(textEditor());
+    window->showCaretPos(textEditor());
     EXPECT_EQ(text(1), QStringLiteral("2 : 4"));
 
     const QFontMetrics fm(window->font());

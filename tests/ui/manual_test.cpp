@@ -117,8 +117,8 @@ TEST_F(ManualTest, everyImageAPageShowsIsInTheHelpFile)
 TEST_F(ManualTest, markupPagesShowTheirTagsAndRulesAsText)
 {
     ui::ProgramHelp help;
-    help.HelpFile(SHEAF_MANUAL_CHM);
-    help.ShowTopic(nullptr, QStringLiteral("html/P0000012.htm"));
+    help.setHelpFile(SHEAF_MANUAL_CHM);
+    help.openTopic(nullptr, QStringLiteral("html/P0000012.htm"));
     ASSERT_NE(help.viewer(), nullptr);
     const QString tags = help.viewer()->browser()->toPlainText();
     for (const char* shown : { "<b>太字</b>", "<i>斜体</i>", "<code>コード</code>", "<br>", "<hr>", "</h1>",
@@ -126,7 +126,7 @@ TEST_F(ManualTest, markupPagesShowTheirTagsAndRulesAsText)
              "「<pre>」だけの行から「</pre>」だけの行まで" })
         EXPECT_TRUE(tags.contains(QString::fromUtf8(shown))) << shown;
 
-    help.ShowTopic(nullptr, QStringLiteral("html/P0000010.htm"));
+    help.openTopic(nullptr, QStringLiteral("html/P0000010.htm"));
     const QString rules = help.viewer()->browser()->toPlainText();
     for (const char* row :
         { "行頭が「注：」", "「-----」 (- が 5 個) で始まる行", "「======」 (= が 6 個以上) で始まる行",
@@ -141,8 +141,8 @@ TEST_F(ManualTest, menuPageNamesTheCommandsAsTheWindowShowsThem)
     const std::string path = writeProject(home, "P", { { 0, "a" } });
     start({ q(path) });
     ui::ProgramHelp help;
-    help.HelpFile(SHEAF_MANUAL_CHM);
-    help.ShowTopic(nullptr, QStringLiteral("html/P0000020.htm"));
+    help.setHelpFile(SHEAF_MANUAL_CHM);
+    help.openTopic(nullptr, QStringLiteral("html/P0000020.htm"));
     ASSERT_NE(help.viewer(), nullptr);
     const QString page = help.viewer()->browser()->toPlainText();
     int checked = 0;

@@ -170,7 +170,7 @@ TEST_F(UiTest, openingAnotherProjectOffersToSaveAChangedTree)
     EXPECT_EQ(script->messages[0].defaultButton, ui::Yes);
     script->messages.clear();
     project::ItemList items;
-    ASSERT_TRUE(project::ProjectReader(items, first).ReadFile(true));
+    ASSERT_TRUE(project::ProjectReader(items, first).readAllRecords(true));
     EXPECT_EQ(items[0]->sTitle, "b") << "Yes saved the moved tree";
 }
 

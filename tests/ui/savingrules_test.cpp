@@ -27,7 +27,7 @@ const QStringList kChangedAnswers { u8("読み込み直す(&R)"), u8("上書き�
 project::ItemList itemsIn(const std::string& path)
 {
     project::ItemList items;
-    project::ProjectReader(items, path).ReadFile(project::isCurrentLayoutPath(path));
+    project::ProjectReader(items, path).readAllRecords(project::isCurrentLayoutPath(path));
     return items;
 }
 
@@ -37,7 +37,7 @@ std::string projectWithKeywords(const TempDir& home)
     const std::string path = writeProject(home, "P", { { 0, "first" }, { 0, "second" } });
     project::ItemList items = itemsIn(path);
     project::Outline outline;
-    project::TreeBuilder(outline).Execute(items);
+    project::TreeBuilder(outline).execute(items);
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i]->sKeyword1 = "keyword " + std::to_string(i);
     project::PROJECTHEADER h;
@@ -48,7 +48,7 @@ std::string projectWithKeywords(const TempDir& home)
     h.nNextSerial = 4;
     for (int k = 0; k < 3; ++k)
         h.marks[static_cast<std::size_t>(k)] = { 0, project::defaultMarkText(k) };
-    project::ProjectWriter(path).WriteFile(h, outline);
+    project::ProjectWriter(path).writeFile(h, outline);
     return path;
 }
 

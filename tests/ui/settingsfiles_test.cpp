@@ -85,7 +85,7 @@ TEST_F(UiTest, storedWindowBoundsAreFittedToTheScreen)
         SCOPED_TRACE(c.name);
         settings::IniFile(iniPath).writeString("FormPosition", "SearchTreeForm", c.stored);
         QDialog dialog;
-        ui::WindowPosition(iniPath).ReadFormPosition(&dialog, "FormPosition", "SearchTreeForm", 100, 100, 360, 150);
+        ui::WindowPosition(iniPath).readFormPosition(&dialog, "FormPosition", "SearchTreeForm", 100, 100, 360, 150);
         EXPECT_EQ(QRect(dialog.pos(), dialog.size()), c.expected);
     }
 

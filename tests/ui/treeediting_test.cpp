@@ -47,7 +47,7 @@ protected:
     {
         trigger("actFileSaveAll");
         project::ItemList items;
-        project::ProjectReader(items, path).ReadFile(true);
+        project::ProjectReader(items, path).readAllRecords(true);
         return items;
     }
 };
@@ -231,16 +231,16 @@ TEST_F(TreeTest, dragScrollsNearTheEdges)
     tree()->verticalScrollBar()->setValue(50);
     ui::DragAutoScroll scroller(tree());
     const QSize size = tree()->viewport()->size();
-    scroller.Track(QPoint(10, size.height() - 10));
+    scroller.track(QPoint(10, size.height() - 10));
     EXPECT_EQ(scroller.direction(), ui::DragAutoScroll::Down);
     QTest::qWait(480);
     const int down = tree()->verticalScrollBar()->value();
     EXPECT_GE(down, 52);
-    scroller.Track(QPoint(10, 3));
+    scroller.track(QPoint(10, 3));
     EXPECT_EQ(scroller.direction(), ui::DragAutoScroll::Up);
     QTest::qWait(480);
     EXPECT_LT(tree()->verticalScrollBar()->value(), down);
-    scroller.Track(QPoint(10, size.height() / 2));
+    scroller.track(QPoint(10, size.height() / 2));
     EXPECT_EQ(scroller.direction(), ui::DragAutoScroll::None);
 }
 
@@ -309,7 +309,7 @@ TEST_F(TreeTest, marksSurviveSaveAndReopen)
     window.reset();
     project::ItemList items;
     project::ProjectReader reader(items, path);
-    ASSERT_TRUE(reader.ReadFile(true));
+    ASSERT_TRUE(reader.readAllRecords(true));
     EXPECT_EQ(reader.markSerial(1), 5) << "the serial of d";
     EXPECT_EQ(reader.markText(1), longTitle);
     EXPECT_EQ(reader.markSerial(0), 0);

@@ -140,7 +140,7 @@ TEST_F(TreeUndoTest, everyTreeEditIsUndoneAndRedoneWithTheKeys)
         // branch come back with their page paths, tags and keywords.
         trigger("actFileSaveAll");
         project::ItemList items;
-        ASSERT_TRUE(project::ProjectReader(items, path).ReadFile(true));
+        ASSERT_TRUE(project::ProjectReader(items, path).readAllRecords(true));
         std::string saved;
         for (const auto& item : items)
             saved += item->sTitle + ":" + std::to_string(item->nLevel) + " ";

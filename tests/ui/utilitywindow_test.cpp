@@ -76,7 +76,7 @@ TEST_F(UtilityTest, listingSortingChecksAndTheNextButtons)
     const std::string path = writeProject(home, "P", { { 0, "b" }, { 0, "a" }, { 0, "c" }, { 0, "d" } });
     // Items 1 and 3 share a page file name in another letter case, and a serial.
     project::ItemList items;
-    project::ProjectReader(items, path).ReadFile(true);
+    project::ProjectReader(items, path).readAllRecords(true);
     items[3]->sFileName = home.file("other/p0000002.TXT");
     items[3]->nSerial = items[1]->nSerial;
     project::rewriteKeepingHeader(path, items);

@@ -194,7 +194,7 @@ TEST_F(WindowKeysTest, aMaximisedWindowOpensMaximisedWithTheProjectsBounds)
     project::ItemList items;
     {
         project::ProjectReader reader(items, path);
-        ASSERT_TRUE(reader.ReadFile(true));
+        ASSERT_TRUE(reader.readAllRecords(true));
         header = reader.header();
     }
     EXPECT_EQ(header.nWidth, 500) << "the restored bounds are stored, not the screen's";

@@ -80,7 +80,7 @@ void loadOutline(const std::string& path, project::ItemList& items, project::Out
     if (!r.complete)
         throw SheafError(r.error);
     items = std::move(r.items);
-    if (const auto warning = project::TreeBuilder(outline).Execute(items))
+    if (const auto warning = project::TreeBuilder(outline).execute(items))
         err(*warning);
 }
 

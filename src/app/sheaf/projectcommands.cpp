@@ -50,7 +50,7 @@ bool readForUtility(
     const std::string& path, project::ItemList& items, bool& complete, std::vector<std::size_t>* relocated = nullptr)
 {
     std::string message;
-    if (!project::gCheckSHFFile(path, &message)) {
+    if (!project::isProjectFile(path, &message)) {
         if (!message.empty())
             err(message);
         err(sj("指定の SHF3 ファイルは正しいファイルではありません。"));
@@ -104,7 +104,7 @@ int cmdTree(const Arguments& a)
     project::Outline outline;
     std::optional<std::string> warning;
     try {
-        warning = project::TreeBuilder(outline).Execute(items);
+        warning = project::TreeBuilder(outline).execute(items);
     } catch (const SheafError& e) {
         if (!complete)
             err(r.error);

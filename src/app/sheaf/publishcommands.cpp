@@ -144,7 +144,7 @@ int cmdWeb(const Arguments& a)
     const std::string path = argumentPath(a.operands[0]);
     project::ItemList items;
     project::ProjectReader reader(items, path);
-    if (!reader.ReadFile(project::isCurrentLayoutPath(path))) {
+    if (!reader.readAllRecords(project::isCurrentLayoutPath(path))) {
         err(reader.errorMessage());
         return kFailure;
     }

@@ -88,7 +88,7 @@ int cmdSearch(const Arguments& a)
         return *exit;
     const project::Outline& outline = t.outline;
     const auto r
-        = search::SearchPages(outline, t.range.first, t.range.last, sjis::fromUtf8(a.operands[1]), a.has("--case"));
+        = search::findInPages(outline, t.range.first, t.range.last, sjis::fromUtf8(a.operands[1]), a.has("--case"));
     std::string text;
     for (std::size_t i : r.found)
         text += search::resultLine(i, outline.nodeAt(i)->data->sTitle) + "\n";
@@ -112,7 +112,7 @@ int cmdReplace(const Arguments& a)
     if (const auto exit = openSearchTarget(a, t))
         return *exit;
     removeTemporariesBesidePages(t.outline, t.range);
-    const auto r = search::ReplacePages(t.outline, t.range.first, t.range.last, sjis::fromUtf8(a.operands[1]),
+    const auto r = search::replacePages(t.outline, t.range.first, t.range.last, sjis::fromUtf8(a.operands[1]),
         sjis::fromUtf8(a.operands[2]), a.has("--case"));
     std::string text;
     for (const auto& p : r.rewritten)

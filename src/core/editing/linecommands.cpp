@@ -26,7 +26,7 @@ std::string joinLines(const std::vector<std::string>& lines, const std::string& 
 {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string line = text::TrimEx(lines[i]);
+        const std::string line = text::trimEx(lines[i]);
         const bool last = i + 1 == lines.size();
         if (!line.empty())
             out += last ? line : line + separator;

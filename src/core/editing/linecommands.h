@@ -22,7 +22,7 @@ LineSpan takenLines(int startLine, int endLine, int endColumn);
 // is the ascending order reversed.
 std::vector<std::string> sortLines(std::vector<std::string> lines, bool descending);
 
-// The lines joined into paragraphs: each trimmed (TrimEx); a non-empty line
+// The lines joined into paragraphs: each trimmed (trimEx); a non-empty line
 // but the last contributes itself and the separator, an empty one two line
 // breaks (CR LF CR LF), so that a blank line between paragraphs survives;
 // the last contributes itself, or one line break when it is empty.

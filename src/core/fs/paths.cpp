@@ -49,7 +49,7 @@ size_t extensionDot(std::string_view path)
 }
 } // namespace
 
-std::string BaseName(std::string_view path)
+std::string fileBaseName(std::string_view path)
 {
     std::string name = fileNamePart(path);
     const size_t dot = name.rfind('.');
@@ -84,7 +84,7 @@ std::string joinPath(std::string_view folder, std::string_view name)
     return std::string(folder) + kPathSeparator + std::string(name);
 }
 
-std::string HtmlFileName(std::string_view folder, std::string_view pagePath)
+std::string htmlFileName(std::string_view folder, std::string_view pagePath)
 {
     return joinPath(folder, changeExtension(fileNamePart(pagePath), ".htm"));
 }

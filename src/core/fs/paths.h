@@ -23,7 +23,7 @@ std::string fileNamePart(std::string_view path);
 // "/doc/P1.txt" -> "/doc" (no trailing separator); "" when the path has no folder.
 std::string folderPart(std::string_view path);
 // File name without folder and without its last extension.
-std::string BaseName(std::string_view path);
+std::string fileBaseName(std::string_view path);
 // Extension with its dot (".shf3"), "" when none; extensionLower lower-cases ASCII.
 std::string extensionOf(std::string_view path);
 std::string extensionLower(std::string_view path);
@@ -34,7 +34,7 @@ std::string changeExtension(std::string_view path, std::string_view ext);
 std::string joinPath(std::string_view folder, std::string_view name);
 
 // folder + "/" + the page file's name with ".htm".
-std::string HtmlFileName(std::string_view folder, std::string_view pagePath);
+std::string htmlFileName(std::string_view folder, std::string_view pagePath);
 
 // The first one or two components of a path ("D:\work\pages" -> "D:\work",
 // "/work/pages" -> "/work"); blanks separate components as commas do.

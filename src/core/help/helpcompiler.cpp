@@ -73,8 +73,8 @@ std::optional<std::string> findCompilerOnPath()
 
 std::vector<std::string> requiredHelpObjects(const std::string& projectPath, const project::ItemList& items)
 {
-    std::vector<std::string> names { "/" + fs::BaseName(projectPath) + ".hhc",
-        "/" + fs::BaseName(projectPath) + ".hhk" };
+    std::vector<std::string> names { "/" + fs::fileBaseName(projectPath) + ".hhc",
+        "/" + fs::fileBaseName(projectPath) + ".hhk" };
     for (const auto& item : items)
         names.push_back("/html/" + htmlPageName(item->sFileName));
     return names;

@@ -259,7 +259,7 @@ std::string projectFile(const std::string& baseName, const project::ItemList& it
 
 HelpFiles helpFilesFor(const std::string& projectPath)
 {
-    const std::string base = fs::joinPath(fs::folderPart(projectPath), fs::BaseName(projectPath));
+    const std::string base = fs::joinPath(fs::folderPart(projectPath), fs::fileBaseName(projectPath));
     return { base + ".hhc", base + ".hhk", base + ".hhp", base + ".chm" };
 }
 
@@ -272,7 +272,7 @@ HelpFiles writeHelpProject(const std::string& projectPath, const project::ItemLi
         throw SheafError(*broken);
     fs::writeFileAtomic(files.hhc, contentsFile(items, progress), cannotWrite);
     fs::writeFileAtomic(files.hhk, indexFile(items, progress), cannotWrite);
-    fs::writeFileAtomic(files.hhp, projectFile(fs::BaseName(projectPath), items, progress), cannotWrite);
+    fs::writeFileAtomic(files.hhp, projectFile(fs::fileBaseName(projectPath), items, progress), cannotWrite);
     return files;
 }
 

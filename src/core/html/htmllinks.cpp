@@ -142,7 +142,7 @@ PageLinks scanLinks(std::string_view html)
 LinkTarget splitTarget(std::string_view target)
 {
     LinkTarget t;
-    const std::string_view trimmed = text::TrimExView(target);
+    const std::string_view trimmed = text::trimExView(target);
     if (trimmed.rfind("//", 0) == 0) {
         t.external = true;
         return t;

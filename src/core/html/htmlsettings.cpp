@@ -14,7 +14,7 @@ const std::vector<std::string>& defaultHeaderLines()
     return lines;
 }
 
-HtmlSettings ReadSettings(const std::string& iniPath)
+HtmlSettings readSettings(const std::string& iniPath)
 {
     // A missing file is the normal start; one that is there but cannot be
     // read (no permission, a folder of that name) would otherwise convert

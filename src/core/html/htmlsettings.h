@@ -20,6 +20,6 @@ struct HtmlSettings {
 const std::vector<std::string>& defaultHeaderLines();
 
 // A missing file reads as empty: default head lines, levels 3, 4, 4.
-HtmlSettings ReadSettings(const std::string& iniPath);
+HtmlSettings readSettings(const std::string& iniPath);
 
 } // namespace sheaf::html

@@ -282,7 +282,7 @@ unsigned scanLine(std::string_view line)
 #endif
 } // namespace
 
-void ConvertMarkToStringName(PageLines& lines, EmbeddedTagStore& store)
+void convertMarkToStringName(PageLines& lines, EmbeddedTagStore& store)
 {
     try {
         std::string line; // one working copy, its buffer reused line after line

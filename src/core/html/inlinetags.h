@@ -83,7 +83,7 @@ void embedImageTags(std::string& line, EmbeddedTagStore& store);
 void restoreEmbedded(std::string& line, char marker, const EmbeddedTagStore& store);
 
 // Both passes over the page lines (lines of three bytes or less are not
-// escaped). Throws SheafError "ConvertMarkToStringName error\n" + the failure.
-void ConvertMarkToStringName(PageLines& lines, EmbeddedTagStore& store);
+// escaped). Throws SheafError "convertMarkToStringName error\n" + the failure.
+void convertMarkToStringName(PageLines& lines, EmbeddedTagStore& store);
 
 } // namespace sheaf::html

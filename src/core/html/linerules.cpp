@@ -22,7 +22,7 @@ bool endsWithAtMark(std::string_view line)
     return last == line.size() - 2;
 }
 
-LineStyle CheckPatternStyle(std::string_view line)
+LineStyle checkPatternStyle(std::string_view line)
 {
     const std::size_t n = line.size();
     if (n == 0)
@@ -47,7 +47,7 @@ LineStyle CheckPatternStyle(std::string_view line)
     return LineStyle::Plain;
 }
 
-std::vector<std::string_view> SplitWithTabViews(std::string_view line)
+std::vector<std::string_view> splitWithTabViews(std::string_view line)
 {
     std::vector<std::string_view> cells;
     std::size_t i = 0;
@@ -67,23 +67,23 @@ std::vector<std::string_view> SplitWithTabViews(std::string_view line)
     return cells;
 }
 
-std::vector<std::string> SplitWithTab(std::string_view line)
+std::vector<std::string> splitWithTab(std::string_view line)
 {
-    const auto views = SplitWithTabViews(line);
+    const auto views = splitWithTabViews(line);
     return { views.begin(), views.end() };
 }
 
-bool IsKeywordLine(std::string_view line, const std::vector<std::string>& keywords)
+bool isKeywordLine(std::string_view line, const std::vector<std::string>& keywords)
 {
     return std::find(keywords.begin(), keywords.end(), line) != keywords.end();
 }
 
-void DeleteDottedLine(PageLines& lines)
+void deleteDottedLine(PageLines& lines)
 {
     std::erase_if(lines.lines(), [](const PageLines::Line& l) { return startsWith(l, "-----"); });
 }
 
-void TrimAllList(PageLines& lines)
+void trimAllList(PageLines& lines)
 {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view l = lines[i];
@@ -94,7 +94,7 @@ void TrimAllList(PageLines& lines)
         const auto last = static_cast<unsigned char>(l.back());
         if (first > 0x20 && first != 0x81 && last > 0x20 && last != 0x40)
             continue;
-        lines.set(i, text::TrimExView(l));
+        lines.set(i, text::trimExView(l));
     }
 }
 

@@ -10,20 +10,20 @@ namespace sheaf::html {
 
 enum class LineStyle { RawHeading, Placeholder, Rule, Bullet, Numbered, TableRow, Empty, Plain };
 
-LineStyle CheckPatternStyle(std::string_view line);
+LineStyle checkPatternStyle(std::string_view line);
 
 // Cells separated by runs of tabs.
-std::vector<std::string> SplitWithTab(std::string_view line);
+std::vector<std::string> splitWithTab(std::string_view line);
 // The same as views into the line.
-std::vector<std::string_view> SplitWithTabViews(std::string_view line);
+std::vector<std::string_view> splitWithTabViews(std::string_view line);
 
-bool IsKeywordLine(std::string_view line, const std::vector<std::string>& keywords);
+bool isKeywordLine(std::string_view line, const std::vector<std::string>& keywords);
 
 // Deletes every line whose first five bytes are "-----".
-void DeleteDottedLine(PageLines& lines);
+void deleteDottedLine(PageLines& lines);
 
-// TrimEx on every line.
-void TrimAllList(PageLines& lines);
+// trimEx on every line.
+void trimAllList(PageLines& lines);
 
 // True when the last character (not just the last byte) is the full-width "＠".
 bool endsWithAtMark(std::string_view line);

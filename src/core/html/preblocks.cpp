@@ -51,7 +51,7 @@ std::string escapePreLine(std::string_view line)
     return text::replaceAll(s, "@+2+@", "</a>");
 }
 
-void DoPre(PageLines& lines, std::vector<PreBlock>& blocks)
+void doPre(PageLines& lines, std::vector<PreBlock>& blocks)
 {
     static const std::string unpaired = sjis::sj("<pre> と </pre> との対応関係が一致しません。");
     static const std::string tooMany = sjis::sj("<pre> ブロックの数が 99 を超えました。");

@@ -21,7 +21,7 @@ using PreBlock = std::span<const PageLines::Line>;
 // content lines as they stand (escapePreLine makes them text when the block
 // is written). Throws SheafError, before changing anything, when
 // the markers do not pair up or there are more than 99 blocks.
-void DoPre(PageLines& lines, std::vector<PreBlock>& blocks);
+void doPre(PageLines& lines, std::vector<PreBlock>& blocks);
 
 // A content line of a block: the first anchor that matches and its closing
 // tags stay live; everything else is escaped.

@@ -76,12 +76,12 @@ const std::string& atMark()
 TextToHtml::TextToHtml(std::string settingsPath)
     : m_settingsPath(std::move(settingsPath))
 {
-    m_settings = ReadSettings(m_settingsPath);
+    m_settings = readSettings(m_settingsPath);
     if (!m_settings.quoteImageFile.empty())
         m_noteImage = "images/" + fs::fileNamePart(m_settings.quoteImageFile);
 }
 
-void TextToHtml::ClearPageStores()
+void TextToHtml::clearPageStores()
 {
     m_tags.clear();
     m_blocks.clear();
@@ -92,7 +92,7 @@ void TextToHtml::ClearPageStores()
 // place at the buffer's end and finished there (placeholders give way to
 // their blocks, masked tags are restored, the replacement pairs applied).
 // Batch conversion takes the buffer in chunks, each line with its CR LF;
-// ConvertLines takes the lines one by one.
+// convertLines takes the lines one by one.
 class TextToHtml::LineOut {
 public:
     LineOut(const TextToHtml& converter, const std::function<void(std::string_view)>* chunks,
@@ -163,7 +163,7 @@ private:
         }
         if (!m_converter.m_settings.searchStrings.empty()) {
             std::string line = m_buf.substr(start);
-            m_converter.ApplySearchReplace(line);
+            m_converter.applySearchReplace(line);
             m_buf.replace(start, std::string::npos, line);
         }
         if (m_lines) {
@@ -184,12 +184,12 @@ private:
     std::string m_buf;
 };
 
-void TextToHtml::ConvertLines(const std::vector<std::string>& source, std::vector<std::string>& result)
+void TextToHtml::convertLines(const std::vector<std::string>& source, std::vector<std::string>& result)
 {
     collect(PageLines::fromLines(source), result);
 }
 
-void TextToHtml::ConvertLines(std::vector<std::string>&& source, std::vector<std::string>& result)
+void TextToHtml::convertLines(std::vector<std::string>&& source, std::vector<std::string>& result)
 {
     PageLines page = PageLines::fromLines(source);
     std::vector<std::string>().swap(source); // held once, as the page
@@ -209,18 +209,18 @@ void TextToHtml::convert(PageLines&& lines, LineOut& out)
 {
     m_pages.pages.push_back(std::move(lines));
     PageLines& w = m_pages.pages.back();
-    DoPre(w, m_blocks);
+    doPre(w, m_blocks);
     try {
-        TrimAllList(w);
+        trimAllList(w);
     } catch (const std::exception& e) {
         throw SheafError(std::string("TrimAllList error\n") + e.what());
     }
     try {
-        DeleteDottedLine(w);
+        deleteDottedLine(w);
     } catch (const std::exception& e) {
         throw SheafError(std::string("DeleteDottedLine ") + e.what());
     }
-    ConvertMarkToStringName(w, m_tags);
+    convertMarkToStringName(w, m_tags);
     if (w.empty())
         throw SheafError("List index out of bounds (0)");
     // Every failure of the later steps but a placeholder in a written line
@@ -252,7 +252,7 @@ void TextToHtml::appendBody(const PageLines& w, LineOut& out) const
     bool inTable = false;
     for (std::size_t j = 1; j < w.size(); ++j) {
         const std::string_view line = w[j];
-        if (!m_settings.keywords.empty() && IsKeywordLine(line, m_settings.keywords)) {
+        if (!m_settings.keywords.empty() && isKeywordLine(line, m_settings.keywords)) {
             out.heading(m_settings.keywordLineSize, line);
             continue;
         }
@@ -273,7 +273,7 @@ void TextToHtml::appendBody(const PageLines& w, LineOut& out) const
 
         LineStyle style;
         try {
-            style = CheckPatternStyle(line);
+            style = checkPatternStyle(line);
         } catch (const std::exception& e) {
             throw SheafError(std::string("CheckPatternStyle error ") + e.what());
         }
@@ -310,7 +310,7 @@ void TextToHtml::appendBody(const PageLines& w, LineOut& out) const
                 inNumbers = true;
             }
             // The tags are masked here: their mark bytes are not blanks.
-            out.put("<li>", text::TrimExView(line.substr(line.find('.') + 1), true), "</li>");
+            out.put("<li>", text::trimExView(line.substr(line.find('.') + 1), true), "</li>");
             break;
         case LineStyle::TableRow: {
             if (!inTable) {
@@ -319,7 +319,7 @@ void TextToHtml::appendBody(const PageLines& w, LineOut& out) const
             }
             std::vector<std::string_view> cells;
             try {
-                cells = SplitWithTabViews(line);
+                cells = splitWithTabViews(line);
             } catch (const std::exception& e) {
                 throw SheafError(std::string("SplitWithTab error ") + e.what());
             }
@@ -374,7 +374,7 @@ void TextToHtml::checkPlaceholders(const PageLines& lines) const
         placeholderBlock(lines[i]);
 }
 
-void TextToHtml::ApplySearchReplace(std::string& line) const
+void TextToHtml::applySearchReplace(std::string& line) const
 {
     const auto& search = m_settings.searchStrings;
     const auto& replace = m_settings.replaceStrings;
@@ -397,22 +397,22 @@ void TextToHtml::ApplySearchReplace(std::string& line) const
     }
 }
 
-std::string TextToHtml::ConvertPage(const std::string& pagePath)
+std::string TextToHtml::convertPageFile(const std::string& pagePath)
 {
     std::string html;
-    ConvertPageTo(pagePath, -1, [&html](std::string_view piece) { html += piece; });
+    convertPageTo(pagePath, -1, [&html](std::string_view piece) { html += piece; });
     return html;
 }
 
-void TextToHtml::ConvertPageTo(
+void TextToHtml::convertPageTo(
     const std::string& pagePath, std::int64_t knownSize, const std::function<void(std::string_view)>& out)
 {
     static const std::string cannotRead = sjis::sj("ページファイルを読み込めませんでした");
-    ConvertTextTo(
+    convertTextTo(
         knownSize < 0 ? fs::readFile(pagePath, cannotRead) : fs::readKnownFile(pagePath, knownSize, cannotRead), out);
 }
 
-void TextToHtml::ConvertTextTo(std::string&& text, const std::function<void(std::string_view)>& out)
+void TextToHtml::convertTextTo(std::string&& text, const std::function<void(std::string_view)>& out)
 {
     // The lines are views into the page's bytes, and each line goes out as it
     // is finished: a large page is held once, never as a list of strings nor
@@ -421,10 +421,10 @@ void TextToHtml::ConvertTextTo(std::string&& text, const std::function<void(std:
     convert(PageLines::fromText(std::move(text)), lines);
 }
 
-void TextToHtml::ConvertFile(const std::string& pagePath, const std::string& htmlPath)
+void TextToHtml::convertFile(const std::string& pagePath, const std::string& htmlPath)
 {
     static const std::string cannotWrite = sjis::sj("HTML ファイルを書き込めませんでした");
-    fs::writeFileAtomic(htmlPath, ConvertPage(pagePath), cannotWrite, false);
+    fs::writeFileAtomic(htmlPath, convertPageFile(pagePath), cannotWrite, false);
 }
 
 } // namespace sheaf::html

@@ -30,28 +30,28 @@ public:
 
     // Converts the source lines into result (cleared first). Throws
     // SheafError with the failing step's chained prefixes.
-    void ConvertLines(const std::vector<std::string>& source, std::vector<std::string>& result);
+    void convertLines(const std::vector<std::string>& source, std::vector<std::string>& result);
     // The same on lines the caller no longer needs.
-    void ConvertLines(std::vector<std::string>&& source, std::vector<std::string>& result);
+    void convertLines(std::vector<std::string>&& source, std::vector<std::string>& result);
 
     // Reads the page file, converts it and replaces the HTML file with the
     // result (CR LF after every line). The HTML file is written only when the
     // whole conversion succeeded, and never left half written.
-    void ConvertFile(const std::string& pagePath, const std::string& htmlPath);
-    // The HTML bytes of a page file (what ConvertFile writes); the per-page
+    void convertFile(const std::string& pagePath, const std::string& htmlPath);
+    // The HTML bytes of a page file (what convertFile writes); the per-page
     // stores are left for the caller to clear.
-    std::string ConvertPage(const std::string& pagePath);
+    std::string convertPageFile(const std::string& pagePath);
     // The HTML of a page handed on piece by piece (lines and their CR LF), so
     // that it is never held whole; knownSize (when not negative) is the size
     // one look has already told.
-    void ConvertPageTo(
+    void convertPageTo(
         const std::string& pagePath, std::int64_t knownSize, const std::function<void(std::string_view)>& out);
 
     // The same for page text already in memory.
-    void ConvertTextTo(std::string&& text, const std::function<void(std::string_view)>& out);
+    void convertTextTo(std::string&& text, const std::function<void(std::string_view)>& out);
 
     // Empties the per-page stores; batch conversion calls it after each page.
-    void ClearPageStores();
+    void clearPageStores();
 
     const EmbeddedTagStore& embeddedTags() const { return m_tags; }
     const std::vector<PreBlock>& preBlocks() const { return m_blocks; }
@@ -67,7 +67,7 @@ private:
     void checkPlaceholders(const PageLines& lines) const;
     // The block a placeholder line stands for; throws when it names none.
     std::optional<std::size_t> placeholderBlock(std::string_view line) const;
-    void ApplySearchReplace(std::string& line) const;
+    void applySearchReplace(std::string& line) const;
 
     std::string m_settingsPath;
     HtmlSettings m_settings;

@@ -27,7 +27,7 @@ struct FILEDATA {
 // whose nodes were deleted stay until the list is cleared.
 using ItemList = std::vector<std::unique_ptr<FILEDATA>>;
 
-inline void ClearItemList(ItemList& items)
+inline void clearItemList(ItemList& items)
 {
     items.clear();
 }

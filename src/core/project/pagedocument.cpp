@@ -37,7 +37,7 @@ PageDocument::OpenResult PageDocument::open(FILEDATA& item, Project& project)
         result.missingPath = m_path;
         try {
             // The title stays the item's: leaving the item takes it from the first line.
-            m_path = CreatePageFile(project.paths.pageFolder, project.nextSerial, m_path, item.sTitle);
+            m_path = createPageFile(project.paths.pageFolder, project.nextSerial, m_path, item.sTitle);
         } catch (const SheafError& e) {
             result.outcome = Opened::NoPage;
             result.error = sj("このページのファイル\n    ") + result.missingPath
@@ -153,7 +153,7 @@ PageDocument::SaveResult PageDocument::save(SaveKind kind, bool overwrite)
 
 std::string PageDocument::htmlPath() const
 {
-    return m_item ? fs::HtmlFileName(m_htmlFolder, m_path) : std::string();
+    return m_item ? fs::htmlFileName(m_htmlFolder, m_path) : std::string();
 }
 
 PageDocument::HtmlView PageDocument::showHtml()
@@ -180,7 +180,7 @@ PageDocument::HtmlView PageDocument::showHtml()
     html::TextToHtml converter(m_htmlIniPath);
     view.warning = converter.settingsWarning();
     std::vector<std::string> result;
-    converter.ConvertLines(text::splitLines(m_text), result);
+    converter.convertLines(text::splitLines(m_text), result);
     std::string converted = text::joinLines(result);
     // The HTML of an item without tag 1 is made from its text: it can be made again.
     fs::writeFileAtomic(path, converted, sj("HTML ファイルを書き込めませんでした"), false);

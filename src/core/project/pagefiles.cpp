@@ -16,7 +16,7 @@ std::string pageFileName(std::int32_t number)
     return buf;
 }
 
-std::optional<std::string> NextPageFileName(const std::string& folder, std::int32_t start)
+std::optional<std::string> nextPageFileName(const std::string& folder, std::int32_t start)
 {
     for (std::int32_t n = start < 0 ? 0 : start; n < 999999; ++n) {
         std::string candidate = fs::joinPath(folder, pageFileName(n));
@@ -26,7 +26,7 @@ std::optional<std::string> NextPageFileName(const std::string& folder, std::int3
     return std::nullopt;
 }
 
-std::string CreatePageFile(const std::string& pageFolder, std::int32_t& nextSerial, const std::string& formerPath,
+std::string createPageFile(const std::string& pageFolder, std::int32_t& nextSerial, const std::string& formerPath,
     const std::string& firstLine)
 {
     // Names come from the serial counter on: free names below it are never
@@ -49,10 +49,10 @@ std::string CreatePageFile(const std::string& pageFolder, std::int32_t& nextSeri
     // Another program may take a name between the look-up and the creation;
     // the creation itself refuses to replace a file, so look again.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto path = NextPageFileName(pageFolder, start);
+        const auto path = nextPageFileName(pageFolder, start);
         if (!path)
             throw noName();
-        std::string content = firstLine.empty() ? fs::BaseName(*path) : firstLine;
+        std::string content = firstLine.empty() ? fs::fileBaseName(*path) : firstLine;
         if (!formerPath.empty())
             content += "\r\n\r\n" + formerLabel + formerPath + "\r\n";
         if (fs::createNewFile(*path, content)) {
@@ -61,18 +61,18 @@ std::string CreatePageFile(const std::string& pageFolder, std::int32_t& nextSeri
         }
         if (!fs::exists(*path))
             throw SheafError(cannotCreate + *path);
-        start = std::stoi(fs::BaseName(*path).substr(1)) + 1;
+        start = std::stoi(fs::fileBaseName(*path).substr(1)) + 1;
     }
     throw SheafError(cannotCreate + pageFolder);
 }
 
-std::size_t AddItemRecord(ItemList& items, std::int32_t level, const std::string& path, std::int32_t nextSerial)
+std::size_t addItemRecord(ItemList& items, std::int32_t level, const std::string& path, std::int32_t nextSerial)
 {
     auto item = std::make_unique<FILEDATA>();
     item->nLevel = level;
     item->nSerial = nextSerial;
     item->sFileName = path;
-    item->sTitle = fs::BaseName(path);
+    item->sTitle = fs::fileBaseName(path);
     items.push_back(std::move(item));
     return items.size() - 1;
 }

@@ -14,19 +14,19 @@ std::string pageFileName(std::int32_t number);
 
 // The first page file name in folder, from start on and below 999999, that
 // does not exist yet; nullopt when there is none.
-std::optional<std::string> NextPageFileName(const std::string& folder, std::int32_t start);
+std::optional<std::string> nextPageFileName(const std::string& folder, std::int32_t start);
 
 // Creates a new page file in pageFolder and advances nextSerial by one. The
 // file holds firstLine, else its base name (P0000007), without a line end;
 // with a former path it goes on with a line end, an empty line and
 // "元のファイル名: " + the former path. Never overwrites a file; throws
 // SheafError naming the cause when no page file can be made.
-std::string CreatePageFile(const std::string& pageFolder, std::int32_t& nextSerial, const std::string& formerPath = {},
+std::string createPageFile(const std::string& pageFolder, std::int32_t& nextSerial, const std::string& formerPath = {},
     const std::string& firstLine = {});
 
-// Appends a new record (serial = nextSerial, title = BaseName of the path) and
+// Appends a new record (serial = nextSerial, title = fileBaseName of the path) and
 // answers its index in the list.
-std::size_t AddItemRecord(ItemList& items, std::int32_t level, const std::string& path, std::int32_t nextSerial);
+std::size_t addItemRecord(ItemList& items, std::int32_t level, const std::string& path, std::int32_t nextSerial);
 
 // Which file is an item's page: the stored path when it names a file, else the
 // file of the same name in the project's page folder when there is one (a

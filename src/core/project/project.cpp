@@ -19,14 +19,14 @@ ProjectPaths projectPathsFor(const std::string& projectPath)
     ProjectPaths p;
     p.projectPath = projectPath;
     const std::string folder = fs::folderPart(projectPath);
-    p.pageFolder = fs::joinPath(folder, fs::BaseName(projectPath));
+    p.pageFolder = fs::joinPath(folder, fs::fileBaseName(projectPath));
     p.htmlFolder = fs::joinPath(folder, "html");
     p.imagesFolder = fs::joinPath(p.htmlFolder, "images");
     p.htmlIniPath = fs::changeExtension(projectPath, ".ini");
     return p;
 }
 
-ProjectPaths SetProjectPaths(const std::string& projectPath)
+ProjectPaths setProjectPaths(const std::string& projectPath)
 {
     ProjectPaths p = projectPathsFor(projectPath);
     for (const std::string* folder : { &p.pageFolder, &p.htmlFolder, &p.imagesFolder })
@@ -68,7 +68,7 @@ void checkProjectFile(const std::string& path)
         throw SheafError(
             fs::failureText(sj("指定の SHF ファイルをオープンできませんでした"), path, fs::fileKindText(kind)));
     std::string message;
-    if (!gCheckSHFFile(path, &message))
+    if (!isProjectFile(path, &message))
         throw SheafError(
             message.empty() ? fs::failureText(sj("正しい Sheaf3 用ファイルではありません"), path, {}) : message);
 }
@@ -113,13 +113,13 @@ void Project::create(const std::string& folder, const std::string& name, bool re
     const ProjectPaths wanted = projectPathsFor(path);
     for (const std::string* f : { &wanted.pageFolder, &wanted.htmlFolder, &wanted.imagesFolder })
         made.folder(*f);
-    ProjectPaths newPaths = SetProjectPaths(path);
+    ProjectPaths newPaths = setProjectPaths(path);
     std::int32_t serial = 1;
-    const std::string page = CreatePageFile(newPaths.pageFolder, serial);
+    const std::string page = createPageFile(newPaths.pageFolder, serial);
     made.file(page);
 
     ItemList newItems;
-    const std::size_t index = AddItemRecord(newItems, 0, page, serial);
+    const std::size_t index = addItemRecord(newItems, 0, page, serial);
     Outline newOutline;
     newOutline.insertAfter(nullptr, newItems[index].get());
     PROJECTHEADER h;
@@ -130,7 +130,7 @@ void Project::create(const std::string& folder, const std::string& name, bool re
     for (int k = 0; k < 3; ++k)
         h.marks[static_cast<size_t>(k)] = { 0, defaultMarkText(k) };
     h.nNextSerial = serial;
-    const FileIdentity written = ProjectWriter(path).WriteFile(h, newOutline);
+    const FileIdentity written = ProjectWriter(path).writeFile(h, newOutline);
     made.keep();
 
     outline.clear();
@@ -155,7 +155,7 @@ OpenResult Project::open(const std::string& path)
         throw SheafError(read.error);
     if (read.items.empty())
         throw SheafError("CCreateTree:Execute error");
-    ProjectPaths newPaths = SetProjectPaths(path);
+    ProjectPaths newPaths = setProjectPaths(path);
 
     OpenResult result;
     outline.clear();
@@ -167,7 +167,7 @@ OpenResult Project::open(const std::string& path)
     if (read.recovery.done)
         result.recovered = read.recovery.message;
     TreeBuilder builder(outline);
-    result.treeWarning = builder.Execute(items);
+    result.treeWarning = builder.execute(items);
     // What the tree could not take is kept as read, stored paths included, and
     // written back after the tree's records: nothing in the window can reach
     // these records.
@@ -218,14 +218,14 @@ std::string Project::image() const
 {
     PROJECTHEADER h = header;
     h.nNextSerial = nextSerial;
-    return ProjectWriter::Image(h, outline, unattached);
+    return ProjectWriter::fileImage(h, outline, unattached);
 }
 
 void Project::save()
 {
     PROJECTHEADER h = header;
     h.nNextSerial = nextSerial;
-    fileIdentity = ProjectWriter(paths.projectPath).WriteFile(h, outline, unattached);
+    fileIdentity = ProjectWriter(paths.projectPath).writeFile(h, outline, unattached);
 }
 
 FileIdentity::Change Project::diskChange() const

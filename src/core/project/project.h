@@ -24,7 +24,7 @@ ProjectPaths projectPathsFor(const std::string& projectPath);
 
 // As projectPathsFor, creating the three folders with their parents.
 // Throws SheafError naming the folder that could not be made.
-ProjectPaths SetProjectPaths(const std::string& projectPath);
+ProjectPaths setProjectPaths(const std::string& projectPath);
 
 // The project name in what the user typed: a ".shf3" or ".shf" ending is
 // dropped, every other dot kept ("dots.in.name"). Throws SheafError for what

@@ -158,7 +158,7 @@ std::string readFailure(ProjectReader::Flavor flavor)
 }
 } // namespace
 
-bool ProjectReader::ReadFile(bool currentLayout, FileIdentity* identity)
+bool ProjectReader::readAllRecords(bool currentLayout, FileIdentity* identity)
 {
     std::string reason;
     std::optional<std::string> data;
@@ -177,10 +177,10 @@ bool ProjectReader::ReadFile(bool currentLayout, FileIdentity* identity)
         m_error = fs::failureText(readFailure(m_flavor), m_path, reason);
         return false;
     }
-    return ReadData(*data, currentLayout);
+    return readData(*data, currentLayout);
 }
 
-bool ProjectReader::ReadData(std::string_view data, bool currentLayout)
+bool ProjectReader::readData(std::string_view data, bool currentLayout)
 {
     const std::string failure = readFailure(m_flavor);
     m_headerComplete = false;
@@ -265,7 +265,7 @@ ProjectWriter::ProjectWriter(const std::string& path)
 {
 }
 
-std::string ProjectWriter::Image(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept)
+std::string ProjectWriter::fileImage(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept)
 {
     std::string out = encodeHeader(header, static_cast<std::int32_t>(outline.size()) + kept.count);
     for (size_t i = 0; i < outline.size(); ++i) {
@@ -276,10 +276,10 @@ std::string ProjectWriter::Image(const PROJECTHEADER& header, const Outline& out
     return out;
 }
 
-FileIdentity ProjectWriter::WriteFile(
+FileIdentity ProjectWriter::writeFile(
     const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept) const
 {
-    const std::string out = Image(header, outline, kept);
+    const std::string out = fileImage(header, outline, kept);
     fs::writeFileAtomic(m_path, out, sj("SHF3 ファイルを作成できませんでした"));
     return FileIdentity::written(m_path, out);
 }
@@ -325,7 +325,7 @@ ProjectImage imageKeepingHeader(
     return { toShf3 ? fs::changeExtension(path, ".shf3") : path, std::move(out) };
 }
 
-bool gCheckSHFFile(const std::string& path, std::string* message)
+bool isProjectFile(const std::string& path, std::string* message)
 {
     std::string reason;
     const auto data = fs::readPrefix(path, 3, &reason);

@@ -60,9 +60,9 @@ public:
     // the list, errorMessage() holds the text to show, and headerComplete()
     // tells whether the header fields may be applied. identity (when given)
     // receives the identity of the file as read.
-    bool ReadFile(bool currentLayout, FileIdentity* identity = nullptr);
+    bool readAllRecords(bool currentLayout, FileIdentity* identity = nullptr);
     // The same on bytes already in memory.
-    bool ReadData(std::string_view data, bool currentLayout);
+    bool readData(std::string_view data, bool currentLayout);
 
     bool headerComplete() const { return m_headerComplete; }
     const std::string& errorMessage() const { return m_error; }
@@ -105,9 +105,9 @@ public:
     // header ends before the first record. Throws SheafError on failure, with
     // the previous file left intact. kept follows the tree's records.
     // Answers the identity of the file written.
-    FileIdentity WriteFile(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept = {}) const;
-    // The bytes WriteFile writes.
-    static std::string Image(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept = {});
+    FileIdentity writeFile(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept = {}) const;
+    // The bytes writeFile writes.
+    static std::string fileImage(const PROJECTHEADER& header, const Outline& outline, const KeptRecords& kept = {});
 
 private:
     std::string m_path;
@@ -135,7 +135,7 @@ void writeProjectImage(const ProjectImage& image, const std::string& originalPat
 
 // True when the file's first three bytes, lower-cased, are "shf". message
 // receives the text to show when the file cannot be opened.
-bool gCheckSHFFile(const std::string& path, std::string* message = nullptr);
+bool isProjectFile(const std::string& path, std::string* message = nullptr);
 
 // Bytes of one record in the current layout (for tests and the benchmark).
 std::string encodeRecord(const FILEDATA& item, std::int32_t level);

@@ -12,7 +12,7 @@ ProjectRecords readProjectRecords(const std::string& path, ProjectReader::Flavor
     ProjectRecords r;
     r.recovery = recoverInterruptedChange(path);
     ProjectReader reader(r.items, path, flavor);
-    r.complete = reader.ReadFile(isCurrentLayoutPath(path), &r.identity);
+    r.complete = reader.readAllRecords(isCurrentLayoutPath(path), &r.identity);
     r.headerComplete = reader.headerComplete();
     r.header = reader.header();
     if (!r.complete)

@@ -25,14 +25,14 @@ void ProjectSession::clearItems()
 {
     m_edits.clear();
     m_project.outline.clear();
-    ClearItemList(m_project.items);
+    clearItemList(m_project.items);
     m_project.unattached = {};
 }
 
 OutlineNode* ProjectSession::startNew(const std::string& path)
 {
     clearItems();
-    m_project.paths = SetProjectPaths(path);
+    m_project.paths = setProjectPaths(path);
     m_project.acceptDiskFile(); // replacing a file there was agreed to
     m_project.nextSerial = 1;
     m_project.header = PROJECTHEADER {};
@@ -104,9 +104,9 @@ bool ProjectSession::clearMarksOfMissingItems()
 OutlineNode* ProjectSession::addNewItem(OutlineNode* after)
 {
     // The page takes the next free name; the item takes the serial after it.
-    const std::string page = CreatePageFile(m_project.paths.pageFolder, m_project.nextSerial);
+    const std::string page = createPageFile(m_project.paths.pageFolder, m_project.nextSerial);
     const int level = after ? m_project.outline.depth(after) : 0;
-    const std::size_t index = AddItemRecord(m_project.items, level, page, m_project.nextSerial);
+    const std::size_t index = addItemRecord(m_project.items, level, page, m_project.nextSerial);
     OutlineNode* node = m_project.outline.insertAfter(after, m_project.items[index].get());
     m_edits.inserted(node);
     return node;
@@ -116,7 +116,7 @@ OutlineNode* ProjectSession::addFileItem(OutlineNode* after, const std::string& 
 {
     ++m_project.nextSerial;
     const int level = after ? m_project.outline.depth(after) : 0;
-    const std::size_t index = AddItemRecord(m_project.items, level, path, m_project.nextSerial);
+    const std::size_t index = addItemRecord(m_project.items, level, path, m_project.nextSerial);
     OutlineNode* node = m_project.outline.insertAfter(after, m_project.items[index].get());
     m_edits.inserted(node);
     return node;

@@ -89,7 +89,7 @@ public:
     // The file at savePath() becomes the one this session knows (replacing it was agreed to).
     void acceptDiskFile() { m_project.acceptDiskFile(); }
     // After save as: the folders of the new name, created.
-    void takeNewPaths() { m_project.paths = SetProjectPaths(m_project.paths.projectPath); }
+    void takeNewPaths() { m_project.paths = setProjectPaths(m_project.paths.projectPath); }
 
     // The project file was written elsewhere (moving a branch's pages writes it).
     void markSaved() { m_savedImage = m_project.recordsImage(); }

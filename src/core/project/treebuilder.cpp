@@ -7,7 +7,7 @@
 
 namespace sheaf::project {
 
-std::optional<std::string> TreeBuilder::Execute(const ItemList& items)
+std::optional<std::string> TreeBuilder::execute(const ItemList& items)
 {
     if (items.empty())
         throw SheafError("CCreateTree:Execute error");

@@ -21,7 +21,7 @@ public:
     // jumps by more than one stops the build: the nodes added so far stay and
     // the answer is the warning to show ("Execute:" + "Execute error").
     // Negative levels count as 0.
-    std::optional<std::string> Execute(const ItemList& items);
+    std::optional<std::string> execute(const ItemList& items);
     // How many records, from the front of the list, the last Execute gave a
     // node; the rest have none.
     std::size_t attached() const { return m_attached; }

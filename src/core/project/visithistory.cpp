@@ -2,7 +2,7 @@
 
 namespace sheaf::project {
 
-void VisitHistory::Record(std::int32_t index)
+void VisitHistory::recordVisit(std::int32_t index)
 {
     if (m_navigating) {
         m_navigating = false;
@@ -17,7 +17,7 @@ void VisitHistory::Record(std::int32_t index)
     m_position = m_entries.size() - 1;
 }
 
-std::int32_t VisitHistory::Back()
+std::int32_t VisitHistory::stepBack()
 {
     if (m_position == 0 || m_entries.empty())
         return -1;
@@ -28,7 +28,7 @@ std::int32_t VisitHistory::Back()
     return m_entries[m_position];
 }
 
-std::int32_t VisitHistory::Forward()
+std::int32_t VisitHistory::stepForward()
 {
     if (m_position + 1 >= m_entries.size())
         return -1;

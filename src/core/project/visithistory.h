@@ -10,10 +10,10 @@ class VisitHistory {
 public:
     // Called when an item is entered (and once at start-up with 0). A visit
     // caused by Back or Forward is not recorded.
-    void Record(std::int32_t index);
+    void recordVisit(std::int32_t index);
     // The index to select, or -1 when there is nothing to go to.
-    std::int32_t Back();
-    std::int32_t Forward();
+    std::int32_t stepBack();
+    std::int32_t stepForward();
 
     // The selection that Back or Forward asked for did not change the item
     // (it was already selected): no visit will follow to clear the flag.

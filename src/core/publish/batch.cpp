@@ -116,7 +116,7 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
             : item->bTag1 ? PageKind::Tag1
                           : PageKind::Convert;
         jobs.push_back(
-            { kind, item, kind == PageKind::Convert ? fs::HtmlFileName(paths.htmlFolder, item->sFileName) : "", size,
+            { kind, item, kind == PageKind::Convert ? fs::htmlFileName(paths.htmlFolder, item->sFileName) : "", size,
                 fs::Target::MayExist, pageStamp, {}, false });
         if (kind == PageKind::Convert) {
             if (htmlNames && !htmlNames->contains(fs::toNative(fs::fileNamePart(jobs.back().htmlPath))))
@@ -190,7 +190,7 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
                 done.file = fs::prepareReplacementStreamed(
                     jobs[i].htmlPath, cannotWrite,
                     [&](const fs::ChunkWriter& write) {
-                        pageConverter.ConvertPageTo(jobs[i].item->sFileName, jobs[i].size, write);
+                        pageConverter.convertPageTo(jobs[i].item->sFileName, jobs[i].size, write);
                     },
                     jobs[i].html);
                 done.state = Slot::Ready;
@@ -198,7 +198,7 @@ BatchResult convertAll(const project::Outline& outline, const project::ProjectPa
                 done.state = Slot::Failed;
                 done.error = e.what();
             }
-            pageConverter.ClearPageStores();
+            pageConverter.clearPageStores();
             bool awaited = false;
             {
                 const std::lock_guard<std::mutex> lock(mutex);

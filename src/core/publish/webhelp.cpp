@@ -116,7 +116,7 @@ WebHelpResult writeWebHelp(const std::string& projectPath, const project::ItemLi
         result.indexBytes += search.textShards[n].size();
     }
 
-    const std::string title = fs::BaseName(projectPath);
+    const std::string title = fs::fileBaseName(projectPath);
     write(fs::joinPath(outFolder, "toc.js"),
         "SHEAF_TITLE=" + js(title) + ";\n" + entries("SHEAF_TOC", contents) + entries("SHEAF_KEYWORDS", keywords)
             + pages + search.manifest);

@@ -41,12 +41,12 @@ std::vector<std::string> sizeReport(const project::Outline& outline)
 std::string outputPath(const std::string& projectPath, Output kind)
 {
     const char* suffix = kind == Output::Titles ? "_Node.txt" : kind == Output::AllPages ? "_All.txt" : "_PathList.txt";
-    return fs::joinPath(fs::folderPart(projectPath), fs::BaseName(projectPath) + suffix);
+    return fs::joinPath(fs::folderPart(projectPath), fs::fileBaseName(projectPath) + suffix);
 }
 
 std::string sizeReportPath(const std::string& projectPath)
 {
-    return fs::joinPath(fs::folderPart(projectPath), fs::BaseName(projectPath) + "_Size.txt");
+    return fs::joinPath(fs::folderPart(projectPath), fs::fileBaseName(projectPath) + "_Size.txt");
 }
 
 std::string outputText(const project::Outline& outline, Output kind)

@@ -146,7 +146,7 @@ std::optional<std::string> checkSearchText(std::string_view text)
     return searchTextProblem(text);
 }
 
-SearchResult SearchPages(const project::Outline& outline, std::size_t first, std::size_t last, std::string_view text,
+SearchResult findInPages(const project::Outline& outline, std::size_t first, std::size_t last, std::string_view text,
     bool matchCase, const std::function<void()>& step)
 {
     if (const auto problem = searchTextProblem(text))
@@ -269,7 +269,7 @@ bool replaceText(
     return out != text;
 }
 
-PageReplacer::Outcome PageReplacer::Replace(const std::string& search, const std::string& replace, bool matchCase)
+PageReplacer::Outcome PageReplacer::replaceInPage(const std::string& search, const std::string& replace, bool matchCase)
 {
     m_error.clear();
     if (search.empty() || !fs::exists(m_path))
@@ -292,7 +292,7 @@ PageReplacer::Outcome PageReplacer::Replace(const std::string& search, const std
     return Outcome::Replaced;
 }
 
-ReplaceResult ReplacePages(const project::Outline& outline, std::size_t first, std::size_t last,
+ReplaceResult replacePages(const project::Outline& outline, std::size_t first, std::size_t last,
     const std::string& search, const std::string& replace, bool matchCase, const std::function<void()>& step)
 {
     if (const auto problem = searchTextProblem(search))

@@ -56,7 +56,7 @@ struct SearchResult {
 // text that searchTextProblem refuses). Files are only read:
 // opened read-only, never lengthened, re-dated or locked. step() runs after
 // each item.
-SearchResult SearchPages(const project::Outline& outline, std::size_t first, std::size_t last, std::string_view text,
+SearchResult findInPages(const project::Outline& outline, std::size_t first, std::size_t last, std::string_view text,
     bool matchCase, const std::function<void()>& step = {});
 
 // "(0037) " + caption: the result line of an absolute index.
@@ -78,7 +78,7 @@ public:
     }
     enum class Outcome { Unchanged, Replaced, Failed };
     // Failed: error() tells why (the file and the system's reason).
-    Outcome Replace(const std::string& search, const std::string& replace, bool matchCase);
+    Outcome replaceInPage(const std::string& search, const std::string& replace, bool matchCase);
     const std::string& error() const { return m_error; }
 
 private:
@@ -96,7 +96,7 @@ struct ReplaceResult {
     std::vector<std::pair<std::string, std::string>> failed; // path, message
 };
 // Runs the replacement over the page files of first..last (missing files skipped).
-ReplaceResult ReplacePages(const project::Outline& outline, std::size_t first, std::size_t last,
+ReplaceResult replacePages(const project::Outline& outline, std::size_t first, std::size_t last,
     const std::string& search, const std::string& replace, bool matchCase, const std::function<void()>& step = {});
 
 // The items first..last whose page file the replacement rewrote, ascending;

@@ -26,7 +26,7 @@ void writeLines(const IniFile& ini, const std::string& section, const std::vecto
 {
     ini.eraseSection(section);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string value = text::TrimEx(lines[i]);
+        const std::string value = text::trimEx(lines[i]);
         if (!value.empty())
             ini.writeString(section, std::to_string(i), value);
     }

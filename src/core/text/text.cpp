@@ -8,7 +8,7 @@
 
 namespace sheaf::text {
 
-std::string_view TrimExView(std::string_view s, bool keepMarkBytes)
+std::string_view trimExView(std::string_view s, bool keepMarkBytes)
 {
     // Bytes up to 0x20 are blanks, except the converter's mark bytes while
     // they stand for masked tags.
@@ -49,9 +49,9 @@ std::string_view TrimExView(std::string_view s, bool keepMarkBytes)
     return s.substr(begin, end - begin);
 }
 
-std::string TrimEx(std::string_view s, bool keepMarkBytes)
+std::string trimEx(std::string_view s, bool keepMarkBytes)
 {
-    return std::string(TrimExView(s, keepMarkBytes));
+    return std::string(trimExView(s, keepMarkBytes));
 }
 
 std::string_view cutBytes(std::string_view s, size_t n)
@@ -70,7 +70,7 @@ std::string_view cutBytes(std::string_view s, size_t n)
 
 std::string titleFromFirstLine(std::string_view firstLine)
 {
-    std::string s = TrimEx(firstLine);
+    std::string s = trimEx(firstLine);
     if (s.size() > 80)
         s = std::string(cutBytes(s, 80)) + "...";
     if (s.empty())

@@ -10,14 +10,14 @@ namespace sheaf::text {
 // Leading and trailing bytes <= 0x20 and full-width spaces (0x81 0x40) removed.
 // keepMarkBytes: the converter's mark bytes (0x01, 0x02, 0x07, 0x08,
 // 0x15-0x17) are text, for trims that run while tags are masked.
-std::string TrimEx(std::string_view s, bool keepMarkBytes = false);
+std::string trimEx(std::string_view s, bool keepMarkBytes = false);
 // The same as the part of s it is.
-std::string_view TrimExView(std::string_view s, bool keepMarkBytes = false);
+std::string_view trimExView(std::string_view s, bool keepMarkBytes = false);
 
 // The first n bytes of s, one less when byte n would split a double-byte character.
 std::string_view cutBytes(std::string_view s, std::size_t n);
 
-// The title rule of the outline: TrimEx of the first line, cut to 80 bytes
+// The title rule of the outline: trimEx of the first line, cut to 80 bytes
 // (79 before a double-byte character) plus "...", "(untitled)" when empty.
 std::string titleFromFirstLine(std::string_view firstLine);
 

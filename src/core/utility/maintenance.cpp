@@ -47,7 +47,7 @@ std::optional<std::int64_t> parseInteger(const std::string& text)
 // The backup made before a renumbering: the project's bytes under "<base>_shf.bak".
 std::string backupPathFor(const std::string& projectPath)
 {
-    return fs::joinPath(fs::folderPart(projectPath), fs::BaseName(projectPath) + "_shf.bak");
+    return fs::joinPath(fs::folderPart(projectPath), fs::fileBaseName(projectPath) + "_shf.bak");
 }
 
 struct Rename {
@@ -313,7 +313,7 @@ std::vector<std::string> splitFile(const std::string& file, const std::string& k
 
 std::string backupFolderFor(const std::string& projectPath)
 {
-    return fs::joinPath(fs::joinPath(fs::folderPart(projectPath), fs::BaseName(projectPath)), "Backup");
+    return fs::joinPath(fs::joinPath(fs::folderPart(projectPath), fs::fileBaseName(projectPath)), "Backup");
 }
 
 CleanResult moveUnneededFiles(const std::string& projectPath, const std::string& folderText)

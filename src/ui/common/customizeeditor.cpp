@@ -12,7 +12,7 @@
 
 namespace sheaf::ui {
 
-void CustomizeEditor::ApplySettings(bool wordWrap)
+void CustomizeEditor::applySettings(bool wordWrap)
 {
     const settings::IniFile ini(m_iniPath);
     m_customizer = ini.readInteger("Customize", "Customizer", 1);
@@ -28,7 +28,7 @@ void CustomizeEditor::ApplySettings(bool wordWrap)
     m_editor->setLineSpace(std::clamp(ini.readInteger("Customize", "TextLineSpace", 2), 0, 8));
     m_editor->SendScintilla(QsciScintillaBase::SCI_SETMARGINLEFT, 0UL, 4L);
 
-    ApplyColors(m_customizer);
+    applyColors(m_customizer);
     m_editor->setEolVisibility(true);
     m_editor->setEofMarkVisible(true);
 
@@ -44,7 +44,7 @@ void CustomizeEditor::ApplySettings(bool wordWrap)
     }
 }
 
-void CustomizeEditor::ApplyColors(int scheme)
+void CustomizeEditor::applyColors(int scheme)
 {
     const settings::EditorColors c = settings::editorColors(scheme, settings::IniFile(m_iniPath));
     const QColor fore = toQColor(c.textFore);

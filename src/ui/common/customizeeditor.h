@@ -15,10 +15,10 @@ public:
     }
 
     // Font, tab width, margins, spacing, colours and wrapping, read from the file.
-    void ApplySettings(bool wordWrap);
+    void applySettings(bool wordWrap);
     // One colour scheme: 0 dark, 1 standard, 2 the colour keys of the file.
-    void ApplyColors(int scheme);
-    void SetCustomizer(int scheme) { m_customizer = scheme; }
+    void applyColors(int scheme);
+    void setCustomizer(int scheme) { m_customizer = scheme; }
     int customizer() const { return m_customizer; }
 
 private:

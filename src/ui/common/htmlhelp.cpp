@@ -264,7 +264,7 @@ QString HelpViewer::currentTopic() const
     return m_browser->topic();
 }
 
-void ProgramHelp::HelpFile(const std::string& path)
+void ProgramHelp::setHelpFile(const std::string& path)
 {
     if (path == m_path)
         return;
@@ -273,7 +273,7 @@ void ProgramHelp::HelpFile(const std::string& path)
         m_viewer->deleteLater();
 }
 
-void ProgramHelp::ShowTopic(QWidget* owner, const QString& topic)
+void ProgramHelp::openTopic(QWidget* owner, const QString& topic)
 {
     try {
         // The viewer belongs to the program's main window, not to a dialog

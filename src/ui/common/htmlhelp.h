@@ -75,9 +75,9 @@ private:
 // window when the dialog closes.
 class ProgramHelp {
 public:
-    void HelpFile(const std::string& path);
+    void setHelpFile(const std::string& path);
     const std::string& helpFile() const { return m_path; }
-    void ShowTopic(QWidget* owner, const QString& topic);
+    void openTopic(QWidget* owner, const QString& topic);
     HelpViewer* viewer() const { return m_viewer; }
 
 private:

@@ -6,9 +6,9 @@
 
 namespace sheaf::ui {
 
-void StatusProgress::Start(int minimum, int maximum, int step)
+void StatusProgress::startProgress(int minimum, int maximum, int step)
 {
-    Finish();
+    finishProgress();
     m_step = step;
     m_control = new QProgressBar(m_bar);
     m_control->setObjectName(QStringLiteral("progressBar"));
@@ -33,7 +33,7 @@ void StatusProgress::Start(int minimum, int maximum, int step)
     QCoreApplication::processEvents();
 }
 
-void StatusProgress::StepIt()
+void StatusProgress::stepProgress()
 {
     if (!m_control)
         return;
@@ -45,7 +45,7 @@ void StatusProgress::StepIt()
     }
 }
 
-void StatusProgress::Finish()
+void StatusProgress::finishProgress()
 {
     delete m_control;
 }

@@ -15,14 +15,14 @@ public:
         , m_panel(panel)
     {
     }
-    ~StatusProgress() { Finish(); }
+    ~StatusProgress() { finishProgress(); }
     StatusProgress(const StatusProgress&) = delete;
     StatusProgress& operator=(const StatusProgress&) = delete;
 
-    void Start(int minimum, int maximum, int step);
+    void startProgress(int minimum, int maximum, int step);
     // Advances by the step while below the maximum; at the maximum the bar hides.
-    void StepIt();
-    void Finish();
+    void stepProgress();
+    void finishProgress();
     QProgressBar* control() const { return m_control; }
 
 private:

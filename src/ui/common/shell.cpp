@@ -61,7 +61,7 @@ void runIfPresent(const QString& program, const QStringList& args)
 
 } // namespace
 
-QString SpecialFolder::GetPath(Folder)
+QString SpecialFolder::getPath(Folder)
 {
     // $XDG_CONFIG_HOME/user-dirs.dirs names the desktop; ~/Desktop otherwise.
     const QString home = QDir::homePath();
@@ -84,7 +84,7 @@ QString SpecialFolder::GetPath(Folder)
     return QDir(desktop).exists() ? desktop : QString();
 }
 
-bool ShortcutLink::CreateLink(QWidget* parent)
+bool ShortcutLink::createLink(QWidget* parent)
 {
     if (TargetFile.isEmpty()) {
         interaction().message(parent, MessageKind::Information, u8("リンクを作成するファイル名が設定されていません"));
@@ -157,7 +157,7 @@ bool FileAssociation::systemOpensWithApplication() const
     return typed && opened;
 }
 
-bool FileAssociation::Associate(QWidget* parent)
+bool FileAssociation::associate(QWidget* parent)
 {
     if (Extension.isEmpty())
         throw SheafError(sjis::sj("Extension を指定してください"));

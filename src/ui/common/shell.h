@@ -12,7 +12,7 @@ class SpecialFolder {
 public:
     enum Folder { Desktop = 0 };
     // The folder's path, empty when it cannot be found.
-    static QString GetPath(Folder folder);
+    static QString getPath(Folder folder);
 };
 
 class ShortcutLink {
@@ -21,13 +21,13 @@ public:
     QString WorkingDirectory;
     QString Arguments;
     QString IconFile;
-    QString LinkFolder = SpecialFolder::GetPath(SpecialFolder::Desktop);
+    QString LinkFolder = SpecialFolder::getPath(SpecialFolder::Desktop);
     QString LinkName; // derived: the target's base name
     QString LinkPath; // derived: LinkFolder/LinkName.desktop
 
     // Writes a launcher that opens TargetFile with this program; shows the
     // reason and answers false when it cannot.
-    bool CreateLink(QWidget* parent);
+    bool createLink(QWidget* parent);
 };
 
 class FileAssociation {
@@ -44,7 +44,7 @@ public:
     // (and an earlier registration is taken away) when the system already
     // maps the extension to Application. Throws SheafError for a missing
     // field; answers false (after showing why) when a file cannot be written.
-    bool Associate(QWidget* parent);
+    bool associate(QWidget* parent);
     QString mimeType() const;
     // Tells whether the system's data folders ($XDG_DATA_DIRS) give the
     // extension this type and hold a desktop entry that opens it with Application.

@@ -12,7 +12,7 @@
 
 namespace sheaf::ui {
 
-std::string WindowPosition::ReadFormPosition(
+std::string WindowPosition::readFormPosition(
     QWidget* form, const std::string& section, const std::string& key, int left, int top, int width, int height) const
 {
     const std::string def
@@ -37,7 +37,7 @@ std::string WindowPosition::ReadFormPosition(
     return error;
 }
 
-void WindowPosition::WriteFormPosition(QWidget* form, const std::string& section, const std::string& key) const
+void WindowPosition::writeFormPosition(QWidget* form, const std::string& section, const std::string& key) const
 {
     // normalGeometry() is the restored rectangle of a maximised or minimised window.
     const QRect g
@@ -50,7 +50,7 @@ void WindowPosition::WriteFormPosition(QWidget* form, const std::string& section
 
 void storeFormPosition(QWidget* form, const std::string& iniPath, const std::string& section, const std::string& key)
 {
-    reportingErrors(form, [&] { WindowPosition(iniPath).WriteFormPosition(form, section, key); });
+    reportingErrors(form, [&] { WindowPosition(iniPath).writeFormPosition(form, section, key); });
 }
 
 } // namespace sheaf::ui

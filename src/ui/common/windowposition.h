@@ -15,16 +15,16 @@ public:
     // Applies the stored bounds (or the defaults) to the window. A damaged
     // value applies the items before the damage, shows an error naming the
     // setting and answers the error text.
-    std::string ReadFormPosition(QWidget* form, const std::string& section, const std::string& key, int left, int top,
+    std::string readFormPosition(QWidget* form, const std::string& section, const std::string& key, int left, int top,
         int width, int height) const;
     // Stores the window's restored bounds, left and top raised to 0.
-    void WriteFormPosition(QWidget* form, const std::string& section, const std::string& key) const;
+    void writeFormPosition(QWidget* form, const std::string& section, const std::string& key) const;
 
 private:
     std::string m_iniPath;
 };
 
-// WriteFormPosition for a window or dialog that finishes: a settings file that
+// writeFormPosition for a window or dialog that finishes: a settings file that
 // cannot be written is reported in an error box. Dialogs call it from done(),
 // while they are still on screen, never from a destructor.
 void storeFormPosition(QWidget* form, const std::string& iniPath, const std::string& section, const std::string& key);

@@ -83,14 +83,14 @@ HelpCompileDialog::HelpCompileDialog(QWidget* parent, ProgramHelp* help, std::st
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse, &QPushButton::clicked, this, &HelpCompileDialog::btnFileClick);
     connect(helpButton, &QPushButton::clicked, this,
-        [this] { m_help->ShowTopic(this, QStringLiteral("html/P0000157.htm")); });
+        [this] { m_help->openTopic(this, QStringLiteral("html/P0000157.htm")); });
 
-    WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "HelpCompileForm", 100, 100, 540, 180);
+    WindowPosition(m_iniPath).readFormPosition(this, "FormPosition", "HelpCompileForm", 100, 100, 540, 180);
     // The compiler stored by the browse button; with none the built-in
     // compiler writes the file.
     m_compiler->setPlaceholderText(u8("空欄のときは組み込みのコンパイラを使います"));
     m_compiler->setText(nativePath(settings::IniFile(m_iniPath).readString("Tool", "HHC Path", "")));
-    m_helpFileName->setText(qs(fs::BaseName(m_projectPath)));
+    m_helpFileName->setText(qs(fs::fileBaseName(m_projectPath)));
 }
 
 void HelpCompileDialog::done(int result)
@@ -156,10 +156,10 @@ void HelpCompileDialog::btnDoClick()
             , m_bar(dialog->m_status, 1)
         {
         }
-        void checkingPages(std::size_t items) override { m_bar.Start(0, static_cast<int>(items), 1); }
+        void checkingPages(std::size_t items) override { m_bar.startProgress(0, static_cast<int>(items), 1); }
         void checked(const project::ItemList& items) override
         {
-            m_bar.Finish();
+            m_bar.finishProgress();
             // Links are checked before every compile; what is found is listed
             // with the result, and the compile goes on.
             m_dialog->setStatus(u8("リンクを確認しています..."));
@@ -173,12 +173,12 @@ void HelpCompileDialog::btnDoClick()
             m_dialog->setStatus(pass == Pass::Contents ? u8("目次の作成を開始...")
                     : pass == Pass::Index              ? u8("索引の作成を開始...")
                                                        : u8("プロジェクトファイルの作成を開始..."));
-            m_bar.Start(0, static_cast<int>(entries), 1);
+            m_bar.startProgress(0, static_cast<int>(entries), 1);
         }
-        void step() override { m_bar.StepIt(); }
+        void step() override { m_bar.stepProgress(); }
         void endPass() override
         {
-            m_bar.Finish();
+            m_bar.finishProgress();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
 
@@ -210,8 +210,8 @@ void HelpCompileDialog::btnDoClick()
                 this, MessageKind::Confirmation, u8("作成したヘルプファイルを表示しますか？"), Yes | No, No)
             == Yes) {
             ProgramHelp viewer;
-            viewer.HelpFile(r.files.chm);
-            viewer.ShowTopic(parentWidget(), QString());
+            viewer.setHelpFile(r.files.chm);
+            viewer.openTopic(parentWidget(), QString());
         }
     } else {
         QString text = qs(r.problem) + links;

@@ -44,7 +44,7 @@ HelpMakerWindow::HelpMakerWindow()
     setObjectName(QStringLiteral("frmSheafhelp"));
     setWindowTitle(QStringLiteral("Sheafhelp3"));
     m_iniPath = settings::settingsIniPath();
-    m_help.HelpFile(settings::helpFilePath());
+    m_help.setHelpFile(settings::helpFilePath());
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     m_tree = new QTreeView(splitter);
@@ -78,7 +78,7 @@ HelpMakerWindow::HelpMakerWindow()
     createActions();
     connect(m_grid, &QTableWidget::itemSelectionChanged, this, &HelpMakerWindow::updateActions);
     updateActions();
-    WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "SheafhelpForm", 100, 100, 600, 400);
+    WindowPosition(m_iniPath).readFormPosition(this, "FormPosition", "SheafhelpForm", 100, 100, 600, 400);
 }
 
 HelpMakerWindow::~HelpMakerWindow()
@@ -116,7 +116,7 @@ void HelpMakerWindow::createActions()
     on(makeAction("actEditKeyword", "キーワードを設定(&K)"), [this] { setKeywords(); });
     on(makeAction("actExecute", "コンパイル(&D)..."), [this] { compile(); });
     on(makeAction("actHelpHelp", "ヘルプ(&H)..."),
-        [this] { m_help.ShowTopic(this, QStringLiteral("html/P0000156.htm")); });
+        [this] { m_help.openTopic(this, QStringLiteral("html/P0000156.htm")); });
     on(makeAction("actHelpVersion", "バージョン情報(&V)..."), [this] {
         AboutBox box(this, QStringLiteral("Sheafhelp"), QStringLiteral("Help Maker for Sheaf3"));
         interaction().execDialog(box);
@@ -268,7 +268,7 @@ void HelpMakerWindow::openProject(const std::string& path)
             return;
         }
         m_items = std::move(items);
-        if (const auto warning = project::TreeBuilder(m_outline).Execute(m_items))
+        if (const auto warning = project::TreeBuilder(m_outline).execute(m_items))
             showWarning(this, qs(*warning));
         m_projectPath = path;
         m_identity = read.identity;

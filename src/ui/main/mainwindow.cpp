@@ -56,7 +56,7 @@ MainWindow::MainWindow(const QStringList& args)
     setObjectName(QStringLiteral("frmSheaf"));
     setWindowTitle(QStringLiteral("Sheaf"));
     m_iniPath = settings::settingsIniPath();
-    m_help.HelpFile(settings::helpFilePath());
+    m_help.setHelpFile(settings::helpFilePath());
 
     createWidgets();
     createActions();
@@ -95,7 +95,7 @@ MainWindow::MainWindow(const QStringList& args)
         } else if (ext != ".shf" && ext != ".shf3") {
             showWarning(this, u8("Sheaf3 用ファイルではありません"));
             startPath.clear();
-        } else if (!project::gCheckSHFFile(startPath, &message)) {
+        } else if (!project::isProjectFile(startPath, &message)) {
             if (!message.empty())
                 showWarning(this, qs(message)); // the file could not be opened at all
             showWarning(this, u8("正しい Sheaf3 用ファイルではありません"));
@@ -103,12 +103,12 @@ MainWindow::MainWindow(const QStringList& args)
         }
     }
 
-    m_history.Record(0);
+    m_history.recordVisit(0);
 
     m_customText = std::make_unique<CustomizeEditor>(m_editorText, m_iniPath);
     m_customHtml = std::make_unique<CustomizeEditor>(m_editorHtml, m_iniPath);
-    m_customText->ApplySettings(true);
-    m_customHtml->ApplySettings(false);
+    m_customText->applySettings(true);
+    m_customHtml->applySettings(false);
     m_colors = settings::ColorSet::load(settings::IniFile(m_iniPath));
 
     showMarks();
@@ -185,7 +185,7 @@ void MainWindow::createWidgets()
     m_status = std::make_unique<MainStatusBar>(statusBar());
 
     for (PageEditor* editor : { m_editorText, m_editorHtml }) {
-        connect(editor, &PageEditor::caretMoved, this, [this, editor] { ShowCaretPos(editor); });
+        connect(editor, &PageEditor::caretMoved, this, [this, editor] { showCaretPos(editor); });
         connect(editor, &QsciScintilla::textChanged, this, &MainWindow::scheduleUpdate);
         connect(editor, &QsciScintilla::modificationChanged, this, &MainWindow::scheduleUpdate);
         connect(editor, &QsciScintilla::selectionChanged, this, &MainWindow::scheduleUpdate);
@@ -197,7 +197,7 @@ void MainWindow::createWidgets()
 
 void MainWindow::actCustomizeExecute()
 {
-    if (!CheckProject())
+    if (!requireProject())
         return;
     CustomizeDialog::Setup setup;
     setup.iniPath = m_iniPath;
@@ -211,8 +211,8 @@ void MainWindow::actCustomizeExecute()
         // The text editor shows the new font, margins and colours at once;
         // the colour set may have changed even when the dialog was cancelled.
         if (applied) {
-            m_customText->ApplySettings(true);
-            SetHScroll(action(QStringLiteral("actShowHScroll"))->isChecked());
+            m_customText->applySettings(true);
+            setHScroll(action(QStringLiteral("actShowHScroll"))->isChecked());
         }
         const settings::IniFile ini(m_iniPath);
         m_tree->setFont(makeFont(qs(ini.readString("Customize", "TreeFontName", "MS UI Gothic")),
@@ -237,7 +237,7 @@ void MainWindow::registerFileType()
     assoc.Application = QCoreApplication::applicationFilePath();
     bool ok = false;
     try {
-        ok = assoc.Associate(this);
+        ok = assoc.associate(this);
     } catch (const std::exception& e) {
         reportError(this, e);
     }
@@ -325,8 +325,8 @@ void MainWindow::showEvent(QShowEvent* e)
             return;
         }
         m_listTabs->setCurrentIndex(0);
-        ShowCaretPos(m_editorText);
-        ShowTreeItemNumberToStatusBar();
+        showCaretPos(m_editorText);
+        showTreeItemNumberToStatusBar();
         m_editorText->setFocus();
         m_editorText->setCursorPosition(0, 0);
     } catch (const std::exception& e) {
@@ -334,9 +334,9 @@ void MainWindow::showEvent(QShowEvent* e)
     }
 }
 
-void MainWindow::SetCaption(const std::string& projectPath)
+void MainWindow::setCaption(const std::string& projectPath)
 {
-    m_applicationTitle = projectPath.empty() ? QStringLiteral("Temp") : qs(fs::BaseName(projectPath));
+    m_applicationTitle = projectPath.empty() ? QStringLiteral("Temp") : qs(fs::fileBaseName(projectPath));
     showModifiedMark();
 }
 
@@ -349,7 +349,7 @@ void MainWindow::showModifiedMark()
     setWindowTitle(m_applicationTitle + (unsaved ? QStringLiteral("*") : QString()) + QStringLiteral(" - Sheaf3"));
 }
 
-void MainWindow::ShowTreeItemNumberToStatusBar()
+void MainWindow::showTreeItemNumberToStatusBar()
 {
     try {
         project::OutlineNode* node = selectedNode();
@@ -361,17 +361,17 @@ void MainWindow::ShowTreeItemNumberToStatusBar()
     }
 }
 
-void MainWindow::ShowPagePath(const std::string& path, std::int32_t serial)
+void MainWindow::showItemPath(const std::string& path, std::int32_t serial)
 {
     m_status->showPagePath(path, serial);
 }
 
-void MainWindow::ShowCaretPos(PageEditor* editor)
+void MainWindow::showCaretPos(PageEditor* editor)
 {
     m_status->showCaret(editor->caretRow(), editor->caretColumn());
 }
 
-bool MainWindow::CheckProject()
+bool MainWindow::requireProject()
 {
     if (m_session.isOpen() && !m_session.project().items.empty())
         return true;

@@ -58,14 +58,14 @@ public:
     // Selects the node (leaving the current item and entering the new one).
     void selectNode(project::OutlineNode* node);
 
-    bool CheckProject();
-    void SetCaption(const std::string& projectPath);
+    bool requireProject();
+    void setCaption(const std::string& projectPath);
     // The caption with a mark while the page on screen has unsaved changes.
     void showModifiedMark();
-    void ShowPagePath(const std::string& path, std::int32_t serial);
-    void ShowCaretPos(PageEditor* editor);
-    void ShowTreeItemNumberToStatusBar();
-    void SetHScroll(bool on);
+    void showItemPath(const std::string& path, std::int32_t serial);
+    void showCaretPos(PageEditor* editor);
+    void showTreeItemNumberToStatusBar();
+    void setHScroll(bool on);
     // Runs the command of function key F(key + 1), as its button or its key does.
     void runFunctionKey(int key, bool fromButton);
 
@@ -129,7 +129,7 @@ private:
     // question first (closing also offers to leave it and close).
     SaveOutcome saveProjectFile(bool closing = false);
     void applyBounds(const project::PROJECTHEADER& header);
-    void CreateDesktopShortcut(const std::string& projectPath);
+    void createDesktopShortcut(const std::string& projectPath);
 
     // The page on screen (sheafwindow_page.cpp).
     void currentNodeChanged(const QModelIndex& current, const QModelIndex& previous);

@@ -46,8 +46,8 @@ void MainWindow::createActions()
     });
     run("actFileExit", [this] { close(); });
 
-    run("actEditBackward", [this] { goToHistoryEntry(m_history.Back()); });
-    run("actEditForward", [this] { goToHistoryEntry(m_history.Forward()); });
+    run("actEditBackward", [this] { goToHistoryEntry(m_history.stepBack()); });
+    run("actEditForward", [this] { goToHistoryEntry(m_history.stepForward()); });
     connect(action(QStringLiteral("actEditBoxMode")), &QAction::toggled, this,
         [this](bool checked) { m_editorText->setBoxSelection(checked); });
     run("actEditUndo", [this] { activeEditor()->undo(); });
@@ -85,7 +85,7 @@ void MainWindow::createActions()
     });
     run("actShowHScroll", [this] { actShowHScrollExecute(); });
     run("actShowKeyboard", [this] { (new ShortcutListWindow(this, m_iniPath))->show(); });
-    run("actHelp", [this] { m_help.ShowTopic(this, QString()); });
+    run("actHelp", [this] { m_help.openTopic(this, QString()); });
     run("actCustomize", [this] { actCustomizeExecute(); });
     run("actVersion", [this] {
         AboutBox box(this, QStringLiteral("Sheaf3"), QString());

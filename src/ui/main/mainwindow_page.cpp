@@ -249,7 +249,7 @@ bool MainWindow::leaveItem()
 void MainWindow::enterItem(project::OutlineNode* node)
 {
     BusyCursor busy;
-    ShowTreeItemNumberToStatusBar();
+    showTreeItemNumberToStatusBar();
     if (!node)
         return;
     try {
@@ -268,15 +268,15 @@ void MainWindow::enterItem(project::OutlineNode* node)
                     + u8(
                         "ファイルが存在する場合はテキスト編集部を右クリックし、ポップアップメニューの「ファイルから読み込む」機能を利用してください。"));
         showPageText();
-        SetHScroll(opened.outcome == project::PageDocument::Opened::Page && item.bHScroll != 0);
+        setHScroll(opened.outcome == project::PageDocument::Opened::Page && item.bHScroll != 0);
         m_status->clearNote();
-        ShowPagePath(m_page.path(), item.nSerial);
+        showItemPath(m_page.path(), item.nSerial);
         if (opened.outcome == project::PageDocument::Opened::NoPage)
             showError(this, qs(opened.error));
         if (m_page.heldOutside())
             m_tools->showEditorNote();
 
-        m_history.Record(static_cast<std::int32_t>(m_session.project().outline.indexOf(node)));
+        m_history.recordVisit(static_cast<std::int32_t>(m_session.project().outline.indexOf(node)));
         syncHistoryActions();
 
         m_editorText->setBoxSelection(false);
@@ -285,13 +285,13 @@ void MainWindow::enterItem(project::OutlineNode* node)
         if (!m_tree->hasFocus())
             m_editorText->setFocus();
         m_editorText->setCursorPosition(0, 0);
-        ShowCaretPos(m_editorText);
+        showCaretPos(m_editorText);
     } catch (const std::exception& e) {
         reportError(this, e, QStringLiteral("tvTreeChange Error: "));
     }
 }
 
-void MainWindow::SetHScroll(bool on)
+void MainWindow::setHScroll(bool on)
 {
     m_editorText->setWrapMode(on ? QsciScintilla::WrapNone : QsciScintilla::WrapCharacter);
     action(QStringLiteral("actShowHScroll"))->setChecked(on);
@@ -301,7 +301,7 @@ void MainWindow::SetHScroll(bool on)
 void MainWindow::actShowHScrollExecute()
 {
     const bool on = action(QStringLiteral("actShowHScroll"))->isChecked();
-    SetHScroll(on);
+    setHScroll(on);
     if (project::OutlineNode* node = selectedNode())
         node->data->bHScroll = on ? 1 : 0;
 }
@@ -365,7 +365,7 @@ void MainWindow::followPreviewLink(const QUrl& url)
     const project::Outline& outline = m_session.project().outline;
     project::OutlineNode* node = nullptr;
     for (std::size_t i = 0; i < outline.size() && !node && !target.empty(); ++i)
-        if (fs::HtmlFileName(m_session.paths().htmlFolder, outline.nodeAt(i)->data->sFileName) == target)
+        if (fs::htmlFileName(m_session.paths().htmlFolder, outline.nodeAt(i)->data->sFileName) == target)
             node = outline.nodeAt(i);
     if (!node) {
         // A page of no item (another project's, or a hand-made one) is

@@ -118,10 +118,10 @@ void MainWindow::actFileNewExecute()
             } else {
                 showLockNote(m_session.takeLock());
                 selectNode(first);
-                SetCaption(path);
+                setCaption(path);
                 actFileSaveAllExecute();
                 if (dialog.shortcutWanted())
-                    CreateDesktopShortcut(path);
+                    createDesktopShortcut(path);
             }
         } catch (const std::exception& e) {
             reportError(this, e);
@@ -198,7 +198,7 @@ void MainWindow::loadProject(const std::string& path, std::int32_t serial)
         }
     selectNode(first);
     showLockNote(m_session.takeLock());
-    SetCaption(path);
+    setCaption(path);
     m_editorText->setBoxSelection(false);
     action(QStringLiteral("actEditBoxMode"))->setChecked(false);
     layoutWindow();
@@ -288,14 +288,14 @@ void MainWindow::actFileSaveAsExecute()
         actFileSaveAllExecute();
         m_session.takeNewPaths();
         showLockNote(m_session.takeLock());
-        CreateDesktopShortcut(path);
-        SetCaption(path);
+        createDesktopShortcut(path);
+        setCaption(path);
     } catch (const std::exception& e) {
         reportError(this, e);
     }
 }
 
-void MainWindow::CreateDesktopShortcut(const std::string& projectPath)
+void MainWindow::createDesktopShortcut(const std::string& projectPath)
 {
     const QString target = nativePath(projectPath);
     if (!QFileInfo::exists(target))
@@ -303,7 +303,7 @@ void MainWindow::CreateDesktopShortcut(const std::string& projectPath)
     ShortcutLink link;
     link.TargetFile = target;
     link.WorkingDirectory = QFileInfo(target).absolutePath();
-    link.CreateLink(this);
+    link.createLink(this);
 }
 
 } // namespace sheaf::ui

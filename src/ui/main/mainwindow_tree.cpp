@@ -31,7 +31,7 @@ void MainWindow::resetHistory()
     // Positions of another project mean nothing here: the log starts again
     // as at start-up.
     m_history = project::VisitHistory();
-    m_history.Record(0);
+    m_history.recordVisit(0);
     syncHistoryActions();
 }
 

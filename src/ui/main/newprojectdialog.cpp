@@ -50,7 +50,7 @@ NewProjectDialog::NewProjectDialog(QWidget* parent, std::string iniPath, const Q
     m_shortcut = new QCheckBox(QString::fromUtf8("SHF3 のショートカットリンクをデスクトップに作る"), this);
     m_shortcut->setObjectName(QStringLiteral("chkShortcut"));
     // Without a desktop folder there is nowhere to put a launcher.
-    const bool desktop = !SpecialFolder::GetPath(SpecialFolder::Desktop).isEmpty();
+    const bool desktop = !SpecialFolder::getPath(SpecialFolder::Desktop).isEmpty();
     m_shortcut->setChecked(desktop);
     m_shortcut->setEnabled(desktop);
     layout->addWidget(m_shortcut, 4, 0, 1, 2);
@@ -70,7 +70,7 @@ NewProjectDialog::NewProjectDialog(QWidget* parent, std::string iniPath, const Q
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse, &QPushButton::clicked, this, &NewProjectDialog::browseFolder);
 
-    WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "NewProjectForm", 100, 100, 550, 200);
+    WindowPosition(m_iniPath).readFormPosition(this, "FormPosition", "NewProjectForm", 100, 100, 550, 200);
 }
 
 // The dialog keeps its position whatever the answer.

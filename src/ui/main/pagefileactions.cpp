@@ -92,7 +92,7 @@ void PageFileActions::actFileReadInExecute()
 
 void PageFileActions::actFileMoveExecute()
 {
-    if (!m_window.CheckProject())
+    if (!m_window.requireProject())
         return;
     project::OutlineNode* node = m_window.selectedNode();
     if (!node)
@@ -119,7 +119,7 @@ void PageFileActions::actFileMoveExecute()
         const project::BranchMove moved = project::movePageFilesOfBranch(m_window.session().project(), node, folder);
         m_window.session().markSaved();
         m_window.page().followItemPath();
-        m_window.ShowPagePath(node->data->sFileName, node->data->nSerial);
+        m_window.showItemPath(node->data->sFileName, node->data->nSerial);
         QString report;
         if (!moved.kept.empty()) {
             report += u8("移動先に同じ名前の、ほかの項目のページファイルがあるため、次の項目は移動しませんでした:");
@@ -151,7 +151,7 @@ void PageFileActions::actPop2ReadFromFileExecute()
         const std::string path = corePath(chosen);
         m_window.textEditor()->setPageBytes(fs::readFile(path, sjis::sj("ページファイルを読み込めませんでした")));
         m_window.textEditor()->setModified(true);
-        m_window.ShowPagePath(path, node->data->nSerial);
+        m_window.showItemPath(path, node->data->nSerial);
         if (!m_window.actFileSaveExecute())
             return;
         m_window.actFileSaveAllExecute();
@@ -190,7 +190,7 @@ void PageFileActions::actPop2ChangeFileNameExecute()
             project::movePageFile(oldPath, newPath);
         node->data->sFileName = newPath;
         m_window.page().followItemPath();
-        m_window.ShowPagePath(newPath, node->data->nSerial);
+        m_window.showItemPath(newPath, node->data->nSerial);
     } catch (const std::exception& e) {
         reportError(&m_window, e, u8("ファイル名の変更に失敗しました\n"));
     }

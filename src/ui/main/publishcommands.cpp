@@ -37,10 +37,10 @@ QString convertAllPages(
                    parent, MessageKind::Confirmation, qs(name) + u8(" が存在しません。"), Abort | Ignore, Abort)
             == Ignore;
     };
-    handler.start = [&](std::size_t total) { progress.Start(0, static_cast<int>(total), 1); };
-    handler.step = [&] { progress.StepIt(); };
+    handler.start = [&](std::size_t total) { progress.startProgress(0, static_cast<int>(total), 1); };
+    handler.step = [&] { progress.stepProgress(); };
     const publish::BatchResult r = publish::convertAll(project.outline, project.paths, handler);
-    progress.Finish();
+    progress.finishProgress();
     if (!r.settingsWarning.empty())
         showWarning(parent, qs(r.settingsWarning));
     if (r.failure)
@@ -62,7 +62,7 @@ void makeWebHelp(QWidget* parent, const std::string& projectPath, const std::fun
         saveProject();
         project::ItemList items;
         project::ProjectReader reader(items, projectPath);
-        if (!reader.ReadFile(project::isCurrentLayoutPath(projectPath)))
+        if (!reader.readAllRecords(project::isCurrentLayoutPath(projectPath)))
             throw SheafError(reader.errorMessage());
         r = publish::writeWebHelp(projectPath, items, publish::defaultWebFolder(projectPath));
     } catch (const publish::UnconvertedPage& e) {

@@ -46,7 +46,7 @@ SearchCommands::SearchCommands(
     // F3 reaches find-next through the function keys (its default assignment).
     connect(m_window.action(QStringLiteral("actSearchNext")), &QAction::triggered, this, [this] {
         if (m_treeSearchActive)
-            m_treeSearchNext = FindNextTreeItem(m_treeSearchNext, m_treeSearchText);
+            m_treeSearchNext = findNextTreeItem(m_treeSearchNext, m_treeSearchText);
     });
     run("actToolbarSearch", &SearchCommands::pageSearchToTop);
     connect(m_lstSearch, &QListWidget::itemClicked, this, &SearchCommands::lstSearchClicked);
@@ -183,10 +183,10 @@ void SearchCommands::actSearchTreeExecute()
         return;
     m_treeSearchText = dialog.searchText();
     m_treeSearchActive = true;
-    m_treeSearchNext = FindNextTreeItem(0, m_treeSearchText);
+    m_treeSearchNext = findNextTreeItem(0, m_treeSearchText);
 }
 
-std::size_t SearchCommands::FindNextTreeItem(std::size_t start, const std::string& text)
+std::size_t SearchCommands::findNextTreeItem(std::size_t start, const std::string& text)
 {
     const project::Outline& outline = m_window.session().project().outline;
     if (start >= outline.size())

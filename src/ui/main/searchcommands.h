@@ -34,7 +34,7 @@ public:
     void pageSearchToTop();
     // Selects the next item from start whose title holds text; answers where
     // the next search starts (0 after the end-of-search message).
-    std::size_t FindNextTreeItem(std::size_t start, const std::string& text);
+    std::size_t findNextTreeItem(std::size_t start, const std::string& text);
 
 private:
     void actSearchTextExecute();

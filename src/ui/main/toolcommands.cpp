@@ -48,7 +48,7 @@ ToolCommands::ToolCommands(MainWindow& window)
 
 void ToolCommands::actFileHtmlExecute()
 {
-    if (!m_window.CheckProject())
+    if (!m_window.requireProject())
         return;
     const QString summary = convertAllPages(
         &m_window, m_window.statusBar(), m_window.session().project(), [this] { m_window.actFileSaveAllExecute(); });
@@ -58,19 +58,19 @@ void ToolCommands::actFileHtmlExecute()
 
 void ToolCommands::actFileWebExecute()
 {
-    if (m_window.CheckProject())
+    if (m_window.requireProject())
         makeWebHelp(&m_window, m_window.session().paths().projectPath, [this] { m_window.actFileSaveAllExecute(); });
 }
 
 void ToolCommands::actFileSizeExecute()
 {
-    if (!m_window.CheckProject())
+    if (!m_window.requireProject())
         return;
     std::vector<std::string> lines;
     {
         BusyCursor busy;
         StatusProgress progress(m_window.statusBar(), 1);
-        progress.Start(0, static_cast<int>(m_window.session().project().outline.children(nullptr).size()), 1);
+        progress.startProgress(0, static_cast<int>(m_window.session().project().outline.children(nullptr).size()), 1);
         lines = reports::sizeReport(m_window.session().project().outline);
     }
     FileSizeReport report(&m_window, m_window.session().project().paths.projectPath, m_window.iniPath(), lines);
@@ -79,7 +79,7 @@ void ToolCommands::actFileSizeExecute()
 
 void ToolCommands::writeOutput(int kind)
 {
-    if (!m_window.CheckProject())
+    if (!m_window.requireProject())
         return;
     BusyCursor busy;
     try {
@@ -100,7 +100,7 @@ void ToolCommands::writeOutput(int kind)
 
 void ToolCommands::actToolPerlExecute()
 {
-    if (!m_window.CheckProject())
+    if (!m_window.requireProject())
         return;
     project::OutlineNode* node = m_window.selectedNode();
     if (!node)
@@ -184,7 +184,7 @@ void ToolCommands::externalEditorFinished(const std::string& page)
     m_window.page().setHeldOutside(false);
     m_window.reloadPage();
     m_window.status().clearNote();
-    m_window.ShowPagePath(page, m_window.page().item()->nSerial);
+    m_window.showItemPath(page, m_window.page().item()->nSerial);
 }
 
 } // namespace sheaf::ui

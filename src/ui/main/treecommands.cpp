@@ -107,7 +107,7 @@ void TreeCommands::actEditDeleteExecute()
         return; // the page could not be written: the item stays with it
     m_window.session().edits().removeBranch(node);
     m_window.forgetDeletedMarks();
-    m_window.ShowTreeItemNumberToStatusBar();
+    m_window.showTreeItemNumberToStatusBar();
 }
 
 void TreeCommands::moveSelected(bool (project::Outline::*move)(project::OutlineNode*))
@@ -123,7 +123,7 @@ void TreeCommands::moveSelected(bool (project::Outline::*move)(project::OutlineN
     if (m_window.session().edits().move(node, [&] { return (outline.*move)(node); })) {
         m_window.expandToNode(node);
         m_tree->scrollTo(m_model->indexOf(node));
-        m_window.ShowTreeItemNumberToStatusBar();
+        m_window.showTreeItemNumberToStatusBar();
     }
 }
 

@@ -29,7 +29,7 @@ void TreeCommands::replayEdit(bool redo)
     const project::OutlineEdits::Replayed replayed = redo ? edits.redo() : edits.undo();
     if (!replayed.done) {
         showWarning(&m_window, u8("ツリーの変更を元に戻せませんでした。元に戻す履歴は消去しました。"));
-        m_window.ShowTreeItemNumberToStatusBar();
+        m_window.showTreeItemNumberToStatusBar();
         return;
     }
     const project::Outline& outline = m_window.session().project().outline;
@@ -53,7 +53,7 @@ void TreeCommands::replayEdit(bool redo)
         m_window.action(QStringLiteral("actPop1Tag2"))->setChecked(item.bTag2);
         m_window.action(QStringLiteral("actPop1Tag3"))->setChecked(item.bTag3);
     }
-    m_window.ShowTreeItemNumberToStatusBar();
+    m_window.showTreeItemNumberToStatusBar();
 }
 
 } // namespace sheaf::ui

@@ -31,7 +31,7 @@ DragAutoScroll::DragAutoScroll(QTreeView* tree)
     m_timer.start();
 }
 
-void DragAutoScroll::Track(const QPoint& pos)
+void DragAutoScroll::track(const QPoint& pos)
 {
     if (m_upper.contains(pos))
         m_direction = Up;
@@ -157,7 +157,7 @@ bool TreeDragHandler::eventFilter(QObject* watched, QEvent* e)
             m_window->status().showHint(shiftDragHint());
         }
         if (m_dragged) {
-            m_scroller->Track(pos);
+            m_scroller->track(pos);
             return true;
         }
         // A plain drag only selects: the status bar tells how an item is moved.
@@ -187,7 +187,7 @@ bool TreeDragHandler::eventFilter(QObject* watched, QEvent* e)
             });
             if (moved)
                 m_window->selectNode(dragged);
-            m_window->ShowTreeItemNumberToStatusBar();
+            m_window->showTreeItemNumberToStatusBar();
         } else {
             finish();
         }

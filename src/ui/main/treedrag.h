@@ -30,7 +30,7 @@ public:
     enum Direction { None = 0, Down = 1, Up = 2 };
     explicit DragAutoScroll(QTreeView* tree);
     // pos in the tree's viewport coordinates.
-    void Track(const QPoint& pos);
+    void track(const QPoint& pos);
     Direction direction() const { return m_direction; }
     QRect upperZone() const { return m_upper; }
     QRect lowerZone() const { return m_lower; }

@@ -153,7 +153,7 @@ PrintSetupDialog::PrintSetupDialog(QWidget* parent, std::string iniPath, std::st
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(setup, &QPushButton::clicked, this, &PrintSetupDialog::btnPrtSetupClick);
     connect(fontButton, &QPushButton::clicked, this, &PrintSetupDialog::btnFontClick);
-    WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "SetPrintForm", 100, 100, 430, 260);
+    WindowPosition(m_iniPath).readFormPosition(this, "FormPosition", "SetPrintForm", 100, 100, 430, 260);
 }
 
 PrintSetupDialog::~PrintSetupDialog() = default;
@@ -238,7 +238,7 @@ void PrintSetupDialog::done(int result)
 void PrintSetupDialog::writeSettings()
 {
     try {
-        WindowPosition(m_iniPath).WriteFormPosition(this, "FormPosition", "SetPrintForm");
+        WindowPosition(m_iniPath).writeFormPosition(this, "FormPosition", "SetPrintForm");
         const settings::IniFile ini(m_iniPath);
         const auto integer = [](const QLineEdit* e) {
             bool ok = false;

@@ -53,9 +53,9 @@ HtmlSearchDialog::HtmlSearchDialog(QWidget* parent, ProgramHelp* help, std::stri
     connect(run, &QPushButton::clicked, this, &HtmlSearchDialog::btnDoClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this,
-        [this] { m_help->ShowTopic(this, QStringLiteral("html/P0000131.htm")); });
+        [this] { m_help->openTopic(this, QStringLiteral("html/P0000131.htm")); });
 
-    WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "SearchHtmlForm", 100, 100, 380, 210);
+    WindowPosition(m_iniPath).readFormPosition(this, "FormPosition", "SearchHtmlForm", 100, 100, 380, 210);
     const settings::IniFile ini(m_iniPath);
     fillHistory(m_search, search::readHistory(ini, "SearchHtmlSearch"));
     fillHistory(m_replace, search::readHistory(ini, "SearchHtmlReplace"));
@@ -81,7 +81,7 @@ void HtmlSearchDialog::btnDoClick()
     });
     if (fs::exists(m_htmlPath)) {
         search::PageReplacer file(m_htmlPath);
-        const auto outcome = file.Replace(searchText, replaceText, false);
+        const auto outcome = file.replaceInPage(searchText, replaceText, false);
         m_replaced = outcome == search::PageReplacer::Outcome::Replaced;
         if (outcome == search::PageReplacer::Outcome::Failed)
             m_failure = file.error();

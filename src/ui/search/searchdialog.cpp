@@ -98,11 +98,11 @@ SearchDialog::SearchDialog(QWidget* parent, Setup setup)
     connect(run, &QPushButton::clicked, this, &SearchDialog::btnDoClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this,
-        [this] { m_setup.help->ShowTopic(this, QStringLiteral("html/P0000131.htm")); });
+        [this] { m_setup.help->openTopic(this, QStringLiteral("html/P0000131.htm")); });
 
     m_modeSearch->setChecked(true);
     setMode(true);
-    WindowPosition(m_setup.iniPath).ReadFormPosition(this, "FormPosition", "SearchTextForm", 100, 100, 430, 280);
+    WindowPosition(m_setup.iniPath).readFormPosition(this, "FormPosition", "SearchTextForm", 100, 100, 430, 280);
     // A leaf: range 1 covers the item alone, and stays chosen in search mode.
     const project::OutlineNode* node = m_setup.outline->nodeAt(m_setup.selected);
     if (!node || m_setup.outline->children(node).empty())
@@ -149,16 +149,16 @@ void SearchDialog::btnDoClick()
     m_bounds = bounds;
     StatusProgress progress(m_setup.statusBar, 1);
     if (!bounds.empty)
-        progress.Start(0, static_cast<int>(bounds.last - bounds.first), 1);
-    const auto step = [&progress] { progress.StepIt(); };
+        progress.startProgress(0, static_cast<int>(bounds.last - bounds.first), 1);
+    const auto step = [&progress] { progress.stepProgress(); };
     if (searchMode) {
         m_setup.results->clear();
         if (!bounds.empty) {
             const auto r
-                = search::SearchPages(*m_setup.outline, bounds.first, bounds.last, m_searchText, matchCase, step);
+                = search::findInPages(*m_setup.outline, bounds.first, bounds.last, m_searchText, matchCase, step);
             for (std::size_t i : r.found)
                 m_setup.results->addItem(qs(search::resultLine(i, m_setup.outline->nodeAt(i)->data->sTitle)));
-            progress.Finish();
+            progress.finishProgress();
             // A page that could not be read was not searched: never a silent "not found".
             if (!r.skipped.empty())
                 showWarning(this,
@@ -166,14 +166,14 @@ void SearchDialog::btnDoClick()
                         + u8(" 個のページファイルを開けなかったため、検索していません（番号 ")
                         + QString::number(r.skipped.front()) + u8(" ほか）"));
         }
-        progress.Finish();
+        progress.finishProgress();
         done(mrYes);
         return;
     }
     if (!bounds.empty)
-        m_replaced = search::ReplacePages(
+        m_replaced = search::replacePages(
             *m_setup.outline, bounds.first, bounds.last, m_searchText, replaceText, matchCase, step);
-    progress.Finish();
+    progress.finishProgress();
     done(mrOk);
 }
 

@@ -42,7 +42,7 @@ TreeSearchDialog::TreeSearchDialog(QWidget* parent, std::string iniPath, const Q
     connect(b[0], &QPushButton::clicked, this, &TreeSearchDialog::btnSearchClick);
     connect(b[1], &QPushButton::clicked, this, &QDialog::reject);
 
-    WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "SearchTreeForm", 100, 100, 360, 150);
+    WindowPosition(m_iniPath).readFormPosition(this, "FormPosition", "SearchTreeForm", 100, 100, 360, 150);
     fillHistory(m_search, search::readHistory(settings::IniFile(m_iniPath), "SearchTree"));
     if (!word.isEmpty()) {
         m_search->insertItem(0, word);

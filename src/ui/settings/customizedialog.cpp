@@ -193,7 +193,7 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup)
     m_preview->setReadOnly(true);
     // The preview shows the text editor's display settings (font, spacing,
     // tab width, marks, wrapping); the spin edits change its spacing at once.
-    CustomizeEditor(m_preview, m_setup.iniPath).ApplySettings(true);
+    CustomizeEditor(m_preview, m_setup.iniPath).applySettings(true);
     m_preview->setLineSpace(m_lineSpace->value());
     m_preview->setTextFont(makeFont(m_textFont->text(), m_textSize->text().toInt()), m_charSpace->value());
     connect(m_charSpace, &QSpinBox::valueChanged, this, [this](int v) {
@@ -275,7 +275,7 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup)
     // HTML header and the HTML relations.
     html::HtmlSettings htmlSettings;
     try {
-        htmlSettings = html::ReadSettings(m_setup.htmlIniPath);
+        htmlSettings = html::readSettings(m_setup.htmlIniPath);
     } catch (const std::exception& e) {
         // Applying would write the project's sections over a file whose other
         // settings were never read: the dialog says so and does not open.
@@ -345,7 +345,7 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup)
     connect(ok, &QPushButton::clicked, this, &CustomizeDialog::btnOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this,
-        [this] { m_setup.help->ShowTopic(this, QStringLiteral("html/P0000134.htm")); });
+        [this] { m_setup.help->openTopic(this, QStringLiteral("html/P0000134.htm")); });
     connect(textFontButton, &QPushButton::clicked, this, [this] {
         // The editors take a fixed-pitch font only: tab tables must line up.
         if (const auto font
@@ -364,7 +364,7 @@ CustomizeDialog::CustomizeDialog(QWidget* parent, Setup setup)
         }
     });
 
-    WindowPosition(m_setup.iniPath).ReadFormPosition(this, "FormPosition", "CustomizeForm", 100, 100, 630, 400);
+    WindowPosition(m_setup.iniPath).readFormPosition(this, "FormPosition", "CustomizeForm", 100, 100, 630, 400);
     const int scheme = std::clamp(ini.readInteger("Customize", "Customizer", 1), 0, 2);
     m_scheme[scheme]->setChecked(true);
     chooseScheme(scheme);

@@ -61,7 +61,7 @@ ShortcutListWindow::ShortcutListWindow(QWidget* owner, std::string iniPath)
     m_ok->setObjectName(QStringLiteral("btnOK"));
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QWidget::close);
-    WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "KeyboardForm", 100, 100, 400, 400);
+    WindowPosition(m_iniPath).readFormPosition(this, "FormPosition", "KeyboardForm", 100, 100, 400, 400);
 }
 
 ShortcutListWindow::~ShortcutListWindow() = default;

@@ -43,7 +43,7 @@ FileSizeReport::FileSizeReport(
     QAction* saveAction = file->addAction(u8("ファイルに保管(&S)"), this, &FileSizeReport::save);
     saveAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     file->addAction(u8("終了(&X)"), this, &QWidget::close);
-    WindowPosition(m_iniPath).ReadFormPosition(this, "FormPosition", "FileSizeForm", 100, 100, 530, 400);
+    WindowPosition(m_iniPath).readFormPosition(this, "FormPosition", "FileSizeForm", 100, 100, 530, 400);
 }
 
 void FileSizeReport::done(int result)

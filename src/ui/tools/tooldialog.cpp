@@ -123,7 +123,7 @@ ToolDialog::ToolDialog(QWidget* parent, Setup setup)
     connect(remove, &QPushButton::clicked, this, &ToolDialog::btnDeleteClick);
     connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(helpButton, &QPushButton::clicked, this,
-        [this] { m_setup.help->ShowTopic(this, QStringLiteral("html/d0000031.htm")); });
+        [this] { m_setup.help->openTopic(this, QStringLiteral("html/d0000031.htm")); });
     connect(m_reg, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row < 0 || row >= static_cast<int>(m_settings.scripts.size()))
             return;
@@ -147,7 +147,7 @@ ToolDialog::ToolDialog(QWidget* parent, Setup setup)
     });
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { fillList(index == 0 ? m_list : m_reg); });
 
-    WindowPosition(m_setup.iniPath).ReadFormPosition(this, "FormPosition", "ToolForm", 100, 100, 520, 350);
+    WindowPosition(m_setup.iniPath).readFormPosition(this, "FormPosition", "ToolForm", 100, 100, 520, 350);
     reportingErrors(
         this, [&] { m_settings = tools::readToolSettings(settings::IniFile(m_setup.iniPath)); },
         QStringLiteral("ReadFromIniFile:"));
@@ -260,7 +260,7 @@ void ToolDialog::done(int result)
     reportingErrors(
         this,
         [&] {
-            WindowPosition(m_setup.iniPath).WriteFormPosition(this, "FormPosition", "ToolForm");
+            WindowPosition(m_setup.iniPath).writeFormPosition(this, "FormPosition", "ToolForm");
             m_settings.exePath = sj(m_tool->text());
             tools::writeToolSettings(settings::IniFile(m_setup.iniPath), m_settings);
         },

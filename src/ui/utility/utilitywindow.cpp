@@ -47,7 +47,7 @@ UtilityWindow::UtilityWindow()
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Sheafutil3"));
     m_iniPath = settings::settingsIniPath();
-    m_help.HelpFile(settings::helpFilePath());
+    m_help.setHelpFile(settings::helpFilePath());
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
@@ -74,9 +74,9 @@ UtilityWindow::UtilityWindow()
     file->addAction(u8("終了(&X)"), this, &QWidget::close);
     QMenu* helpMenu = menuBar()->addMenu(u8("ヘルプ(&H)"));
     helpMenu->addAction(
-        u8("ヘルプ(&H)"), this, [this] { m_help.ShowTopic(this, QStringLiteral("html/d0000033.htm")); });
+        u8("ヘルプ(&H)"), this, [this] { m_help.openTopic(this, QStringLiteral("html/d0000033.htm")); });
 
-    WindowPosition(m_iniPath).ReadFormPosition(this, "Sheafutil", "FormPosition", 100, 100, 620, 400);
+    WindowPosition(m_iniPath).readFormPosition(this, "Sheafutil", "FormPosition", 100, 100, 620, 400);
 }
 
 UtilityWindow::~UtilityWindow() = default;

@@ -116,7 +116,7 @@ void UtilityWindow::btnListupDoClick()
     m_list->clear();
     const std::string path = corePath(field("edtShfFileName")->text());
     std::string message;
-    if (!project::gCheckSHFFile(path, &message)) {
+    if (!project::isProjectFile(path, &message)) {
         if (!message.empty())
             showError(this, qs(message));
         confirm(u8("指定の SHF3 ファイルは正しいファイルではありません。"));
@@ -132,7 +132,7 @@ void UtilityWindow::btnListupDoClick()
         if (!read.complete)
             showError(this, qs(read.error));
         StatusProgress progress(statusBar(), 1);
-        progress.Start(0, static_cast<int>(m_items.size()), 1);
+        progress.startProgress(0, static_cast<int>(m_items.size()), 1);
         const auto rows = utility::listItems(m_items);
         std::optional<std::size_t> lastMissing;
         m_list->setUpdatesEnabled(false);
@@ -147,7 +147,7 @@ void UtilityWindow::btnListupDoClick()
             entries << entry;
             if (rows[position].fileMissing)
                 lastMissing = position;
-            progress.StepIt();
+            progress.stepProgress();
         }
         m_list->addTopLevelItems(entries);
         m_list->setUpdatesEnabled(true);

@@ -191,10 +191,10 @@ void UtilityWindow::btnSerialDoClick()
         {
             BusyCursor busy;
             StatusProgress progress(statusBar(), 1);
-            progress.Start(0, field("edtSerialFileNum")->text().toInt(), 1);
+            progress.startProgress(0, field("edtSerialFileNum")->text().toInt(), 1);
             const auto r = utility::renumber(
-                path, prefix, field("edtStartSerial")->text().toInt(), [&progress] { progress.StepIt(); });
-            progress.Finish();
+                path, prefix, field("edtStartSerial")->text().toInt(), [&progress] { progress.stepProgress(); });
+            progress.finishProgress();
             showDone(statusBar(),
                 u8("ファイル名を調整しました: %1 個のページファイルの名前を変えました").arg(r.renamed.size()));
         }
