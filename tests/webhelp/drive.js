@@ -64,7 +64,12 @@ const tasks = {
     out("scriptsBeforeSearch", before);
     await page.click("#tab-search");
     await page.type("#search-box", args[0], { delay: 20 });
-    await waitForResults(page);
+    // The box searches as it is typed: wait for the search of the whole
+    // query, not the last one of a piece of it.
+    await page.waitForFunction(
+      (q) => window.SheafSearch && SheafSearch.currentTerms().join(" ") === SheafSearch.terms(q).join(" ") &&
+        document.querySelector("#results[data-done]"),
+      { timeout: 30000 }, args[0]);
     out("address", decodeURIComponent(await page.evaluate(() => location.search)));
     out("hits", (await results(page)).join(" "));
     await page.reload();
