@@ -7,6 +7,7 @@
 #include "support/tempdir.h"
 #include "ui/common/outlinemodel.h"
 #include "ui/common/pageeditor.h"
+#include "ui/common/qtext.h"
 #include "ui/main/mainwindow.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,15 @@ protected:
     QTreeView* tree() const { return widget<QTreeView>("tvTree"); }
     void trigger(const char* actionName) { window->action(QString::fromLatin1(actionName))->trigger(); }
     project::OutlineNode* node(std::size_t index) const { return window->project().outline.nodeAt(index); }
+    // The first item, in tree order, with that title; nullptr when none has it.
+    project::OutlineNode* byTitle(const std::string& t) const
+    {
+        const project::Outline& o = window->project().outline;
+        for (std::size_t i = 0; i < o.size(); ++i)
+            if (o.nodeAt(i)->data->sTitle == t)
+                return o.nodeAt(i);
+        return nullptr;
+    }
     std::string title(std::size_t index) const { return node(index)->data->sTitle; }
     std::string titles() const
     {
@@ -112,6 +122,9 @@ inline std::string writeProject(
     writeBytes(path, data);
     return path;
 }
+
+// UTF-8 text as a QString, the windows' own helper.
+using ui::u8;
 
 inline QString q(const std::string& utf8)
 {

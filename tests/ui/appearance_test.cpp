@@ -27,11 +27,6 @@ using namespace sheaf::test;
 
 namespace {
 
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 bool japanese(const QString& family)
 {
     return QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese);

@@ -19,13 +19,6 @@ using namespace sheaf;
 using namespace sheaf::test;
 namespace stdfs = std::filesystem;
 
-namespace {
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-} // namespace
-
 TEST_F(UiTest, applyWritesTheSettingsAndTheProjectsHtmlSettings)
 {
     const std::string path = writeProject(home, "P", { { 0, "a" } });

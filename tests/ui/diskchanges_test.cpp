@@ -17,11 +17,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 std::vector<std::string> titlesIn(const std::string& path)
 {
     project::ItemList items;

@@ -17,11 +17,6 @@ using namespace sheaf::test;
 
 namespace {
 
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 // Selects from (line, index) to (line, index) in the editor.
 void select(ui::PageEditor* e, int l1, int i1, int l2, int i2)
 {

@@ -18,13 +18,6 @@ using namespace sheaf;
 using namespace sheaf::test;
 namespace stdfs = std::filesystem;
 
-namespace {
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-} // namespace
-
 TEST_F(UiTest, theToolBarFitsTheDefaultWidthAndKeepsItsButtons)
 {
     start();

@@ -30,11 +30,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 // The project's HTML pages, as the main program's conversion leaves them.
 void writeHtmlPages(const TempDir& dir, const std::string& name, int count)
 {

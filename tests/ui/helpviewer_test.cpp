@@ -25,11 +25,6 @@ using namespace sheaf::test;
 
 namespace {
 
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 // Paragraphs that push what follows below the first screen.
 std::string filler(int lines)
 {

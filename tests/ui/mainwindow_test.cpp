@@ -29,10 +29,6 @@ using namespace sheaf::test;
 namespace stdfs = std::filesystem;
 
 namespace {
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // A dark palette as desktops give it to Fusion.
 QPalette darkPalette()

@@ -22,11 +22,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 std::string hostName()
 {
     char host[256] = {};

@@ -21,11 +21,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 std::string pdfText(const std::string& pdf)
 {
     const std::string txt = pdf + ".txt";

@@ -2,6 +2,7 @@
 // the counts of a conversion, where a PDF went, the page a preview link
 // leads to, the match a search hit opens at, marks of deleted items and what
 // a delete takes with it.
+#include "support/searchanswers.h"
 #include "support/uifixture.h"
 #include "ui/common/statuspanels.h"
 #include "ui/print/printsetupdialog.h"
@@ -22,24 +23,6 @@ using namespace sheaf::test;
 namespace stdfs = std::filesystem;
 
 namespace {
-
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
-std::function<int(QDialog&)> runText(bool replace, int range, const QString& text, const QString& replacement = {})
-{
-    return [=](QDialog& d) {
-        if (replace)
-            d.findChild<QRadioButton*>(QStringLiteral("rbtnMode2"))->click();
-        d.findChild<QRadioButton*>(QStringLiteral("rgRange%1").arg(range))->setChecked(true);
-        d.findChild<QComboBox*>(QStringLiteral("cmbSearch"))->setEditText(text);
-        d.findChild<QComboBox*>(QStringLiteral("cmbReplace"))->setEditText(replacement);
-        static_cast<ui::SearchDialog&>(d).btnDoClick();
-        return d.result();
-    };
-}
 
 QStringList lines(const QListWidget* list)
 {
@@ -73,13 +56,13 @@ TEST_F(ResultsTest, aReplaceListsThePagesItRewroteWithTheirCountAndNewTitles)
     writeBytes(home.file("P/P0000004.txt"), "delta\r\nan old line\r\n");
     start({ q(path) });
     // A search first, whose hits must not stay listed as the replace's.
-    script->dialogs.push_back(runText(false, 2, QStringLiteral("gamma")));
+    script->dialogs.push_back(runSearch(false, 2, QStringLiteral("gamma")));
     trigger("actSearchText");
     ASSERT_EQ(lines(results()), QStringList { QStringLiteral("(0002) gamma") });
 
     // The page on screen holds typing not yet saved: it is kept and replaced too.
     textEditor()->setText(QStringLiteral("alpha\r\ntyped old words\r\n"));
-    script->dialogs.push_back(runText(true, 2, QStringLiteral("old"), QStringLiteral("new")));
+    script->dialogs.push_back(runSearch(true, 2, QStringLiteral("old"), QStringLiteral("new")));
     trigger("actSearchText");
 
     EXPECT_EQ(lines(results()),
@@ -100,7 +83,7 @@ TEST_F(ResultsTest, aReplaceListsThePagesItRewroteWithTheirCountAndNewTitles)
     EXPECT_EQ(readBytes(home.file("P/P0000001.txt")), "alpha\r\ntyped new words\r\n");
 
     // Nothing to replace: the list says so instead of keeping the last one.
-    script->dialogs.push_back(runText(true, 2, QStringLiteral("nowhere"), QStringLiteral("x")));
+    script->dialogs.push_back(runSearch(true, 2, QStringLiteral("nowhere"), QStringLiteral("x")));
     trigger("actSearchText");
     EXPECT_EQ(results()->count(), 0);
     EXPECT_TRUE(summary().contains(u8("置換したページ: 0"))) << summary().toStdString();
@@ -130,7 +113,7 @@ TEST_F(ResultsTest, aSearchHitOpensItsPageAtTheFirstMatchMarked)
     const std::string path = writeProject(home, "P", { { 0, "alpha" }, { 0, "beta" } });
     writeBytes(home.file("P/P0000002.txt"), sjis::sj("beta\r\nfirst line\r\n日本語の Needle and needle\r\n"));
     start({ q(path) });
-    script->dialogs.push_back(runText(false, 2, QStringLiteral("NEEDLE")));
+    script->dialogs.push_back(runSearch(false, 2, QStringLiteral("NEEDLE")));
     trigger("actSearchText");
     ASSERT_EQ(results()->count(), 1);
     EXPECT_TRUE(summary().contains(u8("「NEEDLE」を含むページ: 1"))) << summary().toStdString();

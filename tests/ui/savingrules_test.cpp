@@ -17,11 +17,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 const QStringList kChangedAnswers { u8("読み込み直す(&R)"), u8("上書きする(&O)"), u8("キャンセル") };
 
 project::ItemList itemsIn(const std::string& path)

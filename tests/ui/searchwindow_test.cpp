@@ -1,5 +1,6 @@
 // The search dialogs of the main window, driven through the scripted interaction.
 #include "core/settings/inifile.h"
+#include "support/searchanswers.h"
 #include "support/uifixture.h"
 #include "ui/search/htmlsearchdialog.h"
 #include "ui/search/searchdialog.h"
@@ -19,25 +20,6 @@ using namespace sheaf::test;
 namespace stdfs = std::filesystem;
 
 namespace {
-
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
-// Answers the text search dialog: mode, range and texts, then the run button.
-std::function<int(QDialog&)> runSearch(bool replace, int range, const QString& text, const QString& replacement = {})
-{
-    return [=](QDialog& d) {
-        if (replace)
-            d.findChild<QRadioButton*>(QStringLiteral("rbtnMode2"))->click();
-        d.findChild<QRadioButton*>(QStringLiteral("rgRange%1").arg(range))->setChecked(true);
-        d.findChild<QComboBox*>(QStringLiteral("cmbSearch"))->setEditText(text);
-        d.findChild<QComboBox*>(QStringLiteral("cmbReplace"))->setEditText(replacement);
-        static_cast<ui::SearchDialog&>(d).btnDoClick();
-        return d.result();
-    };
-}
 
 std::function<int(QDialog&)> runTreeSearch(const QString& text)
 {

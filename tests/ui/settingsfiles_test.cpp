@@ -17,13 +17,6 @@ using namespace sheaf;
 using namespace sheaf::test;
 namespace stdfs = std::filesystem;
 
-namespace {
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-} // namespace
-
 // A settings file that is there but cannot be read was taken as missing: the
 // pages were converted with the default head lines, and the customize dialog
 // wrote its sections over it.

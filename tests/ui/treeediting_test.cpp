@@ -16,11 +16,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 // a( b c( d ) e ) f
 const std::vector<std::pair<int, std::string>> kTree { { 0, "a" }, { 1, "b" }, { 1, "c" }, { 2, "d" }, { 1, "e" },
     { 0, "f" } };
@@ -34,14 +29,6 @@ protected:
     {
         path = writeProject(home, "T", items);
         start({ q(path) });
-    }
-    project::OutlineNode* byTitle(const std::string& t) const
-    {
-        const project::Outline& o = window->project().outline;
-        for (std::size_t i = 0; i < o.size(); ++i)
-            if (o.nodeAt(i)->data->sTitle == t)
-                return o.nodeAt(i);
-        return nullptr;
     }
     project::ItemList saved()
     {

@@ -41,14 +41,6 @@ protected:
         tree()->setFocus();
         QApplication::processEvents();
     }
-    project::OutlineNode* byTitle(const std::string& t) const
-    {
-        const project::Outline& o = window->project().outline;
-        for (std::size_t i = 0; i < o.size(); ++i)
-            if (o.nodeAt(i)->data->sTitle == t)
-                return o.nodeAt(i);
-        return nullptr;
-    }
     // The tree, then every record of the item list as the project file stores it.
     std::string state() const
     {

@@ -20,11 +20,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-QString u8(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 class UtilityTest : public UiTest {
 protected:
     std::unique_ptr<ui::UtilityWindow> util;
