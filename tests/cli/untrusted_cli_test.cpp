@@ -36,15 +36,6 @@ void makeConvertedProject(const TempDir& dir)
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
-long deadPid()
-{
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
-
 } // namespace
 
 // A crafted journal beside the project: a mere listing neither renames a

@@ -39,16 +39,6 @@ std::string projectIn(const TempDir& dir)
     return dir.file("Book.shf3");
 }
 
-// The process number of a process that has ended.
-long deadPid()
-{
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
-
 } // namespace
 
 // A journal names the files it moves and the file it writes: one that names

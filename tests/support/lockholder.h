@@ -52,4 +52,14 @@ private:
     bool m_taken = false;
 };
 
+// The process number of a process that has ended: a lock owner no one holds.
+inline long deadPid()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
 } // namespace sheaf::test
